@@ -1,0 +1,13 @@
+#include "fatal.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+void (*fatal_exit)(int status) = std::exit;
+
+void fatal(const char *title, const std::string &explanation)
+{
+  std::printf("\n%s - Fatal error!\n  %s\n", title, explanation.c_str());
+  fatal_exit(1);
+  std::exit(1); // fatal_exit must not return; never come back if it does
+}

@@ -1,0 +1,45 @@
+// Scanning integers and reals out of a line of text.
+//
+// Every routine takes its text by value as a view of single bytes with a
+// known length; none of them prints, allocates or keeps state.  A failed
+// scan is reported through a flag that is true on failure, with a value
+// of 0.
+#ifndef COMMON_TEXT_SCAN_HPP
+#define COMMON_TEXT_SCAN_HPP
+
+#include <string_view>
+
+// Length of s without its trailing spaces (tabs are kept).
+int s_len_trim(std::string_view s);
+
+// Number of maximal runs of characters that are not white space
+// (space and codes 9 to 13).
+int s_word_count(std::string_view s);
+
+// True when ch1 and ch2 are equal once 'a'..'z' are taken as capitals.
+bool ch_eqi(char ch1, char ch2);
+
+// 0..9 for '0'..'9', 0 for a space, -1 for anything else.
+int ch_to_digit(char ch);
+
+// One integer: leading spaces, an optional sign, spaces, digits.  On
+// success last is the number of characters used; on failure last is left
+// as it was.  A value outside the 32-bit range fails.
+int s_to_i4(std::string_view s, int &last, bool &error);
+
+// n integers, each scan starting where the one before stopped.  Returns
+// true when a scan failed; that element is 0 and later ones are untouched.
+bool s_to_i4vec(std::string_view s, int n, int ivec[]);
+
+// One real in free form: blanks (space, tab) and separators (',', ';')
+// before it, an optional sign, digits with an optional point, and an
+// optional exponent (E, e, D or d).  lchar is the number of characters
+// used.  The value is isgn * 10^exponent * digits / 10^fraction_digits,
+// worked out in that order.
+double s_to_r8(std::string_view s, int &lchar, bool &error);
+
+// n reals, each scan starting where the one before stopped.  Returns true
+// when a scan failed; that element is 0 and later ones are untouched.
+bool s_to_r8vec(std::string_view s, int n, double rvec[]);
+
+#endif

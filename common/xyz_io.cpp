@@ -1,0 +1,81 @@
+#include "xyz_io.hpp"
+
+#include "line_file.hpp"
+#include "text_scan.hpp"
+
+#include <climits>
+#include <cstdio>
+
+void xyz_header_read(std::string input_filename, int &point_num)
+{
+  point_num = 0;
+  line_file input;
+  line_file_open(input, "XYZ_HEADER_READ", input_filename);
+  std::string_view text;
+  while (line_file_next_data(input, text)) {
+    if (point_num == INT_MAX)
+      line_file_fail(input, "The input file holds more than 2147483647 points.");
+    point_num++;
+  }
+  line_file_close(input);
+}
+
+void xyz_data_read(std::string input_filename, int point_num, double xyz[])
+{
+  line_file input;
+  line_file_open(input, "XYZ_DATA_READ", input_filename);
+  std::string_view text;
+  for (int j = 0; j < point_num && line_file_next_data(input, text); j++) {
+    double temp[3];
+    if (s_to_r8vec(text, 3, temp))
+      line_file_fail(input, "S_TO_R8VEC returned error flag.");
+    double *point = xyz + 3 * static_cast<std::size_t>(j);
+    point[0] = temp[0];
+    point[1] = temp[1];
+    point[2] = temp[2];
+  }
+  line_file_close(input);
+}
+
+void xyz_header_print(int point_num)
+{
+  std::printf("\n  Number of points = %d\n", point_num);
+}
+
+void xyz_data_print(int point_num, const double xyz[])
+{
+  std::printf("\n");
+  for (int j = 0; j < point_num; j++) {
+    const double *point = xyz + 3 * static_cast<std::size_t>(j);
+    std::printf("%10g  %10g  %10g\n", point[0], point[1], point[2]);
+  }
+}
+
+// Per-axis extreme: axis loop outside, point loop inside; only a strictly
+// smaller (larger) value replaces the current one.
+template <bool want_max>
+static double *r83vec_extreme(int n, const double a[])
+{
+  if (n < 1)
+    return nullptr;
+  double *extreme = new double[3];
+  for (int i = 0; i < 3; i++) {
+    extreme[i] = a[i];
+    for (int j = 1; j < n; j++) {
+      double candidate = a[3 * static_cast<std::size_t>(j) + i];
+      if (want_max ? candidate > extreme[i] : candidate < extreme[i])
+        extreme[i] = candidate;
+    }
+  }
+  return extreme;
+}
+
+double *r83vec_min(int n, const double a[])
+{
+  return r83vec_extreme<false>(n, a);
+}
+
+double *r83vec_max(int n, const double a[])
+{
+  return r83vec_extreme<true>(n, a);
+}

@@ -1,0 +1,137 @@
+// meshspin: shows the points of PREFIX.xyz and the faces of PREFIX.xyzf
+// in an OpenGL window, turning slowly about one axis.  A mouse press stops
+// the turning; the next press restarts it about the next axis.
+
+#include "index_io.hpp"
+#include "viewer_load.hpp"
+#include "viewer_window.hpp"
+
+#include <GL/glut.h>
+
+#include <string>
+
+static const viewer_profile meshspin_profile = {
+  "MESHSPIN",
+  "  to display the points and faces defined by an XYZF file.",
+  "  Please enter the \"prefix\" of the XYZ and XYZF files.",
+  1.0,
+  ".xyzf",
+  "  The number of faces FACE_NUM           = ",
+  "  The number of face items FACE_DATA_NUM = ",
+  "  Converting face data from 1-based to 0-based indexing.",
+  "Face",
+  xyzf_header_read,
+  xyzf_data_read,
+};
+
+// The scene, filled before the event loop and unchanged afterwards.
+static const int dim_num = 3;
+static int point_num = 0;
+static double *xyz = nullptr;
+static int face_num = 0;
+static int face_data_num = 0;
+static int *face_pointer = nullptr;
+static int *face_data = nullptr;
+
+// The view: angles about x, y, z in degrees, and which one turns.
+static GLfloat theta[3] = { 0.0, 0.0, 0.0 };
+static GLint axis = 2;
+bool spinning = true;
+double theta_speed = 0.02;
+
+static void myinit()
+{
+  glClearColor(1.0, 1.0, 1.0, 1.0);
+  glEnable(GL_POINT_SMOOTH);
+  glEnable(GL_LINE_SMOOTH);
+  // The factors are set, but blending stays off: the smoothed points and
+  // lines are drawn without it.
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+
+  GLfloat point_size = viewer_point_size(point_num, 6.0);
+  glPointSize(point_size);
+
+  GLfloat line_width = 2.0;
+  glLineWidth(line_width);
+}
+
+static void send_point(int k)
+{
+  viewer_send_point(xyz, dim_num, k);
+}
+
+static void draw_faces()
+{
+  glColor3f(0.8, 0.95, 0.9);
+  for (int face = 0; face < face_num; face++) {
+    glBegin(GL_POLYGON);
+    for (int j = face_pointer[face]; j < face_pointer[face + 1]; j++)
+      send_point(face_data[j]);
+    glEnd();
+  }
+}
+
+static void draw_outlines()
+{
+  glColor3f(0.0, 0.0, 1.0);
+  for (int face = 0; face < face_num; face++) {
+    if (face_pointer[face] == face_pointer[face + 1])
+      continue;
+    glBegin(GL_LINE_STRIP);
+    for (int j = face_pointer[face]; j < face_pointer[face + 1]; j++)
+      send_point(face_data[j]);
+    send_point(face_data[face_pointer[face]]);
+    glEnd();
+  }
+}
+
+static void display()
+{
+  viewer_frame_begin(theta);
+  draw_faces();
+  draw_outlines();
+  viewer_draw_points(xyz, dim_num, point_num);
+  viewer_frame_end();
+}
+
+static void spin_image()
+{
+  viewer_turn(theta, axis, theta_speed);
+}
+
+// Any of the three buttons going down stops the turning, or restarts it
+// about the next axis.
+static void mouse(int btn, int state, int, int)
+{
+  if (viewer_is_press(btn, state)) {
+    if (spinning) {
+      spinning = false;
+      theta_speed = 0.0;
+    } else {
+      spinning = true;
+      theta_speed = 0.02;
+      axis = axis + 1;
+    }
+  }
+  axis = axis % 3;
+}
+
+int main(int argc, char *argv[])
+{
+  viewer_banner(meshspin_profile);
+  std::string prefix = viewer_prefix(meshspin_profile, argc, argv);
+  viewer_load_points(meshspin_profile, prefix, point_num, xyz);
+  viewer_load_index(meshspin_profile, prefix, point_num, face_num, face_data_num, face_pointer,
+                    face_data);
+
+  viewer_window_open(argc, argv, prefix, display, spin_image, mouse);
+  myinit();
+  glutMainLoop();
+
+  delete[] face_data;
+  delete[] face_pointer;
+  delete[] xyz;
+  viewer_closing(meshspin_profile);
+  return 0;
+}
