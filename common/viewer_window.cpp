@@ -2,9 +2,14 @@
 
 #include <GL/glut.h>
 
+#include <cstdio>
+
 void viewer_window_open(int &argc, char *argv[], const std::string &title, void (*display)(),
                         void (*idle)(), void (*mouse)(int btn, int state, int x, int y))
 {
+  // The report is complete: let it reach a pipe or file now, not only when
+  // the process ends inside the event loop.
+  std::fflush(stdout);
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
   glutInitWindowSize(500, 500);
