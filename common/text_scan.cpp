@@ -61,13 +61,14 @@ int s_to_i4(std::string_view s, int &last, bool &error)
   int istate = 0;
   int isgn = 1;
   std::int64_t ival = 0;
+  std::size_t stop = 0;
 
   for (std::size_t i = 0;; i++) {
     // The end of the text ends or fails the scan like any other character.
     char c = i < s.size() ? s[i] : '\0';
     if (c == ' ') {
       if (istate == 2) {
-        last = static_cast<int>(i);
+        stop = i;
         break;
       }
     } else if (c == '-' || c == '+') {
@@ -78,7 +79,7 @@ int s_to_i4(std::string_view s, int &last, bool &error)
         error = true;
         return 0;
       } else {
-        last = static_cast<int>(i);
+        stop = i;
         break;
       }
     } else if ('0' <= c && c <= '9') {
@@ -87,7 +88,7 @@ int s_to_i4(std::string_view s, int &last, bool &error)
         ival = 10 * ival + (c - '0');
     } else {
       if (istate == 2) {
-        last = static_cast<int>(i);
+        stop = i;
         break;
       }
       error = true;
@@ -95,11 +96,13 @@ int s_to_i4(std::string_view s, int &last, bool &error)
     }
   }
 
+  // Out of range is a failure like any other: last stays as it was.
   std::int64_t value = isgn * ival;
   if (value > INT32_MAX || value < INT32_MIN) {
     error = true;
     return 0;
   }
+  last = static_cast<int>(stop);
   return static_cast<int>(value);
 }
 
