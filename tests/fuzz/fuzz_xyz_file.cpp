@@ -1,0 +1,99 @@
+// The point file end to end: counting pass, allocation, reading pass and
+// bounds, on a file made of the input bytes.
+#include "fuzz_support.hpp"
+#include "text_scan.hpp"
+#include "xyz_io.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+static bool same_double(double a, double b)
+{
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A line of three plain integers separated by single spaces scans to them.
+static void check_plain_line(std::string_view line, const double point[3])
+{
+  std::vector<std::string_view> words = fuzz_words(line);
+  if (words.size() != 3 || line.size() != words[0].size() + words[1].size() + words[2].size() + 2)
+    return;
+  for (int k = 0; k < 3; k++) {
+    if (!fuzz_plain_int(words[k]))
+      return;
+  }
+  for (int k = 0; k < 3; k++) {
+    std::string word(words[k]);
+    fuzz_check(point[k] == std::strtod(word.c_str(), nullptr), "plain integers scan exactly");
+  }
+}
+
+// Each per-axis bound is one of the values, and no value lies beyond it.
+static void check_bounds(int point_num, const double xyz[])
+{
+  double *low = r83vec_min(point_num, xyz);
+  double *high = r83vec_max(point_num, xyz);
+  for (int k = 0; k < 3; k++) {
+    bool low_seen = false;
+    bool high_seen = false;
+    for (int j = 0; j < point_num; j++) {
+      double v = xyz[3 * j + k];
+      fuzz_check(!(v < low[k]) && !(v > high[k]), "no value lies beyond its bounds");
+      low_seen = low_seen || same_double(v, low[k]);
+      high_seen = high_seen || same_double(v, high[k]);
+    }
+    fuzz_check(low_seen && high_seen, "each bound is one of the values");
+  }
+  delete[] low;
+  delete[] high;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+  fuzz_input in = { data, size };
+  std::size_t pad = fuzz_take_pad(in);
+  std::string file = fuzz_padded_file(
+      std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
+  std::string path = fuzz_scratch_name(".xyz");
+  fuzz_check(fuzz_write_file(path, file), "write the scratch file");
+  std::vector<std::string_view> lines = fuzz_data_lines(file);
+
+  bool fatal = false;
+  int point_num = -1;
+  std::string out = fuzz_run([&] { xyz_header_read(path, point_num); }, fatal);
+  fuzz_check(!fatal && out.empty(), "the counting pass accepts any readable file, silently");
+  fuzz_check(point_num == static_cast<int>(lines.size()), "point_num counts the data lines");
+
+  double *xyz = new double[3 * static_cast<std::size_t>(point_num)]();
+  out = fuzz_run([&] { xyz_data_read(path, point_num, xyz); }, fatal);
+  unlink(path.c_str());
+
+  // The first line that does not give three reals is the one that fails.
+  int bad = point_num;
+  for (int j = 0; j < point_num && bad == point_num; j++) {
+    double expect[3];
+    if (s_to_r8vec(lines[j], 3, expect)) {
+      bad = j;
+      break;
+    }
+    for (int k = 0; k < 3; k++)
+      fuzz_check(same_double(xyz[3 * j + k], expect[k]), "each point is its line's three reals");
+    check_plain_line(lines[j], xyz + 3 * j);
+  }
+  if (bad < point_num) {
+    fuzz_check(fatal, "a line that does not scan is fatal");
+    fuzz_check(out == fuzz_fatal_text("XYZ_DATA_READ", "S_TO_R8VEC returned error flag."),
+               "the scan failure writes its message and nothing else");
+  } else {
+    fuzz_check(!fatal && out.empty(), "a file that scans is read silently");
+    if (point_num > 0)
+      check_bounds(point_num, xyz);
+  }
+  delete[] xyz;
+  return 0;
+}
