@@ -16,18 +16,16 @@ static bool ch_is_white(char ch)
   return ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
 
+// A word starts at every character that is not white space and stands
+// first or after white space.  Counted without branches, so the loop costs
+// the same on any mix of words and blanks and long lines stay cheap.
 int s_word_count(std::string_view s)
 {
-  bool blank = true;
-  int word_count = 0;
-  for (char ch : s) {
-    if (ch_is_white(ch)) {
-      blank = true;
-    } else if (blank) {
-      word_count++;
-      blank = false;
-    }
-  }
+  if (s.empty())
+    return 0;
+  int word_count = !ch_is_white(s[0]);
+  for (std::size_t i = 1; i < s.size(); i++)
+    word_count += ch_is_white(s[i - 1]) & !ch_is_white(s[i]);
   return word_count;
 }
 
@@ -55,46 +53,40 @@ int ch_to_digit(char ch)
 // value as out of range, so the accumulator can never overflow.
 static const std::int64_t i4_magnitude_limit = 2147483648LL;
 
+static bool ch_is_digit(char ch)
+{
+  return '0' <= ch && ch <= '9';
+}
+
+static std::size_t s_skip_spaces(std::string_view s, std::size_t i)
+{
+  while (i < s.size() && s[i] == ' ')
+    i++;
+  return i;
+}
+
+// The scanner's three states written out in order: spaces, then an
+// optional sign and more spaces (a second sign fails), then at least one
+// digit.  Whatever follows the digits, the end of the text included, ends
+// the number without being used.
 int s_to_i4(std::string_view s, int &last, bool &error)
 {
   error = false;
-  int istate = 0;
   int isgn = 1;
-  std::int64_t ival = 0;
-  std::size_t stop = 0;
-
-  for (std::size_t i = 0;; i++) {
-    // The end of the text ends or fails the scan like any other character.
-    char c = i < s.size() ? s[i] : '\0';
-    if (c == ' ') {
-      if (istate == 2) {
-        stop = i;
-        break;
-      }
-    } else if (c == '-' || c == '+') {
-      if (istate == 0) {
-        istate = 1;
-        isgn = c == '-' ? -1 : 1;
-      } else if (istate == 1) {
-        error = true;
-        return 0;
-      } else {
-        stop = i;
-        break;
-      }
-    } else if ('0' <= c && c <= '9') {
-      istate = 2;
-      if (ival <= i4_magnitude_limit)
-        ival = 10 * ival + (c - '0');
-    } else {
-      if (istate == 2) {
-        stop = i;
-        break;
-      }
-      error = true;
-      return 0;
-    }
+  std::size_t i = s_skip_spaces(s, 0);
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    isgn = s[i] == '-' ? -1 : 1;
+    i = s_skip_spaces(s, i + 1);
   }
+  if (i == s.size() || !ch_is_digit(s[i])) {
+    error = true;
+    return 0;
+  }
+
+  std::int64_t ival = 0;
+  for (; i < s.size() && ch_is_digit(s[i]); i++)
+    if (ival <= i4_magnitude_limit)
+      ival = 10 * ival + (s[i] - '0');
 
   // Out of range is a failure like any other: last stays as it was.
   std::int64_t value = isgn * ival;
@@ -102,7 +94,7 @@ int s_to_i4(std::string_view s, int &last, bool &error)
     error = true;
     return 0;
   }
-  last = static_cast<int>(stop);
+  last = static_cast<int>(i);
   return static_cast<int>(value);
 }
 
@@ -111,7 +103,8 @@ int s_to_i4(std::string_view s, int &last, bool &error)
 // Character classes of the real scanner, in the order they are tested.
 enum r8_class { c_blank, c_separator, c_minus, c_plus, c_point, c_exponent, c_digit, c_other };
 
-static r8_class r8_classify(char c)
+// The exponent letters are the four that ch_eqi finds equal to E or D.
+static constexpr r8_class r8_classify(char c)
 {
   if (c == ' ' || c == '\t')
     return c_blank;
@@ -123,11 +116,31 @@ static r8_class r8_classify(char c)
     return c_plus;
   if (c == '.')
     return c_point;
-  if (ch_eqi(c, 'E') || ch_eqi(c, 'D'))
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd')
     return c_exponent;
   if ('0' <= c && c <= '9')
     return c_digit;
   return c_other;
+}
+
+// The class of every byte, looked up once per character.
+struct r8_class_table {
+  unsigned char cls[256];
+};
+
+static constexpr r8_class_table r8_make_class_table()
+{
+  r8_class_table table = {};
+  for (int byte = 0; byte < 256; byte++)
+    table.cls[byte] = static_cast<unsigned char>(r8_classify(static_cast<char>(byte)));
+  return table;
+}
+
+static constexpr r8_class_table r8_classes = r8_make_class_table();
+
+static r8_class r8_class_of(char c)
+{
+  return static_cast<r8_class>(r8_classes.cls[static_cast<unsigned char>(c)]);
 }
 
 // Moves of the state machine: a positive entry is the next state.
@@ -156,38 +169,78 @@ static const signed char r8_move[11][8] = {
 // the exponent arithmetic free of overflow.
 static const std::int64_t r8_exponent_limit = 1000000000000000LL;
 
-// The running values of one real scan.
+// The running values of one real scan.  rbot, 10 multiplied into 1.0
+// once per digit after the point, is kept as that count of digits.
 struct r8_scan_state {
   int ihave;
   int isgn;
   double rtop;
-  double rbot;
+  int fraction_digits;
   int jsgn;
   std::int64_t jtop;
   std::int64_t jbot;
 };
 
-static void r8_add_digit(r8_scan_state &st, int ndig)
+// Below this, 10 * rtop + 9 stays under 2^53, so every step of the formula
+// on rtop is exact and the same digits can be gathered as an integer.
+static const std::uint64_t r8_exact_top = 900719925474099ULL;
+
+// The digits of a run in state 3 or 5, from pos on; returns the position
+// after the run.
+static int r8_add_mantissa_digits(r8_scan_state &st, std::string_view s, int pos, int nchar)
 {
-  switch (st.ihave) {
-  case 3:
-    st.rtop = 10.0 * st.rtop + ndig;
-    break;
-  case 5:
-    st.rtop = 10.0 * st.rtop + ndig;
-    st.rbot = 10.0 * st.rbot;
-    break;
-  case 8:
-    if (st.jtop < r8_exponent_limit)
-      st.jtop = 10 * st.jtop + ndig;
-    break;
-  case 10:
-    if (st.jtop < r8_exponent_limit && st.jbot < r8_exponent_limit) {
+  const int first = pos;
+  if (st.rtop < static_cast<double>(r8_exact_top)) {
+    std::uint64_t top = static_cast<std::uint64_t>(st.rtop);
+    for (; pos < nchar && ch_is_digit(s[pos]) && top < r8_exact_top; pos++)
+      top = 10 * top + static_cast<std::uint64_t>(s[pos] - '0');
+    st.rtop = static_cast<double>(top);
+  }
+  for (; pos < nchar && ch_is_digit(s[pos]); pos++)
+    st.rtop = 10.0 * st.rtop + (s[pos] - '0');
+  if (st.ihave == 5)
+    st.fraction_digits += pos - first;
+  return pos;
+}
+
+// The digits of a run in state 8 or 10, from pos on.
+static int r8_add_exponent_digits(r8_scan_state &st, std::string_view s, int pos, int nchar)
+{
+  for (; pos < nchar && ch_is_digit(s[pos]); pos++) {
+    int ndig = s[pos] - '0';
+    if (st.ihave == 8) {
+      if (st.jtop < r8_exponent_limit)
+        st.jtop = 10 * st.jtop + ndig;
+    } else if (st.jtop < r8_exponent_limit && st.jbot < r8_exponent_limit) {
       st.jtop = 10 * st.jtop + ndig;
       st.jbot = 10 * st.jbot;
     }
-    break;
   }
+  return pos;
+}
+
+// A digit keeps each of the states 3, 5, 8 and 10, so a digit that leads
+// into one of them starts a run that is taken whole.
+static int r8_add_digits(r8_scan_state &st, std::string_view s, int pos, int nchar)
+{
+  if (st.ihave == 3 || st.ihave == 5)
+    return r8_add_mantissa_digits(st, s, pos, nchar);
+  return r8_add_exponent_digits(st, s, pos, nchar);
+}
+
+// rbot: 1.0 multiplied by 10 once per digit after the point.  Up to 10^22
+// every step is exact, so the table holds the same values.
+static double r8_fraction_divisor(int fraction_digits)
+{
+  static const double exact[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+  if (fraction_digits <= 22)
+    return exact[fraction_digits];
+  double rbot = exact[22];
+  for (int k = 22; k < fraction_digits && !std::isinf(rbot); k++)
+    rbot = 10.0 * rbot;
+  return rbot;
 }
 
 // 10^e for e >= 0 by repeated squaring and multiplying.
@@ -215,43 +268,112 @@ static double r8_exponent_value(const r8_scan_state &st)
   return std::pow(10.0, static_cast<double>(st.jsgn * st.jtop) / static_cast<double>(st.jbot));
 }
 
-double s_to_r8(std::string_view s, int &lchar, bool &error)
+// The transition table stepped from pos in the current state, until a
+// character stops or ends the number or the text runs out; returns lchar.
+static int r8_scan_by_table(r8_scan_state &st, std::string_view s, int pos, int nchar)
 {
-  const int nchar = s_len_trim(s);
-  r8_scan_state st = { 1, 1, 0.0, 1.0, 1, 0, 1 };
-  error = false;
-
-  bool stopped = false;
-  for (lchar = 0; lchar < nchar; lchar++) {
-    char c = s[lchar];
-    r8_class cls = r8_classify(c);
+  while (pos < nchar) {
+    char c = s[pos];
+    r8_class cls = r8_class_of(c);
     signed char move = r8_move[st.ihave - 1][cls];
-    if (move == r8_stop) {
-      stopped = true;
-      break;
-    }
+    if (move == r8_stop)
+      return pos;
     if (move == r8_end) {
       st.ihave = 12;
-      lchar++;
-      stopped = true;
-      break;
+      return pos + 1;
     }
     if (cls == c_minus)
       (st.ihave == 1 ? st.isgn : st.jsgn) = -1;
     if (move != r8_stay)
       st.ihave = move;
     if (cls == c_digit)
-      r8_add_digit(st, ch_to_digit(c));
+      pos = r8_add_digits(st, s, pos, nchar);
+    else
+      pos++;
   }
-  if (!stopped)
-    lchar = nchar;
+  return pos;
+}
+
+static bool r8_is_blank(std::string_view s, int pos, int nchar)
+{
+  return pos < nchar && (s[pos] == ' ' || s[pos] == '\t');
+}
+
+static bool r8_is_separator(std::string_view s, int pos, int nchar)
+{
+  return pos < nchar && (s[pos] == ',' || s[pos] == ';');
+}
+
+static bool r8_is_digit(std::string_view s, int pos, int nchar)
+{
+  return pos < nchar && ch_is_digit(s[pos]);
+}
+
+// The usual shape of a number, taken by the same moves as the table but
+// in straight code: blanks and separators, a sign, digits, a point and
+// digits, then blanks and a separator or the next character, which stops
+// it.  Anything else (an exponent, a second point, a sign after a sign)
+// is left to the table from where this stopped: done is false then.
+static int r8_scan_usual(r8_scan_state &st, std::string_view s, int nchar, bool &done)
+{
+  done = false;
+  int pos = 0;
+  while (r8_is_blank(s, pos, nchar) || r8_is_separator(s, pos, nchar))
+    pos++;
+  if (pos < nchar && (s[pos] == '-' || s[pos] == '+')) {
+    st.isgn = s[pos] == '-' ? -1 : 1;
+    st.ihave = 2;
+    pos++;
+    if (!r8_is_digit(s, pos, nchar))
+      return pos;
+  }
+  if (r8_is_digit(s, pos, nchar)) {
+    st.ihave = 3;
+    pos = r8_add_mantissa_digits(st, s, pos, nchar);
+  }
+  if (pos < nchar && s[pos] == '.') {
+    st.ihave = 4;
+    pos++;
+    if (r8_is_digit(s, pos, nchar)) {
+      st.ihave = 5;
+      pos = r8_add_mantissa_digits(st, s, pos, nchar);
+    }
+  }
+  if (st.ihave == 1)
+    return pos;
+
+  // States 3, 4 and 5 go to 11 on a blank, end on a separator; 11 keeps
+  // its blanks, ends on a separator and is stopped by anything else.
+  if (r8_is_blank(s, pos, nchar)) {
+    st.ihave = 11;
+    while (r8_is_blank(s, pos, nchar))
+      pos++;
+  }
+  if (r8_is_separator(s, pos, nchar)) {
+    st.ihave = 12;
+    pos++;
+  }
+  done = st.ihave >= 11 || pos == nchar;
+  return pos;
+}
+
+double s_to_r8(std::string_view s, int &lchar, bool &error)
+{
+  const int nchar = s_len_trim(s);
+  r8_scan_state st = { 1, 1, 0.0, 0, 1, 0, 1 };
+  error = false;
+
+  bool done = false;
+  lchar = r8_scan_usual(st, s, nchar, done);
+  if (!done)
+    lchar = r8_scan_by_table(st, s, lchar, nchar);
 
   if (st.ihave == 1 || st.ihave == 2 || st.ihave == 6 || st.ihave == 7) {
     error = true;
     return 0.0;
   }
   double rexp = r8_exponent_value(st);
-  return static_cast<double>(st.isgn) * rexp * st.rtop / st.rbot;
+  return static_cast<double>(st.isgn) * rexp * st.rtop / r8_fraction_divisor(st.fraction_digits);
 }
 
 // ---------------------------------------------------------------- vectors
