@@ -86,6 +86,9 @@ TEST(s_to_r8, scans_as_the_state_machine_says)
     { "5e-,", 5.0, 4, false },
     { "5e-", 0.0, 3, true },
     { "\t\t8", 8.0, 3, false },
+    // Bytes above 127 are of the class other.
+    { "5\xE9", 5.0, 1, false },
+    { "\xA0" "5", 0.0, 0, true },
   };
   for (const r8_case &c : cases) {
     SCOPED_TRACE(shown(c.text));
@@ -204,6 +207,8 @@ TEST(s_to_i4, scans_as_the_state_machine_says)
     { "", 0, unchanged_last, true },
     { "  ", 0, unchanged_last, true },
     { ".5", 0, unchanged_last, true },
+    { "7\xB2", 7, 1, false },
+    { "\xB2" "7", 0, unchanged_last, true },
     // The 32-bit limits.
     { "2147483647", 2147483647, 10, false },
     { "-2147483648", -2147483647 - 1, 11, false },
