@@ -301,7 +301,6 @@ class Tools:
     meshspin = None
     wirespin = None
     close_window = None
-    window = False
 
 
 def find_window(title, proc):
