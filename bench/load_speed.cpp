@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -465,7 +466,11 @@ int main(int argc, char *argv[])
     return 2;
   }
   std::string folder = argv[1];
-  std::printf("Cores (nproc): %ld; every reader runs on one thread.\n\n",
+  // Every large array comes fresh from the system, as in the viewer's one
+  // load per process, instead of from memory that an earlier run freed.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  std::printf("Cores (nproc): %ld; every reader runs on one thread; arrays of 1 MiB and more\n"
+              "are fresh memory in every run, as in a viewer's one load.\n\n",
               sysconf(_SC_NPROCESSORS_ONLN));
   table_load(folder);
   table_scanners();

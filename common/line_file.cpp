@@ -41,6 +41,23 @@ void line_file_fail(line_file &file, const std::string &explanation)
   fatal(title, explanation);
 }
 
+// The messages are built out of the way of the line loop, so that the
+// loop itself stays small.
+[[noreturn]] __attribute__((noinline)) static void line_file_too_long(line_file &file)
+{
+  line_file_fail(file, "A line of the input file \"" + std::string(file.filename) + "\" is too long.");
+}
+
+[[noreturn]] __attribute__((noinline)) static void line_file_no_memory(line_file &file)
+{
+  line_file_fail(file, "Not enough memory to read the input file.");
+}
+
+[[noreturn]] __attribute__((noinline)) static void line_file_read_error(line_file &file)
+{
+  line_file_fail(file, "Cannot read the input file \"" + std::string(file.filename) + "\".");
+}
+
 // Makes room after the unread bytes: moves them to the front, and doubles
 // the buffer when a single line fills it.
 static void line_file_make_room(line_file &file)
@@ -54,27 +71,33 @@ static void line_file_make_room(line_file &file)
   if (file.end < file.capacity)
     return;
   if (file.capacity > line_file_max_line)
-    line_file_fail(file, "A line of the input file \"" + std::string(file.filename) + "\" is too long.");
+    line_file_too_long(file);
   std::size_t capacity = 2 * file.capacity;
   char *buffer = new (std::nothrow) char[capacity];
   if (buffer == nullptr)
-    line_file_fail(file, "Not enough memory to read the input file.");
+    line_file_no_memory(file);
   std::memcpy(buffer, file.buffer, file.end);
   delete[] file.buffer;
   file.buffer = buffer;
   file.capacity = capacity;
 }
 
-static void line_file_fill(line_file &file)
+// Reads the next block after the unread bytes, all of which are known to
+// hold no line feed.  False at the end of the file.
+__attribute__((noinline)) static bool line_file_fill(line_file &file)
 {
+  file.scanned = file.end;
+  if (file.at_eof)
+    return false;
   line_file_make_room(file);
   std::size_t got = std::fread(file.buffer + file.end, 1, file.capacity - file.end, file.input);
   if (got == 0) {
     if (std::ferror(file.input))
-      line_file_fail(file, "Cannot read the input file \"" + std::string(file.filename) + "\".");
+      line_file_read_error(file);
     file.at_eof = true;
   }
   file.end += got;
+  return true;
 }
 
 bool line_file_next(line_file &file, std::string_view &text)
@@ -83,19 +106,17 @@ bool line_file_next(line_file &file, std::string_view &text)
     const char *start = file.buffer + file.scanned;
     const void *lf = std::memchr(start, '\n', file.end - file.scanned);
     if (lf != nullptr) {
-      const char *stop = static_cast<const char *>(lf);
-      std::size_t length = static_cast<std::size_t>(stop - (file.buffer + file.begin));
+      const char *first = file.buffer + file.begin;
+      std::size_t length = static_cast<std::size_t>(static_cast<const char *>(lf) - first);
       if (length > line_file_max_line)
-        line_file_fail(file, "A line of the input file \"" + std::string(file.filename) + "\" is too long.");
-      text = std::string_view(file.buffer + file.begin, length);
+        line_file_too_long(file);
+      text = std::string_view(first, length);
       file.begin += length + 1;
       file.scanned = file.begin;
       return true;
     }
-    file.scanned = file.end;
-    if (file.at_eof)
+    if (!line_file_fill(file))
       return false;
-    line_file_fill(file);
   }
 }
 
@@ -111,6 +132,10 @@ line_kind line_classify(std::string_view text)
 {
   if (!text.empty() && text[0] == '#')
     return line_comment;
+  // Most lines end in something other than a space: data, with no need
+  // to trim.
+  if (!text.empty() && text.back() != ' ')
+    return line_data;
   if (s_len_trim(text) == 0)
     return line_blank;
   return line_data;

@@ -183,7 +183,7 @@ struct r8_scan_state {
 
 // Below this, 10 * rtop + 9 stays under 2^53, so every step of the formula
 // on rtop is exact and the same digits can be gathered as an integer.
-static const std::uint64_t r8_exact_top = 900719925474099ULL;
+static const std::int64_t r8_exact_top = 900719925474099LL;
 
 // The digits of a run in state 3 or 5, from pos on; returns the position
 // after the run.
@@ -191,9 +191,9 @@ static int r8_add_mantissa_digits(r8_scan_state &st, std::string_view s, int pos
 {
   const int first = pos;
   if (st.rtop < static_cast<double>(r8_exact_top)) {
-    std::uint64_t top = static_cast<std::uint64_t>(st.rtop);
+    std::int64_t top = static_cast<std::int64_t>(st.rtop);
     for (; pos < nchar && ch_is_digit(s[pos]) && top < r8_exact_top; pos++)
-      top = 10 * top + static_cast<std::uint64_t>(s[pos] - '0');
+      top = 10 * top + (s[pos] - '0');
     st.rtop = static_cast<double>(top);
   }
   for (; pos < nchar && ch_is_digit(s[pos]); pos++)

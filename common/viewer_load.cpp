@@ -143,6 +143,13 @@ static bool viewer_is_one_based(int data_num, const int data[], int point_num)
 static void viewer_refuse_outside(const viewer_profile &viewer, int point_num, int item_num,
                                   const int pointer[], const int data[])
 {
+  // One flat pass answers the usual case; the items are searched only to
+  // name the first bad reference.
+  bool all_inside = true;
+  for (int j = 0; j < pointer[item_num]; j++)
+    all_inside &= data[j] >= 0 && data[j] < point_num;
+  if (all_inside)
+    return;
   for (int item = 0; item < item_num; item++)
     for (int j = pointer[item]; j < pointer[item + 1]; j++)
       if (data[j] < 0 || data[j] >= point_num)

@@ -51,22 +51,24 @@ void xyz_data_print(int point_num, const double xyz[])
   }
 }
 
-// Per-axis extreme: axis loop outside, point loop inside; only a strictly
-// smaller (larger) value replaces the current one.
+// Per-axis extreme: each axis starts at point 0 and takes points 1 to n-1
+// in order; only a strictly smaller (larger) value replaces the current
+// one.  The three axes share one pass over the points, which gives each
+// axis the same comparisons in the same order as a pass of its own.
 template <bool want_max>
 static double *r83vec_extreme(int n, const double a[])
 {
   if (n < 1)
     return nullptr;
   double *extreme = new double[3];
-  for (int i = 0; i < 3; i++) {
+  for (int i = 0; i < 3; i++)
     extreme[i] = a[i];
-    for (int j = 1; j < n; j++) {
+  for (int j = 1; j < n; j++)
+    for (int i = 0; i < 3; i++) {
       double candidate = a[3 * static_cast<std::size_t>(j) + i];
       if (want_max ? candidate > extreme[i] : candidate < extreme[i])
         extreme[i] = candidate;
     }
-  }
   return extreme;
 }
 
