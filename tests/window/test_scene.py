@@ -20,9 +20,9 @@ POINTS = [(-3.0, -3.0, -3.0), (3.0, 3.0, 3.0), (1.0, 0.0, 0.0), (0.0, -1.5, 2.0)
 FACE_LINES = ["3 1 2", "\t", "2 4 5 3"]
 LINE_LINES = ["1 2 3", "\t", "5 4", "3"]
 
-# Buttons pressed (and released) in turn: the wheel (4 and 5) between the
-# left, middle and right buttons.
-BUTTONS = [4, 5, 1, 4, 2, 3, 1, 2, 3]
+# X buttons pressed (and released) in turn: the wheel (4 and 5) and a
+# side button (8) between the left, middle and right buttons.
+BUTTONS = [4, 5, 1, 4, 2, 8, 3, 1, 2, 3]
 
 # Window sizes set in turn after the first reshape to 500 x 500.
 RESIZES = [(400, 800), (800, 400), (300, 300)]
