@@ -69,7 +69,7 @@ static std::size_t s_skip_spaces(std::string_view s, std::size_t i)
 // optional sign and more spaces (a second sign fails), then at least one
 // digit.  Whatever follows the digits, the end of the text included, ends
 // the number without being used.
-int s_to_i4(std::string_view s, int &last, bool &error)
+static inline int s_scan_i4(std::string_view s, int &last, bool &error)
 {
   error = false;
   int isgn = 1;
@@ -96,6 +96,11 @@ int s_to_i4(std::string_view s, int &last, bool &error)
   }
   last = static_cast<int>(i);
   return static_cast<int>(value);
+}
+
+int s_to_i4(std::string_view s, int &last, bool &error)
+{
+  return s_scan_i4(s, last, error);
 }
 
 // ---------------------------------------------------------------- s_to_r8
@@ -357,7 +362,7 @@ static int r8_scan_usual(r8_scan_state &st, std::string_view s, int nchar, bool 
   return pos;
 }
 
-double s_to_r8(std::string_view s, int &lchar, bool &error)
+static inline double s_scan_r8(std::string_view s, int &lchar, bool &error)
 {
   const int nchar = s_len_trim(s);
   r8_scan_state st = { 1, 1, 0.0, 0, 1, 0, 1 };
@@ -376,10 +381,17 @@ double s_to_r8(std::string_view s, int &lchar, bool &error)
   return static_cast<double>(st.isgn) * rexp * st.rtop / r8_fraction_divisor(st.fraction_digits);
 }
 
+double s_to_r8(std::string_view s, int &lchar, bool &error)
+{
+  return s_scan_r8(s, lchar, error);
+}
+
 // ---------------------------------------------------------------- vectors
 
 // One routine in two types: scan n values, each from where the last one
-// stopped.  The view is narrowed in place, so no text is copied.
+// stopped.  The view is narrowed in place, so no text is copied, and the
+// scanner is the inline one behind s_to_i4 or s_to_r8, so a value costs
+// no call.
 template <typename T, T (*scan)(std::string_view, int &, bool &)>
 static bool s_to_vec(std::string_view s, int n, T vec[])
 {
@@ -396,10 +408,10 @@ static bool s_to_vec(std::string_view s, int n, T vec[])
 
 bool s_to_i4vec(std::string_view s, int n, int ivec[])
 {
-  return s_to_vec<int, s_to_i4>(s, n, ivec);
+  return s_to_vec<int, s_scan_i4>(s, n, ivec);
 }
 
 bool s_to_r8vec(std::string_view s, int n, double rvec[])
 {
-  return s_to_vec<double, s_to_r8>(s, n, rvec);
+  return s_to_vec<double, s_scan_r8>(s, n, rvec);
 }
