@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Builds the Debian package of a build with cpack, into a temporary folder,
 and checks it without installing it: its file list against
-installed_files.txt (under /usr), its control fields, and that its Depends
-name exactly the packages that own the shared libraries the programs load.
+installed_files.txt (under /usr), its control fields, that its Depends
+name exactly the packages that own the shared libraries the programs load,
+and that the packaged (stripped) programs run.
 
 Usage: check_package.py BUILD_DIR PROGRAM
 PROGRAM is one built viewer, whose libraries give the expected dependencies.
@@ -66,6 +67,25 @@ def depends_names(depends):
     return {re.sub(r"\s*\(.*\)", "", entry).strip() for entry in depends.split(",")}
 
 
+def extracted_problems(deb, out):
+    """Unpacks the package into a folder of out and runs each stripped
+    program there on a prefix that names no file: it must get as far as its
+    first reader and end with that reader's message and status 1."""
+    root = os.path.join(out, "root")
+    run("dpkg-deb", "-x", deb, root)
+    problems = []
+    for program in ("meshspin", "wirespin"):
+        result = subprocess.run([os.path.join(root, "usr/bin", program), "no_such_prefix"],
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                cwd=out, timeout=30)
+        message = ('\nXYZ_HEADER_READ - Fatal error!\n'
+                   '  Cannot open the input file "no_such_prefix.xyz".\n')
+        if result.returncode != 1 or not result.stdout.endswith(message):
+            problems.append("packaged %s: status %d, output %r"
+                            % (program, result.returncode, result.stdout[-200:]))
+    return problems
+
+
 def main():
     build, program = sys.argv[1], sys.argv[2]
     problems = []
@@ -107,6 +127,8 @@ def main():
             problems.append("Depends lacks the C and C++ runtime or GLUT: %s" % sorted(names))
         if any(name.endswith("-dev") for name in names):
             problems.append("Depends names a development package: %s" % sorted(names))
+
+        problems += extracted_problems(deb, out)
 
     for problem in problems:
         print("FAIL:", problem)
