@@ -1,5 +1,6 @@
 #include "text_scan.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -224,6 +225,23 @@ static int r8_add_exponent_digits(r8_scan_state &st, std::string_view s, int pos
   return pos;
 }
 
+// Fifteen digits make less than 10^15, under 2^53: every step of
+// 10 * rtop + digit on them is exact.
+static const int r8_exact_digits = 15;
+
+// Digits from pos, but not from stop on, into top; returns the position
+// after the last one taken.
+static int r8_gather_digits(std::string_view s, int pos, int stop, std::int64_t &top)
+{
+  for (; pos < stop; pos++) {
+    int digit = s[pos] - '0';
+    if (digit < 0 || digit > 9)
+      break;
+    top = 10 * top + digit;
+  }
+  return pos;
+}
+
 // A digit keeps each of the states 3, 5, 8 and 10, so a digit that leads
 // into one of them starts a run that is taken whole.
 static int r8_add_digits(r8_scan_state &st, std::string_view s, int pos, int nchar)
@@ -332,19 +350,28 @@ static int r8_scan_usual(r8_scan_state &st, std::string_view s, int nchar, bool 
     if (!r8_is_digit(s, pos, nchar))
       return pos;
   }
+  // The digits on both sides of the point go into one integer while it
+  // stays exact; a longer mantissa is left to the table.
+  std::int64_t top = 0;
+  int room = r8_exact_digits;
   if (r8_is_digit(s, pos, nchar)) {
     st.ihave = 3;
-    pos = r8_add_mantissa_digits(st, s, pos, nchar);
+    int first = pos;
+    pos = r8_gather_digits(s, pos, std::min(nchar, pos + room), top);
+    room -= pos - first;
   }
   if (pos < nchar && s[pos] == '.') {
     st.ihave = 4;
     pos++;
     if (r8_is_digit(s, pos, nchar)) {
       st.ihave = 5;
-      pos = r8_add_mantissa_digits(st, s, pos, nchar);
+      int first = pos;
+      pos = r8_gather_digits(s, pos, std::min(nchar, pos + room), top);
+      st.fraction_digits = pos - first;
     }
   }
-  if (st.ihave == 1)
+  st.rtop = static_cast<double>(top);
+  if (st.ihave == 1 || r8_is_digit(s, pos, nchar))
     return pos;
 
   // States 3, 4 and 5 go to 11 on a blank, end on a separator; 11 keeps
