@@ -55,6 +55,11 @@ static void viewer_prefer_huge_pages(void *start, std::size_t bytes)
     madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);
 }
 
+// The bounds of the points as read.  Like the points they stay until the
+// process ends, reachable, also when a fatal error ends it early.
+static double *xyz_min = nullptr;
+static double *xyz_max = nullptr;
+
 template <typename T>
 static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const char *what)
 {
@@ -118,17 +123,16 @@ void viewer_load_points(const viewer_profile &viewer, const std::string &prefix,
   xyz = viewer_allocate<double>(viewer, 3 * static_cast<std::size_t>(point_num), "points");
   xyz_data_read(xyz_filename, point_num, xyz);
 
-  double *xyz_min = r83vec_min(point_num, xyz);
-  double *xyz_max = r83vec_max(point_num, xyz);
+  delete[] xyz_min;
+  delete[] xyz_max;
+  xyz_min = r83vec_min(point_num, xyz);
+  xyz_max = r83vec_max(point_num, xyz);
   double xyz_range[3] = { 0.0, 0.0, 0.0 };
   for (int k = 0; k < 3; k++)
     xyz_range[k] = xyz_max[k] - xyz_min[k];
   viewer_print_bounds(xyz_min, xyz_max, xyz_range);
   viewer_refuse_flat(viewer, xyz_range);
   viewer_normalize(viewer, point_num, xyz, xyz_min, xyz_max);
-  // The bounds describe the points as read; nothing needs them from here on.
-  delete[] xyz_min;
-  delete[] xyz_max;
 }
 
 // References count as 1-based when the smallest is above 0 and the
