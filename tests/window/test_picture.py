@@ -50,10 +50,6 @@ class PictureRun:
     """Tests of one captured picture; a subclass takes it (in setUpClass)
     and gives the table of CASES and the COLOURS that may appear."""
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
-
     def around(self, x, y, reach):
         """The colours of the pixels within reach of where (x, y) is shown."""
         column, row = window_pixel(x, y, self.theta[2])
@@ -96,10 +92,11 @@ class FacesPicture(PictureRun, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="picture-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         run.write_data(cls.folder, "picture", ".xyzf", POINTS, FACES)
         trace = os.path.join(cls.folder, "run.trace")
         with run.running(run.MESHSPIN, "picture", cls.folder, trace) as process:
-            window = run.find_window("picture")
+            window = run.find_window("picture", process)
             run.pause(0.2)
             run.click(window, 1)
             run.pause(0.3)
@@ -154,9 +151,10 @@ class LinesPicture(PictureRun, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="picture-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         run.write_data(cls.folder, "lines", ".xyzl", LINE_POINTS, LINES)
         with run.running(run.WIRESPIN, "lines", cls.folder) as process:
-            window = run.find_window("lines")
+            window = run.find_window("lines", process)
             run.pause(0.3)
             cls.image = run.screenshot(os.path.join(cls.folder, "screen.ppm"))
             run.close(process, window)

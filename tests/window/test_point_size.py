@@ -40,6 +40,7 @@ class PointSize(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="point-size-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         cls.results = {}
         with contextlib.ExitStack() as runs:
             started = []
@@ -57,7 +58,7 @@ class PointSize(unittest.TestCase):
             # geometry are read.
             shown = []
             for slot, (prefix, trace, process) in enumerate(started):
-                window = run.find_window(prefix)
+                window = run.find_window(prefix, process)
                 seen = (run.window_name(window), run.window_geometry(window))
                 run.xdotool("windowmove", window, slot % 4 * 510, slot // 4 * 510)
                 shown.append((prefix, trace, process, window, seen))
@@ -69,9 +70,6 @@ class PointSize(unittest.TestCase):
                 calls = run.gl_calls(trace, last=4000)
                 cls.results[prefix] = (title, geometry, status, calls)
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def test_point_size_by_point_count(self):
         for case in CASES:

@@ -124,10 +124,11 @@ class SceneRun:
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="scene-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         run.write_data(cls.folder, "tiny", cls.SUFFIX, POINTS, cls.INDEX_LINES)
         trace = os.path.join(cls.folder, "run.trace")
         with run.running(cls.PROGRAM, "tiny", cls.folder, trace) as process:
-            window = run.find_window("tiny")
+            window = run.find_window("tiny", process)
             cls.title = run.window_name(window)
             cls.geometry = run.window_geometry(window)
             run.pause(0.4)
@@ -142,9 +143,6 @@ class SceneRun:
         cls.frames = run.frames(cls.calls)
         cls.points = run.normalised(POINTS, cls.FACTOR)
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def test_ends_with_status_0_when_the_window_is_closed(self):
         self.assertEqual(self.status, 0)

@@ -72,6 +72,7 @@ def running(program, prefix, folder, trace=None):
     with open(report, "w") as out:
         process = subprocess.Popen(command, cwd=folder, stdout=out, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL, start_new_session=True)
+    process.report = report
     try:
         yield process
     finally:
@@ -80,11 +81,22 @@ def running(program, prefix, folder, trace=None):
             process.wait()
 
 
-def find_window(title):
-    """The id of the window whose name is exactly title, once it is shown."""
+def find_window(title, process):
+    """The id of the window whose name is exactly title, once it is shown;
+    fails at once, with the viewer's report, if the viewer ends first."""
     pattern = "^" + re.sub(r"([][.*+?(){}|^$\\])", r"\\\1", title) + "$"
-    ids = xdotool("search", "--sync", "--onlyvisible", "--name", pattern).split()
-    return ids[0]
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                               capture_output=True, text=True, timeout=WAIT_SECONDS)
+        if found.stdout.split():
+            return found.stdout.split()[0]
+        if process.poll() is not None:
+            with open(process.report) as report:
+                raise RuntimeError("the viewer ended with status %d before its window "
+                                   "showed:\n%s" % (process.returncode, report.read()))
+        time.sleep(0.05)
+    raise RuntimeError("no window named %r within %d seconds" % (title, WAIT_SECONDS))
 
 
 def window_name(window):
