@@ -22,20 +22,31 @@ void viewer_window_open(int &argc, char *argv[], const std::string &title, void 
   glEnable(GL_DEPTH_TEST);
 }
 
-void myReshape(int w, int h)
+void viewer_ortho_bounds(int w, int h, double bounds[4])
 {
-  // A minimised window reports a zero side; treat it as one pixel so the
-  // bounds stay finite until the next reshape sets them afresh.
   double width = w > 0 ? w : 1;
   double height = h > 0 ? h : 1;
+  if (width <= height) {
+    bounds[0] = -1.05;
+    bounds[1] = 1.05;
+    bounds[2] = -1.05 * height / width;
+    bounds[3] = 1.05 * height / width;
+  } else {
+    bounds[0] = -1.05 * width / height;
+    bounds[1] = 1.05 * width / height;
+    bounds[2] = -1.05;
+    bounds[3] = 1.05;
+  }
+}
 
+void myReshape(int w, int h)
+{
+  double bounds[4];
+  viewer_ortho_bounds(w, h, bounds);
   glViewport(0, 0, w, h);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  if (width <= height)
-    glOrtho(-1.05, 1.05, -1.05 * height / width, 1.05 * height / width, -10.0, 10.0);
-  else
-    glOrtho(-1.05 * width / height, 1.05 * width / height, -1.05, 1.05, -10.0, 10.0);
+  glOrtho(bounds[0], bounds[1], bounds[2], bounds[3], -10.0, 10.0);
   glMatrixMode(GL_MODELVIEW);
 }
 
@@ -74,11 +85,17 @@ GLfloat viewer_point_size(int point_num, GLfloat large)
   return point_size;
 }
 
+GLfloat viewer_next_angle(GLfloat angle, double step)
+{
+  angle = static_cast<GLfloat>(angle + step);
+  if (angle > 360.0)
+    angle = static_cast<GLfloat>(angle - 360.0);
+  return angle;
+}
+
 void viewer_turn(GLfloat theta[3], int axis, double step)
 {
-  theta[axis] = static_cast<GLfloat>(theta[axis] + step);
-  if (theta[axis] > 360.0)
-    theta[axis] = static_cast<GLfloat>(theta[axis] - 360.0);
+  theta[axis] = viewer_next_angle(theta[axis], step);
   glutPostRedisplay();
 }
 

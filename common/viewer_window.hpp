@@ -19,6 +19,11 @@ void viewer_window_open(int &argc, char *argv[], const std::string &title, void 
 // spans -1.05 to 1.05.
 void myReshape(int w, int h);
 
+// glOrtho's left, right, bottom and top for a w x h window: the shorter
+// side spans -1.05 to 1.05, the longer one proportionally more.  A zero
+// side counts as 1, so a minimised window still gets finite bounds.
+void viewer_ortho_bounds(int w, int h, double bounds[4]);
+
 // Start of a frame: clears colour and depth, and turns the model-view
 // matrix about x, y and z by theta (degrees), in that order.
 void viewer_frame_begin(const GLfloat theta[3]);
@@ -33,8 +38,11 @@ void viewer_draw_points(const double xyz[], int dim_num, int point_num);
 // else 1.
 GLfloat viewer_point_size(int point_num, GLfloat large);
 
-// One idle step: adds step to theta[axis] in double precision, wraps once
-// above 360 degrees, and asks for a redraw.
+// The angle after one idle step: angle + step in double precision, stored
+// as a float, less 360 once when it is above 360.
+GLfloat viewer_next_angle(GLfloat angle, double step);
+
+// One idle step of theta[axis], then a request for a redraw.
 void viewer_turn(GLfloat theta[3], int axis, double step);
 
 // True for the left, middle or right button going down.
