@@ -12,7 +12,8 @@
 // The two other readers share one finishing step (bounds, centring and
 // scaling, 1-based step), so every column does the same job.  Then the
 // scanners alone, and one line of 1,000,000 indices against 1,000,000
-// lines of one index.  Times are the best of several runs.
+// lines of one index.  Times are the best of several runs, in processor
+// time.
 //
 // Usage: load_speed FOLDER   (FOLDER as written by gen_data)
 
@@ -22,10 +23,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
@@ -36,19 +37,23 @@
 
 // ---------------------------------------------------------------- timing
 
+// The processor time of this process, user and system: unlike the wall
+// clock it does not count the time that other programs on a busy machine
+// take the processor away.
 static double bench_now()
 {
-  using clock = std::chrono::steady_clock;
-  return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Best time of at least three runs and at least 0.5 s in all.
+// Best time of at least five runs and at least 1 s in all.
 template <typename F>
 static double bench_best(F run)
 {
   double best = 1e30;
   double spent = 0.0;
-  for (int round = 0; round < 3 || spent < 0.5; round++) {
+  for (int round = 0; round < 5 || spent < 1.0; round++) {
     double start = bench_now();
     run();
     double took = bench_now() - start;
@@ -470,7 +475,8 @@ int main(int argc, char *argv[])
   // load per process, instead of from memory that an earlier run freed.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   std::printf("Cores (nproc): %ld; every reader runs on one thread; arrays of 1 MiB and more\n"
-              "are fresh memory in every run, as in a viewer's one load.\n\n",
+              "are fresh memory in every run, as in a viewer's one load; times are processor\n"
+              "time (user and system) of this process, the best of several runs.\n\n",
               sysconf(_SC_NPROCESSORS_ONLN));
   table_load(folder);
   table_scanners();

@@ -84,7 +84,16 @@ static inline int s_scan_i4(std::string_view s, int &last, bool &error)
     return 0;
   }
 
+  // Ten digits cannot pass the accumulator's range, so they need no check;
+  // after them a value past the limit only has to stay past it.
   std::int64_t ival = 0;
+  const std::size_t unchecked = std::min(s.size(), i + 10);
+  for (; i < unchecked; i++) {
+    int digit = s[i] - '0';
+    if (digit < 0 || digit > 9)
+      break;
+    ival = 10 * ival + digit;
+  }
   for (; i < s.size() && ch_is_digit(s[i]); i++)
     if (ival <= i4_magnitude_limit)
       ival = 10 * ival + (s[i] - '0');
