@@ -22,9 +22,24 @@ STARTS = {".xyz": "# a tetrahedron", ".xyzf": "# the four faces", ".xyzl": "# th
 WAIT_SECONDS = 30
 
 
+def fenced_blocks(text):
+    """The contents of the fenced code blocks of a Markdown text."""
+    blocks, current = [], None
+    for line in text.splitlines(keepends=True):
+        if line.startswith("```"):
+            if current is None:
+                current = []
+            else:
+                blocks.append("".join(current))
+                current = None
+        elif current is not None:
+            current.append(line)
+    return blocks
+
+
 def readme_examples(path):
     with open(path) as readme:
-        blocks = re.findall(r"^```\n(.*?)^```$", readme.read(), re.S | re.M)
+        blocks = fenced_blocks(readme.read())
     return {suffix: next(b for b in blocks if b.startswith(start))
             for suffix, start in STARTS.items()}
 
