@@ -14,11 +14,17 @@
 #include <string>
 
 static const viewer_profile bare_faces = {
-  "MESHSPIN", "", "", 1.0, ".xyzf",
+  "MESHSPIN",
+  "",
+  "",
+  1.0,
+  ".xyzf",
   "  The number of faces FACE_NUM           = ",
   "  The number of face items FACE_DATA_NUM = ",
   "  Converting face data from 1-based to 0-based indexing.",
-  "Face", xyzf_header_read, xyzf_data_read,
+  "Face",
+  xyzf_header_read,
+  xyzf_data_read,
 };
 
 static int point_num = 0;

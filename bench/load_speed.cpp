@@ -76,19 +76,31 @@ static double bench_file_bytes(const std::string &path)
 // ---------------------------------------------------------------- project
 
 static const viewer_profile bench_faces = {
-  "MESHSPIN", "", "", 1.0, ".xyzf",
+  "MESHSPIN",
+  "",
+  "",
+  1.0,
+  ".xyzf",
   "  The number of faces FACE_NUM           = ",
   "  The number of face items FACE_DATA_NUM = ",
   "  Converting face data from 1-based to 0-based indexing.",
-  "Face", xyzf_header_read, xyzf_data_read,
+  "Face",
+  xyzf_header_read,
+  xyzf_data_read,
 };
 
 static const viewer_profile bench_lines = {
-  "WIRESPIN", "", "", 1.7320508075688772, ".xyzl",
+  "WIRESPIN",
+  "",
+  "",
+  1.7320508075688772,
+  ".xyzl",
   "  The number of lines LINE_NUM           = ",
   "  The number of line items LINE_DATA_NUM = ",
   "  Converting line data from 1-based to 0-based indexing.",
-  "Line", xyzl_header_read, xyzl_data_read,
+  "Line",
+  xyzl_header_read,
+  xyzl_data_read,
 };
 
 // The loaders write their report to standard output; while they run it
@@ -263,8 +275,8 @@ static bool chunk_line(chunk_reader &r, const char *&text, std::size_t &length)
 {
   std::size_t scanned = r.begin;
   for (;;) {
-    const char *lf = static_cast<const char *>(
-        std::memchr(r.buffer + scanned, '\n', r.end - scanned));
+    const char *lf =
+        static_cast<const char *>(std::memchr(r.buffer + scanned, '\n', r.end - scanned));
     if (lf != nullptr) {
       text = r.buffer + r.begin;
       length = static_cast<std::size_t>(lf - text);
@@ -442,7 +454,10 @@ static void table_scanners()
     "  1.5, 2.25; -3.125e2",
   };
   static const char *const face_lines[] = {
-    "1 2 3", "409 808 809", "998752 1000002 999999", "  17   4  123456",
+    "1 2 3",
+    "409 808 809",
+    "998752 1000002 999999",
+    "  17   4  123456",
   };
   std::printf("\nScanners alone, million values per second\n");
   std::printf("  s_to_r8vec, 3 reals a line:    %7.1f\n",

@@ -45,7 +45,8 @@ void line_file_fail(line_file &file, const std::string &explanation)
 // loop itself stays small.
 [[noreturn]] __attribute__((noinline)) static void line_file_too_long(line_file &file)
 {
-  line_file_fail(file, "A line of the input file \"" + std::string(file.filename) + "\" is too long.");
+  line_file_fail(file,
+                 "A line of the input file \"" + std::string(file.filename) + "\" is too long.");
 }
 
 [[noreturn]] __attribute__((noinline)) static void line_file_no_memory(line_file &file)

@@ -166,17 +166,17 @@ static const signed char r8_end = -2;  // a separator, used, ends the number
 // Rows: states 1..11; columns: the classes above.
 static const signed char r8_move[11][8] = {
   //  blank    sep     -        +        .        exp      digit    other
-  { r8_stay, r8_stay, 2, 2, 4, 6, 3, r8_stop },                                     // 1
-  { r8_stay, r8_end, r8_stop, r8_stop, 4, 6, 3, r8_stop },                          // 2
-  { 11, r8_end, r8_stop, r8_stop, 4, 6, r8_stay, r8_stop },                         // 3
-  { 11, r8_end, r8_stop, r8_stop, r8_stop, 6, 5, r8_stop },                         // 4
-  { 11, r8_end, r8_stop, r8_stop, r8_stop, 6, r8_stay, r8_stop },                   // 5
-  { r8_stop, r8_end, 7, 7, 9, r8_stop, 8, r8_stop },                                // 6
-  { r8_stop, r8_end, r8_stop, r8_stop, 9, r8_stop, 8, r8_stop },                    // 7
-  { 11, r8_end, r8_stop, r8_stop, 9, r8_stop, r8_stay, r8_stop },                   // 8
-  { 11, r8_end, r8_stop, r8_stop, r8_stop, r8_stop, 10, r8_stop },                  // 9
-  { 11, r8_end, r8_stop, r8_stop, r8_stop, r8_stop, r8_stay, r8_stop },             // 10
-  { r8_stay, r8_end, r8_stop, r8_stop, r8_stop, r8_stop, r8_stop, r8_stop },        // 11
+  { r8_stay, r8_stay, 2, 2, 4, 6, 3, r8_stop },                              // 1
+  { r8_stay, r8_end, r8_stop, r8_stop, 4, 6, 3, r8_stop },                   // 2
+  { 11, r8_end, r8_stop, r8_stop, 4, 6, r8_stay, r8_stop },                  // 3
+  { 11, r8_end, r8_stop, r8_stop, r8_stop, 6, 5, r8_stop },                  // 4
+  { 11, r8_end, r8_stop, r8_stop, r8_stop, 6, r8_stay, r8_stop },            // 5
+  { r8_stop, r8_end, 7, 7, 9, r8_stop, 8, r8_stop },                         // 6
+  { r8_stop, r8_end, r8_stop, r8_stop, 9, r8_stop, 8, r8_stop },             // 7
+  { 11, r8_end, r8_stop, r8_stop, 9, r8_stop, r8_stay, r8_stop },            // 8
+  { 11, r8_end, r8_stop, r8_stop, r8_stop, r8_stop, 10, r8_stop },           // 9
+  { 11, r8_end, r8_stop, r8_stop, r8_stop, r8_stop, r8_stay, r8_stop },      // 10
+  { r8_stay, r8_end, r8_stop, r8_stop, r8_stop, r8_stop, r8_stop, r8_stop }, // 11
 };
 
 // Exponent digits beyond this no longer change the result (10^(10^15) is

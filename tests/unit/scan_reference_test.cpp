@@ -43,9 +43,9 @@ const int P = -1; // stop, the character is not used
 const int N = -2; // end: a separator, used
 
 const int ref_move[11][8] = {
-  { S, S, 2, 2, 4, 6, 3, P }, { S, N, P, P, 4, 6, 3, P }, { 11, N, P, P, 4, 6, S, P },
+  { S, S, 2, 2, 4, 6, 3, P },  { S, N, P, P, 4, 6, 3, P },  { 11, N, P, P, 4, 6, S, P },
   { 11, N, P, P, P, 6, 5, P }, { 11, N, P, P, P, 6, S, P }, { P, N, 7, 7, 9, P, 8, P },
-  { P, N, P, P, 9, P, 8, P }, { 11, N, P, P, 9, P, S, P }, { 11, N, P, P, P, P, 10, P },
+  { P, N, P, P, 9, P, 8, P },  { 11, N, P, P, 9, P, S, P }, { 11, N, P, P, P, P, 10, P },
   { 11, N, P, P, P, P, S, P }, { S, N, P, P, P, P, P, P },
 };
 
@@ -209,7 +209,8 @@ TEST(scanner_reference, s_to_r8_matches_the_transition_table_bit_for_bit)
     bool error = false, ref_error = false;
     double value = s_to_r8(text, lchar, error);
     double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
-    ASSERT_TRUE(same_bits(value, ref_value)) << '"' << text << "\": " << value << " vs " << ref_value;
+    ASSERT_TRUE(same_bits(value, ref_value))
+        << '"' << text << "\": " << value << " vs " << ref_value;
     ASSERT_EQ(lchar, ref_lchar) << '"' << text << '"';
     ASSERT_EQ(error, ref_error) << '"' << text << '"';
   }
@@ -220,10 +221,19 @@ TEST(scanner_reference, long_mantissas_and_fractions_keep_the_formula)
   // Around 2^53 the integer gathering of digits must hand over to the
   // double steps exactly; past 22 fraction digits rbot is no longer exact.
   const char *const texts[] = {
-    "9007199254740991", "9007199254740992", "9007199254740993", "900719925474099",
-    "900719925474098", "900719925474099.9", "90071992547409912345", "12345678901234567890123",
-    "0.9007199254740993", "0.12345678901234567890123456789", "1.0000000000000000000000001",
-    "-.00000000000000000000000000000000001e10", "123456789012345678.5e-3",
+    "9007199254740991",
+    "9007199254740992",
+    "9007199254740993",
+    "900719925474099",
+    "900719925474098",
+    "900719925474099.9",
+    "90071992547409912345",
+    "12345678901234567890123",
+    "0.9007199254740993",
+    "0.12345678901234567890123456789",
+    "1.0000000000000000000000001",
+    "-.00000000000000000000000000000000001e10",
+    "123456789012345678.5e-3",
   };
   for (const char *text : texts) {
     int lchar = 0, ref_lchar = 0;
