@@ -26,7 +26,7 @@ int s_word_count(std::string_view s)
     return 0;
   int word_count = !ch_is_white(s[0]);
   for (std::size_t i = 1; i < s.size(); i++)
-    word_count += ch_is_white(s[i - 1]) & !ch_is_white(s[i]);
+    word_count += static_cast<int>(ch_is_white(s[i - 1])) & static_cast<int>(!ch_is_white(s[i]));
   return word_count;
 }
 
