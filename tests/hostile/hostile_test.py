@@ -1,0 +1,391 @@
+"""Hostile files through both viewers, end to end.
+
+Each case is a set of files and a prefix.  A case that the line rules
+accept must open its window (found by its title) and end with status 0
+once the window is closed; any other case must end with status 1 and its
+fatal message as the last bytes of standard output, before any window.
+Every run must end within its time limit and write nothing to standard
+error.  Run under a private X server: tests/tools/with-xvfb python3
+hostile_test.py --meshspin M --wirespin W --close-window C."""
+
+import argparse
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROGRAMS = {}
+FATAL_SECONDS = 10
+WINDOW_SECONDS = 30
+
+# What differs between the two viewers in file names and messages.
+SIDES = {
+    "meshspin": {"name": "MESHSPIN", "suffix": ".xyzf", "side": "XYZF", "item": "Face"},
+    "wirespin": {"name": "WIRESPIN", "suffix": ".xyzl", "side": "XYZL", "item": "Line"},
+}
+
+CUBE_XYZ = b"0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
+CUBE_INDEX = b"1 2 3 4\n5 6 7 8\n1 2 6 5\n2 3 7 6\n3 4 8 7\n4 1 5 8\n"
+TEN_MB = 10 * 1024 * 1024
+
+
+# File contents other than plain bytes.
+class Directory:
+    """A directory where the file should be."""
+
+
+class Unreadable:
+    """A file of these bytes with no permissions at all."""
+
+    def __init__(self, data):
+        self.data = data
+
+
+class Changing:
+    """A FIFO that serves the first bytes to the counting pass and the
+    second to the reading pass."""
+
+    def __init__(self, first, second):
+        self.first = first
+        self.second = second
+
+
+def fatal(title, explanation):
+    return "\n%s - Fatal error!\n  %s\n" % (title, explanation)
+
+
+def point_fatal(explanation):
+    return fatal("XYZ_DATA_READ", explanation)
+
+
+def index_fatal(explanation):
+    return fatal("{side}_DATA_READ", explanation)
+
+
+# One row per case.  files maps a name after the prefix (".xyz", or
+# "{suffix}" for the face or line file) to its contents; prefix is given
+# as the first argument unless stdin is set, then typed at the prompt.
+# fatal is the expected tail of standard output (None: the file is
+# accepted); report lists lines that standard output must hold.
+CASES = [
+    # Binary and NUL bytes.  A NUL is no blank for either scanner: it
+    # ends a number after its digits and fails a scan that starts on it.
+    dict(name="binary_point_file",
+         files={".xyz": bytes(range(256)) + b"\n", "{suffix}": CUBE_INDEX},
+         fatal=point_fatal("S_TO_R8VEC returned error flag.")),
+    dict(name="binary_index_file",
+         files={".xyz": CUBE_XYZ, "{suffix}": bytes(range(256)) + b"\n"},
+         fatal=index_fatal("Error from S_TO_I4VEC.")),
+    dict(name="nul_after_three_reals",
+         files={".xyz": CUBE_XYZ + b"1 1 1\x00junk\n", "{suffix}": CUBE_INDEX},
+         report=["  The number of points POINT_NUM = 9"]),
+    dict(name="nul_between_reals",
+         files={".xyz": b"1 2\x003\n" + CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         fatal=point_fatal("S_TO_R8VEC returned error flag.")),
+    dict(name="nul_ends_last_index",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"1 2 3\x00\n"},
+         report=["  Converting"]),
+    dict(name="nul_before_next_index",
+         files={".xyz": CUBE_XYZ, "{suffix}": b"1\x00 2 3\n" + CUBE_INDEX},
+         fatal=index_fatal("Error from S_TO_I4VEC.")),
+    # CRLF line endings: the carriage return stays in the line.  It is an
+    # "other" character that stops the real scan after a number, white
+    # space for the word count, and it ends an integer after its digits,
+    # so CRLF data lines scan.  A bare "\r" line is no blank line (only
+    # spaces are trimmed): in a point file it is a data line that fails,
+    # in a face or line file an item with no references.
+    dict(name="crlf_files",
+         files={".xyz": CUBE_XYZ.replace(b"\n", b"\r\n"),
+                "{suffix}": b"#crlf\r\n" + CUBE_INDEX.replace(b"\n", b"\r\n")},
+         report=["  The number of points POINT_NUM = 8", "= 6"]),
+    dict(name="crlf_empty_line_in_point_file",
+         files={".xyz": CUBE_XYZ + b"\r\n", "{suffix}": CUBE_INDEX},
+         fatal=point_fatal("S_TO_R8VEC returned error flag.")),
+    dict(name="crlf_empty_line_in_index_file",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"\r\n"},
+         report=["_NUM           = 7", "_DATA_NUM = 24"]),
+    # 10 MB lines: a comment, text after the three reals, trailing blanks
+    # after the indices; and ten million digits, one real only.
+    dict(name="long_comment_line",
+         files={".xyz": b"#" + b"c" * TEN_MB + b"\n" + CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         report=["  The number of points POINT_NUM = 8"]),
+    dict(name="long_point_line",
+         files={".xyz": CUBE_XYZ + b"1 1 1 " + b"x" * TEN_MB + b"\n", "{suffix}": CUBE_INDEX},
+         report=["  The number of points POINT_NUM = 9"]),
+    dict(name="long_index_line",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"1 2 3" + b" " * TEN_MB + b"\n"},
+         report=["_DATA_NUM = 27"]),
+    dict(name="long_number",
+         files={".xyz": b"1" * TEN_MB + b"\n" + CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         fatal=point_fatal("S_TO_R8VEC returned error flag.")),
+    # 400-digit numbers and exponents.  Reals overflow to inf and
+    # underflow to 0; exponent digits saturate, and leading zeros count
+    # for nothing.  A 400-digit index is outside the 32-bit range.
+    dict(name="digits_400",
+         files={".xyz": CUBE_XYZ + b"1" + b"0" * 400 + b" 1 1\n", "{suffix}": CUBE_INDEX},
+         report=["  Maximum: inf  1  1", "  Range:   inf  1  1"]),
+    dict(name="exponent_digits_400",
+         files={".xyz": CUBE_XYZ + b"5e+" + b"0" * 399 + b"1 1e-" + b"9" * 400 + b" 1\n",
+                "{suffix}": CUBE_INDEX},
+         report=["  Minimum: 0  0  0", "  Maximum: 50  1  1"]),
+    dict(name="exponent_overflow_400",
+         files={".xyz": CUBE_XYZ + b"1e" + b"9" * 400 + b" 1 1\n", "{suffix}": CUBE_INDEX},
+         report=["  Maximum: inf  1  1"]),
+    dict(name="index_digits_400",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"1 2 " + b"9" * 400 + b"\n"},
+         fatal=index_fatal("Error from S_TO_I4VEC.")),
+    dict(name="index_leading_zeros_400",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"1 2 " + b"0" * 399 + b"8\n"},
+         report=["  Converting"]),
+    # Files that cannot be read.
+    dict(name="point_file_is_a_directory",
+         files={".xyz": Directory(), "{suffix}": CUBE_INDEX},
+         fatal=fatal("XYZ_HEADER_READ", 'Cannot read the input file "p.xyz".')),
+    dict(name="index_file_is_a_directory",
+         files={".xyz": CUBE_XYZ, "{suffix}": Directory()},
+         fatal=fatal("{side}_HEADER_READ", 'Cannot read the input file "p{suffix}".')),
+    dict(name="point_file_not_readable", unprivileged=True,
+         files={".xyz": Unreadable(CUBE_XYZ), "{suffix}": CUBE_INDEX},
+         fatal=fatal("XYZ_HEADER_READ", 'Cannot open the input file "p.xyz".')),
+    dict(name="index_file_not_readable", unprivileged=True,
+         files={".xyz": CUBE_XYZ, "{suffix}": Unreadable(CUBE_INDEX)},
+         fatal=fatal("{side}_HEADER_READ", 'Cannot open the input file "p{suffix}".')),
+    # Prefixes.
+    dict(name="empty_prefix_argument", prefix="",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         report=["  The number of points POINT_NUM = 8"]),
+    dict(name="empty_prefix_typed", prefix="", stdin=True, files={},
+         fatal=fatal("XYZ_HEADER_READ", 'Cannot open the input file ".xyz".')),
+    dict(name="prefix_with_blanks", prefix="my cube",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         report=["  The number of points POINT_NUM = 8"]),
+    dict(name="prefix_with_blanks_typed", prefix="my cube", stdin=True,
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         fatal=fatal("XYZ_HEADER_READ", 'Cannot open the input file "my.xyz".')),
+    dict(name="prefix_with_folder", prefix="sub folder/cube",
+         files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX},
+         report=["  The number of points POINT_NUM = 8"]),
+    # A face or line file that changes between the counting and the
+    # reading pass.
+    dict(name="index_gains_words",
+         files={".xyz": CUBE_XYZ, "{suffix}": Changing(b"1 2 3\n", b"1 2 3 4\n")},
+         fatal=index_fatal("The input file changed while it was read.")),
+    dict(name="index_loses_words",
+         files={".xyz": CUBE_XYZ, "{suffix}": Changing(b"1 2 3 4\n", b"1 2 3\n")},
+         fatal=index_fatal("The input file changed while it was read.")),
+    dict(name="index_loses_lines",
+         files={".xyz": CUBE_XYZ, "{suffix}": Changing(CUBE_INDEX, b"1 2 3 4\n")},
+         fatal=index_fatal("Unexpected end of information.")),
+    dict(name="index_unchanged_through_fifo",
+         files={".xyz": CUBE_XYZ, "{suffix}": Changing(CUBE_INDEX, CUBE_INDEX)},
+         report=["  Converting"]),
+]
+
+
+def can_drop_privileges():
+    """True when this process can run a command as the user nobody."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        return False
+    probe = subprocess.run(as_nobody(["true"]), capture_output=True)
+    return probe.returncode == 0
+
+
+def as_nobody(command):
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + command
+
+
+def fifo_open_by(pid, path):
+    """True while process pid holds path open."""
+    fd_dir = "/proc/%d/fd" % pid
+    try:
+        names = os.listdir(fd_dir)
+    except OSError:
+        return False
+    for name in names:
+        try:
+            if os.readlink(os.path.join(fd_dir, name)) == path:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def serve_fifo(path, change, pid_box):
+    """Writes change.first for the first open of the FIFO and, once the
+    reader has closed it, change.second for the next one."""
+    try:
+        with open(path, "wb") as out:
+            out.write(change.first)
+        while pid_box and fifo_open_by(pid_box[0], path):
+            time.sleep(0.01)
+        with open(path, "wb") as out:
+            out.write(change.second)
+    except OSError:
+        pass  # the viewer ended before it read again
+
+
+class HostileFiles(unittest.TestCase):
+    pass
+
+
+def fill(template, side):
+    return template.format(**side)
+
+
+def make_files(folder, prefix, files, side):
+    """Creates the case's files; returns the FIFOs to serve."""
+    fifos = []
+    os.makedirs(os.path.dirname(os.path.join(folder, prefix + "x")), exist_ok=True)
+    for suffix, contents in files.items():
+        path = os.path.join(folder, prefix + fill(suffix, side))
+        if isinstance(contents, Directory):
+            os.mkdir(path)
+        elif isinstance(contents, Changing):
+            os.mkfifo(path)
+            fifos.append((os.path.realpath(path), contents))
+        else:
+            data = contents.data if isinstance(contents, Unreadable) else contents
+            with open(path, "wb") as out:
+                out.write(data)
+            if isinstance(contents, Unreadable):
+                os.chmod(path, 0)
+    return fifos
+
+
+def window_pattern(title):
+    return "^" + re.sub(r"([][\\.*^$+?(){}|])", r"\\\1", title) + "$"
+
+
+def run_case(test, case, program):
+    side = SIDES[program]
+    prefix = case.get("prefix", "p")
+    if case.get("unprivileged") and not can_drop_privileges():
+        test.skipTest("cannot run as an unprivileged user here, so permissions do not "
+                      "stop reading")
+    folder = tempfile.mkdtemp(prefix="hostile-")
+    try:
+        os.chmod(folder, 0o755)
+        fifos = make_files(folder, prefix, case["files"], side)
+        command = [PROGRAMS[program]]
+        if not case.get("stdin"):
+            command.append(prefix)
+        if case.get("unprivileged"):
+            command = as_nobody(command)
+        out_path = os.path.join(folder, "stdout")
+        err_path = os.path.join(folder, "stderr")
+        pid_box = []
+        servers = [threading.Thread(target=serve_fifo, args=(path, change, pid_box), daemon=True)
+                   for path, change in fifos]
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            started = time.monotonic()
+            viewer = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
+                                      stderr=err)
+            pid_box.append(viewer.pid)
+            for server in servers:
+                server.start()
+            viewer.stdin.write((prefix + "\n").encode() if case.get("stdin") else b"")
+            viewer.stdin.close()
+            if case.get("fatal") is None:
+                status = close_when_shown(test, viewer, prefix)
+            else:
+                status = wait_for(test, viewer, FATAL_SECONDS)
+            seconds = time.monotonic() - started
+        with open(out_path, "rb") as out:
+            stdout = out.read().decode("latin-1")
+        with open(err_path, "rb") as err:
+            stderr = err.read().decode("latin-1")
+        check_outcome(test, case, side, status, stdout, stderr)
+        print("  %s %s: status %d in %.2f s" % (program, case["name"], status, seconds),
+              file=sys.stderr)
+    finally:
+        for root, dirs, names in os.walk(folder):
+            for name in dirs + names:
+                path = os.path.join(root, name)
+                if not os.path.islink(path):
+                    os.chmod(path, stat.S_IRWXU)
+        shutil.rmtree(folder)
+
+
+def wait_for(test, viewer, seconds):
+    try:
+        return viewer.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+        viewer.wait()
+        test.fail("the viewer did not end within %d seconds" % seconds)
+
+
+def titled_window(title):
+    """The id of a visible window whose WM_NAME is title, or None.  The
+    name property must exist: the root window has none, and so matches
+    an empty title's pattern."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                            window_pattern(title)], capture_output=True, text=True)
+    for window in found.stdout.split():
+        prop = subprocess.run(["xprop", "-id", window, "WM_NAME"], capture_output=True,
+                              text=True)
+        if prop.stdout.startswith("WM_NAME("):
+            return window
+    return None
+
+
+def close_when_shown(test, viewer, title):
+    deadline = time.monotonic() + WINDOW_SECONDS
+    window = None
+    while window is None and viewer.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.05)
+        window = titled_window(title)
+    if window is None:
+        status = viewer.poll()
+        if status is None:
+            viewer.kill()
+            viewer.wait()
+        test.fail("no window titled %r appeared (viewer status %r)" % (title, status))
+    subprocess.run([PROGRAMS["close_window"], window], check=True)
+    return wait_for(test, viewer, WINDOW_SECONDS)
+
+
+def check_outcome(test, case, side, status, stdout, stderr):
+    test.assertEqual(stderr, "", "standard error stays empty")
+    expected = case.get("fatal")
+    if expected is None:
+        test.assertEqual(status, 0, stdout)
+        test.assertNotIn("Fatal error", stdout)
+        for line in case.get("report", []):
+            test.assertIn(line, stdout)
+        return
+    expected = fill(expected, side)
+    test.assertEqual(status, 1, stdout)
+    test.assertTrue(stdout.endswith(expected), "stdout ends with %r:\n%s" % (expected, stdout))
+    test.assertEqual(stdout.count("Fatal error"), 1)
+
+
+def add_cases():
+    for case in CASES:
+        for program in SIDES:
+            def test(self, case=case, program=program):
+                run_case(self, case, program)
+            setattr(HostileFiles, "test_%s_%s" % (program, case["name"]), test)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--meshspin", required=True)
+    parser.add_argument("--wirespin", required=True)
+    parser.add_argument("--close-window", required=True)
+    args, rest = parser.parse_known_args()
+    PROGRAMS["meshspin"] = os.path.abspath(args.meshspin)
+    PROGRAMS["wirespin"] = os.path.abspath(args.wirespin)
+    PROGRAMS["close_window"] = os.path.abspath(args.close_window)
+    add_cases()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
