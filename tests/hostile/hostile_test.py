@@ -9,6 +9,8 @@ error.  Run under a private X server: tests/tools/with-xvfb python3
 hostile_test.py --meshspin M --wirespin W --close-window C."""
 
 import argparse
+import array
+import fcntl
 import os
 import re
 import shutil
@@ -16,6 +18,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -216,13 +219,25 @@ def fifo_open_by(pid, path):
     return False
 
 
-def serve_fifo(path, change, pid_box):
+def unread_bytes(fd):
+    """The bytes written to the pipe fd and not yet read."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
+
+
+def serve_fifo(path, change, pid):
     """Writes change.first for the first open of the FIFO and, once the
-    reader has closed it, change.second for the next one."""
+    reader has closed it, change.second for the next one.  The write end
+    stays open until the first bytes are read, so the reader surely holds
+    the FIFO before its closing is waited for."""
     try:
-        with open(path, "wb") as out:
-            out.write(change.first)
-        while pid_box and fifo_open_by(pid_box[0], path):
+        fd = os.open(path, os.O_WRONLY)
+        os.write(fd, change.first)
+        while unread_bytes(fd) > 0:
+            time.sleep(0.01)
+        os.close(fd)
+        while fifo_open_by(pid, path):
             time.sleep(0.01)
         with open(path, "wb") as out:
             out.write(change.second)
@@ -279,16 +294,13 @@ def run_case(test, case, program):
             command = as_nobody(command)
         out_path = os.path.join(folder, "stdout")
         err_path = os.path.join(folder, "stderr")
-        pid_box = []
-        servers = [threading.Thread(target=serve_fifo, args=(path, change, pid_box), daemon=True)
-                   for path, change in fifos]
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             started = time.monotonic()
             viewer = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
                                       stderr=err)
-            pid_box.append(viewer.pid)
-            for server in servers:
-                server.start()
+            for path, change in fifos:
+                threading.Thread(target=serve_fifo, args=(path, change, viewer.pid),
+                                 daemon=True).start()
             viewer.stdin.write((prefix + "\n").encode() if case.get("stdin") else b"")
             viewer.stdin.close()
             if case.get("fatal") is None:
