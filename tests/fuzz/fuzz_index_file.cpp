@@ -14,19 +14,31 @@
 #include <vector>
 
 static const viewer_profile faces_viewer = {
-  "MESHSPIN", "", "", 1.0, ".xyzf",
+  "MESHSPIN",
+  "",
+  "",
+  1.0,
+  ".xyzf",
   "  The number of faces FACE_NUM           = ",
   "  The number of face items FACE_DATA_NUM = ",
   "  Converting face data from 1-based to 0-based indexing.",
-  "Face", xyzf_header_read, xyzf_data_read,
+  "Face",
+  xyzf_header_read,
+  xyzf_data_read,
 };
 
 static const viewer_profile lines_viewer = {
-  "WIRESPIN", "", "", 1.7320508075688772, ".xyzl",
+  "WIRESPIN",
+  "",
+  "",
+  1.7320508075688772,
+  ".xyzl",
   "  The number of lines LINE_NUM           = ",
   "  The number of line items LINE_DATA_NUM = ",
   "  Converting line data from 1-based to 0-based indexing.",
-  "Line", xyzl_header_read, xyzl_data_read,
+  "Line",
+  xyzl_header_read,
+  xyzl_data_read,
 };
 
 // The items as the readers should store them, or the line that fails.
@@ -70,8 +82,7 @@ static index_expect expect_index(const std::vector<std::string_view> &lines)
 }
 
 // The reader's own pass: silent on success, else only the scan message.
-static void check_reader(const index_format &format, const std::string &path,
-                         const index_expect &e)
+static void check_reader(const index_format &format, const std::string &path, const index_expect &e)
 {
   bool fatal = false;
   int item_num = -1;
@@ -83,8 +94,7 @@ static void check_reader(const index_format &format, const std::string &path,
 
   int *pointer = new int[item_num + 1]();
   int *data = new int[data_num]();
-  out = fuzz_run([&] { index_data_read(format, path, item_num, data_num, pointer, data); },
-                 fatal);
+  out = fuzz_run([&] { index_data_read(format, path, item_num, data_num, pointer, data); }, fatal);
   int good = e.bad_line;
   for (int k = 0; k <= good; k++)
     fuzz_check(pointer[k] == e.pointer[k], "offsets step by the word count of each line");
@@ -162,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   bool lines_side = steer & 1;
   int point_num = steer >> 1;
   std::size_t pad = fuzz_take_pad(in);
-  std::string file = fuzz_padded_file(
-      std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
+  std::string file =
+      fuzz_padded_file(std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
 
   const viewer_profile &viewer = lines_side ? lines_viewer : faces_viewer;
   const index_format &format = lines_side ? xyzl_format : xyzf_format;

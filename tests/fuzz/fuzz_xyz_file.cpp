@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
   fuzz_input in = { data, size };
   std::size_t pad = fuzz_take_pad(in);
-  std::string file = fuzz_padded_file(
-      std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
+  std::string file =
+      fuzz_padded_file(std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
   std::string path = fuzz_scratch_name(".xyz");
   fuzz_check(fuzz_write_file(path, file), "write the scratch file");
   std::vector<std::string_view> lines = fuzz_data_lines(file);
