@@ -159,6 +159,11 @@ CASES = [
     dict(name="index_file_not_readable", unprivileged=True,
          files={".xyz": CUBE_XYZ, "{suffix}": Unreadable(CUBE_INDEX)},
          fatal=fatal("{side}_HEADER_READ", 'Cannot open the input file "p{suffix}".')),
+    # A flat point set ends the program after the bounds were made: in
+    # the sanitizer build this shows that nothing is left unreachable.
+    dict(name="flat_point_set",
+         files={".xyz": b"1 2 3\n4 2 5\n", "{suffix}": CUBE_INDEX},
+         fatal=fatal("{name}", "The Y data range is 0.")),
     # Prefixes.
     dict(name="empty_prefix_argument", prefix="",
          files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX},
