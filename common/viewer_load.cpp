@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
+#include <cctype>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,6 +28,23 @@ void viewer_banner(const viewer_profile &viewer)
   std::printf("%s\n", viewer.purpose_line);
 }
 
+// One word: leading white space skipped, then up to the next white space
+// or the end of the input, which stays unread.
+static std::string viewer_read_word(std::FILE *input)
+{
+  std::string word;
+  int c = std::getc(input);
+  while (c != EOF && std::isspace(c))
+    c = std::getc(input);
+  while (c != EOF && !std::isspace(c)) {
+    word += static_cast<char>(c);
+    c = std::getc(input);
+  }
+  if (c != EOF)
+    std::ungetc(c, input);
+  return word;
+}
+
 std::string viewer_prefix(const viewer_profile &viewer, int argc, char *argv[])
 {
   std::string prefix;
@@ -37,8 +54,7 @@ std::string viewer_prefix(const viewer_profile &viewer, int argc, char *argv[])
   }
   std::printf("\n%s:\n%s\n", viewer.name, viewer.prompt_line);
   std::fflush(stdout);
-  std::cin >> prefix;
-  return prefix;
+  return viewer_read_word(stdin);
 }
 
 // Fresh memory costs a page fault per page when it is first touched; for
