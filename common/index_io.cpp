@@ -94,8 +94,8 @@ void xyzf_header_read(std::string input_filename, int &face_num, int &face_data_
   index_header_read(xyzf_format, std::move(input_filename), face_num, face_data_num);
 }
 
-void xyzf_data_read(std::string input_filename, int face_num, int face_data_num,
-                    int face_pointer[], int face_data[])
+void xyzf_data_read(std::string input_filename, int face_num, int face_data_num, int face_pointer[],
+                    int face_data[])
 {
   index_data_read(xyzf_format, std::move(input_filename), face_num, face_data_num, face_pointer,
                   face_data);
@@ -116,8 +116,8 @@ void xyzl_header_read(std::string input_filename, int &line_num, int &line_data_
   index_header_read(xyzl_format, std::move(input_filename), line_num, line_data_num);
 }
 
-void xyzl_data_read(std::string input_filename, int line_num, int line_data_num,
-                    int line_pointer[], int line_data[])
+void xyzl_data_read(std::string input_filename, int line_num, int line_data_num, int line_pointer[],
+                    int line_data[])
 {
   index_data_read(xyzl_format, std::move(input_filename), line_num, line_data_num, line_pointer,
                   line_data);

@@ -38,15 +38,15 @@ void index_header_print(const index_format &format, int point_num, int item_num,
 void index_data_print(int item_num, const int pointer[], const int data[]);
 
 void xyzf_header_read(std::string input_filename, int &face_num, int &face_data_num);
-void xyzf_data_read(std::string input_filename, int face_num, int face_data_num,
-                    int face_pointer[], int face_data[]);
+void xyzf_data_read(std::string input_filename, int face_num, int face_data_num, int face_pointer[],
+                    int face_data[]);
 void xyzf_header_print(int point_num, int face_num, int face_data_num);
 void xyzf_data_print(int point_num, int face_num, int face_data_num, const int face_pointer[],
                      const int face_data[]);
 
 void xyzl_header_read(std::string input_filename, int &line_num, int &line_data_num);
-void xyzl_data_read(std::string input_filename, int line_num, int line_data_num,
-                    int line_pointer[], int line_data[]);
+void xyzl_data_read(std::string input_filename, int line_num, int line_data_num, int line_pointer[],
+                    int line_data[]);
 void xyzl_header_print(int point_num, int line_num, int line_data_num);
 void xyzl_data_print(int point_num, int line_num, int line_data_num, const int line_pointer[],
                      const int line_data[]);

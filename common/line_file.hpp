@@ -19,9 +19,9 @@ struct line_file {
   const char *filename; // exactly as the caller gave it
   char *buffer;
   std::size_t capacity;
-  std::size_t begin;    // first byte of the next line
-  std::size_t scanned;  // bytes before this are known to hold no line feed
-  std::size_t end;      // bytes read so far
+  std::size_t begin;   // first byte of the next line
+  std::size_t scanned; // bytes before this are known to hold no line feed
+  std::size_t end;     // bytes read so far
   bool at_eof;
 };
 

@@ -6,10 +6,10 @@
 #include "xyz_io.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -174,8 +174,8 @@ static void viewer_refuse_outside(const viewer_profile &viewer, int point_num, i
     for (int j = pointer[item]; j < pointer[item + 1]; j++)
       if (data[j] < 0 || data[j] >= point_num)
         fatal(viewer.name, std::string(viewer.item_word) + " " + std::to_string(item)
-                               + " refers to point " + std::to_string(data[j])
-                               + ", outside 0 to " + std::to_string(point_num - 1) + ".");
+                               + " refers to point " + std::to_string(data[j]) + ", outside 0 to "
+                               + std::to_string(point_num - 1) + ".");
 }
 
 void viewer_load_index(const viewer_profile &viewer, const std::string &prefix, int point_num,

@@ -32,8 +32,7 @@ void fixture_dir_remove(fixture_dir &dir)
   std::filesystem::remove_all(dir.path);
 }
 
-std::string fixture_write(const fixture_dir &dir, const std::string &name,
-                          const std::string &bytes)
+std::string fixture_write(const fixture_dir &dir, const std::string &name, const std::string &bytes)
 {
   std::string path = dir.path + "/" + name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -42,8 +42,7 @@ struct index_list {
   std::vector<int> data;
 };
 
-index_list read_index(const index_side &side, const std::string &path, int item_num,
-                      int data_num)
+index_list read_index(const index_side &side, const std::string &path, int item_num, int data_num)
 {
   index_list list{ std::vector<int>(item_num + 2, untouched),
                    std::vector<int>(data_num + 1, untouched) };
@@ -73,7 +72,9 @@ TEST_F(index_io, both_passes_follow_the_line_rules)
     { "only line without line feed", "1 2 3", { 0 }, {} },
     { "tab-only line is a face with no items", "\t\t\n1 2\n", { 0, 0, 2 }, { 1, 2 } },
     { "spaces around the indices", "   1   2  \n", { 0, 2 }, { 1, 2 } },
-    { "comment and blank lines take no number", "# a\n1 2\n\n  \n# b\n3\n", { 0, 2, 3 },
+    { "comment and blank lines take no number",
+      "# a\n1 2\n\n  \n# b\n3\n",
+      { 0, 2, 3 },
       { 1, 2, 3 } },
     { "values stored as written", "0 -1 99\n+5 007\n", { 0, 3, 5 }, { 0, -1, 99, 5, 7 } },
     { "a comma is part of a word, the scan stops at it", "1,2\n", { 0, 1 }, { 1 } },
@@ -173,8 +174,7 @@ TEST_F(index_io, a_file_changed_between_the_passes)
     { "lines lost", "1 2\n3 4\n5 6\n", "1 2\n", ended, {}, {} },
     { "the last line lost its line feed", "1\n2\n", "1\n2", ended, {}, {} },
     { "a data line became a comment", "1\n2\n", "1\n#2\n", ended, {}, {} },
-    { "lines added after the counted ones", "1 2\n", "1 2\n3 4 5\n", nullptr, { 0, 2 },
-      { 1, 2 } },
+    { "lines added after the counted ones", "1 2\n", "1 2\n3 4 5\n", nullptr, { 0, 2 }, { 1, 2 } },
     { "words moved between lines", "1 2\n3\n", "1\n2 3\n", nullptr, { 0, 1, 3 }, { 1, 2, 3 } },
   };
   for (const index_side &side : sides)
@@ -226,16 +226,14 @@ TEST_F(index_io, a_line_of_many_indices)
 
 TEST(index_print, header_lines)
 {
-  EXPECT_EQ(capture_stdout([]() { xyzf_header_print(8, 6, 24); }),
-            "\n"
-            "  Number of points     = 8\n"
-            "  Number of faces      = 6\n"
-            "  Number of face items = 24\n");
-  EXPECT_EQ(capture_stdout([]() { xyzl_header_print(3, 2, 5); }),
-            "\n"
-            "  Number of points     = 3\n"
-            "  Number of lines      = 2\n"
-            "  Number of line items = 5\n");
+  EXPECT_EQ(capture_stdout([]() { xyzf_header_print(8, 6, 24); }), "\n"
+                                                                   "  Number of points     = 8\n"
+                                                                   "  Number of faces      = 6\n"
+                                                                   "  Number of face items = 24\n");
+  EXPECT_EQ(capture_stdout([]() { xyzl_header_print(3, 2, 5); }), "\n"
+                                                                  "  Number of points     = 3\n"
+                                                                  "  Number of lines      = 2\n"
+                                                                  "  Number of line items = 5\n");
 }
 
 TEST(index_print, extent_and_item_tables)

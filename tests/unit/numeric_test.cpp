@@ -20,12 +20,9 @@ TEST(i4vec, max_and_min)
     const int *a;
     int max, min;
   } cases[] = {
-    { 0, negative, 0, 0 },
-    { -1, negative, 0, 0 },
-    { 3, negative, -2, -9 },
-    { 2, negative, -2, -5 }, // n bounds the elements looked at
-    { 1, one, 42, 42 },
-    { 4, extremes, 2147483647, -2147483647 - 1 },
+    { 0, negative, 0, 0 },   { -1, negative, 0, 0 },
+    { 3, negative, -2, -9 }, { 2, negative, -2, -5 }, // n bounds the elements looked at
+    { 1, one, 42, 42 },      { 4, extremes, 2147483647, -2147483647 - 1 },
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.n);

@@ -88,7 +88,9 @@ TEST(s_to_r8, scans_as_the_state_machine_says)
     { "\t\t8", 8.0, 3, false },
     // Bytes above 127 are of the class other.
     { "5\xE9", 5.0, 1, false },
-    { "\xA0" "5", 0.0, 0, true },
+    { "\xA0"
+      "5",
+      0.0, 0, true },
   };
   for (const r8_case &c : cases) {
     SCOPED_TRACE(shown(c.text));
@@ -158,8 +160,8 @@ TEST(s_to_r8, result_is_the_formula_not_the_nearest_double)
 {
   struct bits_case {
     const char *text;
-    std::uint64_t formula;   // (1/10) * 11 / 10 and the like
-    std::uint64_t nearest;   // what a correctly rounded conversion gives
+    std::uint64_t formula; // (1/10) * 11 / 10 and the like
+    std::uint64_t nearest; // what a correctly rounded conversion gives
   };
   const bits_case cases[] = {
     { "1.1e-1", 0x3fbc28f5c28f5c2aULL, 0x3fbc28f5c28f5c29ULL },
@@ -208,7 +210,9 @@ TEST(s_to_i4, scans_as_the_state_machine_says)
     { "  ", 0, unchanged_last, true },
     { ".5", 0, unchanged_last, true },
     { "7\xB2", 7, 1, false },
-    { "\xB2" "7", 0, unchanged_last, true },
+    { "\xB2"
+      "7",
+      0, unchanged_last, true },
     // The 32-bit limits.
     { "2147483647", 2147483647, 10, false },
     { "-2147483648", -2147483647 - 1, 11, false },
@@ -347,7 +351,7 @@ TEST(ch_eqi, folds_only_lower_case_letters)
     char a, b;
     bool equal;
   } cases[] = {
-    { 'e', 'E', true },  { 'd', 'D', true },  { 'z', 'Z', true }, { 'a', 'a', true },
+    { 'e', 'E', true },  { 'd', 'D', true },  { 'z', 'Z', true },  { 'a', 'a', true },
     { 'Q', 'q', true },  { '{', '[', false }, { '~', '^', false }, { '`', '@', false },
     { 'a', 'b', false }, { '1', '1', true },
   };
@@ -363,7 +367,7 @@ TEST(ch_to_digit, digits_space_and_the_rest)
     char ch;
     int digit;
   } cases[] = {
-    { '0', 0 }, { '7', 7 }, { '9', 9 },   { ' ', 0 },   { 'a', -1 },
+    { '0', 0 },  { '7', 7 },   { '9', 9 },  { ' ', 0 },  { 'a', -1 },
     { '.', -1 }, { '\t', -1 }, { '/', -1 }, { ':', -1 }, { '\xB9', -1 },
   };
   for (const auto &c : cases) {

@@ -114,8 +114,7 @@ TEST_F(viewer_load, references_become_zero_based_only_when_they_pass_the_test)
     { "largest below point_num", 5, "1 2 3\n2 3 4\n", false, { 0, 3, 6 }, { 1, 2, 3, 2, 3, 4 } },
     { "no items at all", 4, "# nothing\n", false, { 0 }, {} },
     { "polylines", 3, "1 2 3\n3 1\n", true, { 0, 3, 5 }, { 0, 1, 2, 2, 0 } },
-    { "an empty item among 1-based ones", 4, "\t\n1 2 3 4\n", true, { 0, 0, 4 },
-      { 0, 1, 2, 3 } },
+    { "an empty item among 1-based ones", 4, "\t\n1 2 3 4\n", true, { 0, 0, 4 }, { 0, 1, 2, 3 } },
   };
   for (const viewer_profile *viewer : { &faces_viewer, &lines_viewer })
     for (const index_case &c : cases) {
@@ -124,8 +123,7 @@ TEST_F(viewer_load, references_become_zero_based_only_when_they_pass_the_test)
       int item_num = -1, data_num = -1;
       int *pointer = nullptr, *data = nullptr;
       std::string out = capture_stdout([&]() {
-        viewer_load_index(*viewer, dir.path + "/p", c.point_num, item_num, data_num, pointer,
-                          data);
+        viewer_load_index(*viewer, dir.path + "/p", c.point_num, item_num, data_num, pointer, data);
       });
       EXPECT_EQ(out.find(viewer->convert_line) != std::string::npos, c.converted) << out;
       ASSERT_EQ(item_num + 1, static_cast<int>(c.pointer.size()));

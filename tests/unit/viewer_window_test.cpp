@@ -18,9 +18,9 @@ TEST(ViewerNextAngle, AddsInDoublePrecisionAndWrapsOnlyAbove360)
     { 0.0f, 0.02, static_cast<float>(0.0f + 0.02) },
     { 359.99f, 0.02, static_cast<float>(static_cast<float>(359.99f + 0.02) - 360.0) },
     { 359.98f, 0.02, static_cast<float>(359.98f + 0.02) }, // lands on 360.0f: kept
-    { 360.0f, 0.0, 360.0f },                                 // exactly 360 is not wrapped
+    { 360.0f, 0.0, 360.0f },                               // exactly 360 is not wrapped
     { 360.0f, 0.02, static_cast<float>(static_cast<float>(360.0f + 0.02) - 360.0) },
-    { 123.5f, 0.0, 123.5f },                                 // a stopped viewer keeps its angle
+    { 123.5f, 0.0, 123.5f }, // a stopped viewer keeps its angle
   };
   for (const angle_case &c : cases) {
     float got = viewer_next_angle(c.angle, c.step);

@@ -40,7 +40,8 @@ TEST_F(xyz_io, both_passes_follow_the_line_rules)
     { "only line lacks its line feed", "1 2 3", {} },
     { "last line lacks its line feed", "1 2 3\n4 5 6", { 1, 2, 3 } },
     { "last line without line feed would not scan", "1 2 3\nnot a point", { 1, 2, 3 } },
-    { "mixed", "# head\n1 2 3\n\n   \n4,5;6\n#7 8 9\n-1e1 .5 2.\n",
+    { "mixed",
+      "# head\n1 2 3\n\n   \n4,5;6\n#7 8 9\n-1e1 .5 2.\n",
       { 1, 2, 3, 4, 5, 6, -10, 0.5, 2 } },
     { "rest of the line ignored", "1 2 3 4\n5 6 7 words here\n", { 1, 2, 3, 5, 6, 7 } },
     { "tabs between the values", "1\t2\t3\n", { 1, 2, 3 } },
@@ -67,10 +68,8 @@ TEST_F(xyz_io, a_line_that_does_not_yield_three_reals_is_fatal)
     const char *name;
     const char *bytes;
   } cases[] = {
-    { "two reals", "1 2 3\n1 2\n" },
-    { "a word for a real", "1 x 3\n" },
-    { "tabs only", "\t\t\n" },
-    { "blank before a hash", "  # remark\n" },
+    { "two reals", "1 2 3\n1 2\n" }, { "a word for a real", "1 x 3\n" },
+    { "tabs only", "\t\t\n" },       { "blank before a hash", "  # remark\n" },
     { "lone sign", "1 2 +\n" },
   };
   for (const auto &c : cases) {
@@ -96,16 +95,16 @@ TEST_F(xyz_io, a_file_that_cannot_be_opened_or_read_is_fatal)
 
   double xyz[3];
   out = capture_fatal([&]() { xyz_data_read(missing, 1, xyz); });
-  EXPECT_EQ(out, "\nXYZ_DATA_READ - Fatal error!\n  Cannot open the input file \"" + missing
-                     + "\".\n");
+  EXPECT_EQ(out,
+            "\nXYZ_DATA_READ - Fatal error!\n  Cannot open the input file \"" + missing + "\".\n");
 
   // A directory opens, but reading it fails: that must end, not loop.
   out = capture_fatal([&]() { xyz_header_read(dir.path, point_num); });
   EXPECT_EQ(out, "\nXYZ_HEADER_READ - Fatal error!\n  Cannot read the input file \"" + dir.path
                      + "\".\n");
   out = capture_fatal([&]() { xyz_data_read(dir.path, 1, xyz); });
-  EXPECT_EQ(out, "\nXYZ_DATA_READ - Fatal error!\n  Cannot read the input file \"" + dir.path
-                     + "\".\n");
+  EXPECT_EQ(out,
+            "\nXYZ_DATA_READ - Fatal error!\n  Cannot read the input file \"" + dir.path + "\".\n");
 }
 
 TEST_F(xyz_io, reading_pass_stops_at_point_num_or_at_the_end)
