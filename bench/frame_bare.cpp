@@ -7,25 +7,14 @@
 
 #include "index_io.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 
 #include <GL/glut.h>
 
 #include <cstdio>
 #include <string>
 
-static const viewer_profile bare_faces = {
-  "MESHSPIN",
-  "",
-  "",
-  1.0,
-  ".xyzf",
-  "  The number of faces FACE_NUM           = ",
-  "  The number of face items FACE_DATA_NUM = ",
-  "  Converting face data from 1-based to 0-based indexing.",
-  "Face",
-  xyzf_header_read,
-  xyzf_data_read,
-};
+static const viewer_profile &bare_faces = meshspin_profile;
 
 static int point_num = 0;
 static double *xyz = nullptr;

@@ -7,38 +7,15 @@
 
 #include "index_io.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-static const viewer_profile load_faces = {
-  "MESHSPIN",
-  "  to display the points and faces defined by an XYZF file.",
-  "  Please enter the \"prefix\" of the XYZ and XYZF files.",
-  1.0,
-  ".xyzf",
-  "  The number of faces FACE_NUM           = ",
-  "  The number of face items FACE_DATA_NUM = ",
-  "  Converting face data from 1-based to 0-based indexing.",
-  "Face",
-  xyzf_header_read,
-  xyzf_data_read,
-};
+static const viewer_profile &load_faces = meshspin_profile;
 
-static const viewer_profile load_lines = {
-  "WIRESPIN",
-  "  to display the points and lines defined by an XYZL file.",
-  "  Please enter the \"prefix\" of the XYZ and XYZL files.",
-  1.7320508075688772,
-  ".xyzl",
-  "  The number of lines LINE_NUM           = ",
-  "  The number of line items LINE_DATA_NUM = ",
-  "  Converting line data from 1-based to 0-based indexing.",
-  "Line",
-  xyzl_header_read,
-  xyzl_data_read,
-};
+static const viewer_profile &load_lines = wirespin_profile;
 
 int main(int argc, char *argv[])
 {

@@ -20,6 +20,7 @@
 #include "index_io.hpp"
 #include "text_scan.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -75,33 +76,9 @@ static double bench_file_bytes(const std::string &path)
 
 // ---------------------------------------------------------------- project
 
-static const viewer_profile bench_faces = {
-  "MESHSPIN",
-  "",
-  "",
-  1.0,
-  ".xyzf",
-  "  The number of faces FACE_NUM           = ",
-  "  The number of face items FACE_DATA_NUM = ",
-  "  Converting face data from 1-based to 0-based indexing.",
-  "Face",
-  xyzf_header_read,
-  xyzf_data_read,
-};
+static const viewer_profile &bench_faces = meshspin_profile;
 
-static const viewer_profile bench_lines = {
-  "WIRESPIN",
-  "",
-  "",
-  1.7320508075688772,
-  ".xyzl",
-  "  The number of lines LINE_NUM           = ",
-  "  The number of line items LINE_DATA_NUM = ",
-  "  Converting line data from 1-based to 0-based indexing.",
-  "Line",
-  xyzl_header_read,
-  xyzl_data_read,
-};
+static const viewer_profile &bench_lines = wirespin_profile;
 
 // The loaders write their report to standard output; while they run it
 // goes to /dev/null.

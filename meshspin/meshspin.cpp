@@ -2,27 +2,13 @@
 // in an OpenGL window, turning slowly about one axis.  A mouse press stops
 // the turning; the next press restarts it about the next axis.
 
-#include "index_io.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 #include "viewer_window.hpp"
 
 #include <GL/glut.h>
 
 #include <string>
-
-static const viewer_profile meshspin_profile = {
-  "MESHSPIN",
-  "  to display the points and faces defined by an XYZF file.",
-  "  Please enter the \"prefix\" of the XYZ and XYZF files.",
-  1.0,
-  ".xyzf",
-  "  The number of faces FACE_NUM           = ",
-  "  The number of face items FACE_DATA_NUM = ",
-  "  Converting face data from 1-based to 0-based indexing.",
-  "Face",
-  xyzf_header_read,
-  xyzf_data_read,
-};
 
 // The scene, filled before the event loop and unchanged afterwards.
 static const int dim_num = 3;

@@ -2,27 +2,13 @@
 // PREFIX.xyzl in an OpenGL window, turning slowly about one axis.  Each
 // mouse press passes the turning on to the next axis.
 
-#include "index_io.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 #include "viewer_window.hpp"
 
 #include <GL/glut.h>
 
 #include <string>
-
-static const viewer_profile wirespin_profile = {
-  "WIRESPIN",
-  "  to display the points and lines defined by an XYZL file.",
-  "  Please enter the \"prefix\" of the XYZ and XYZL files.",
-  1.7320508075688772, // every point then lies within distance 1 of the origin
-  ".xyzl",
-  "  The number of lines LINE_NUM           = ",
-  "  The number of line items LINE_DATA_NUM = ",
-  "  Converting line data from 1-based to 0-based indexing.",
-  "Line",
-  xyzl_header_read,
-  xyzl_data_read,
-};
 
 // The scene, filled before the event loop and unchanged afterwards.
 static const int dim_num = 3;

@@ -6,6 +6,7 @@
 #include "numeric.hpp"
 #include "text_scan.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,33 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-static const viewer_profile faces_viewer = {
-  "MESHSPIN",
-  "",
-  "",
-  1.0,
-  ".xyzf",
-  "  The number of faces FACE_NUM           = ",
-  "  The number of face items FACE_DATA_NUM = ",
-  "  Converting face data from 1-based to 0-based indexing.",
-  "Face",
-  xyzf_header_read,
-  xyzf_data_read,
-};
+static const viewer_profile &faces_viewer = meshspin_profile;
 
-static const viewer_profile lines_viewer = {
-  "WIRESPIN",
-  "",
-  "",
-  1.7320508075688772,
-  ".xyzl",
-  "  The number of lines LINE_NUM           = ",
-  "  The number of line items LINE_DATA_NUM = ",
-  "  Converting line data from 1-based to 0-based indexing.",
-  "Line",
-  xyzl_header_read,
-  xyzl_data_read,
-};
+static const viewer_profile &lines_viewer = wirespin_profile;
 
 // The items as the readers should store them, or the line that fails.
 struct index_expect {

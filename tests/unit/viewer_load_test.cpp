@@ -3,6 +3,7 @@
 #include "capture.hpp"
 #include "index_io.hpp"
 #include "viewer_load.hpp"
+#include "viewer_profiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +15,9 @@ namespace {
 
 const double root3 = 1.7320508075688772;
 
-const viewer_profile faces_viewer = {
-  "MESHSPIN",
-  "  to display the points and faces defined by an XYZF file.",
-  "  Please enter the \"prefix\" of the XYZ and XYZF files.",
-  1.0,
-  ".xyzf",
-  "  The number of faces FACE_NUM           = ",
-  "  The number of face items FACE_DATA_NUM = ",
-  "  Converting face data from 1-based to 0-based indexing.",
-  "Face",
-  xyzf_header_read,
-  xyzf_data_read,
-};
+const viewer_profile &faces_viewer = meshspin_profile;
 
-const viewer_profile lines_viewer = {
-  "WIRESPIN",
-  "  to display the points and lines defined by an XYZL file.",
-  "  Please enter the \"prefix\" of the XYZ and XYZL files.",
-  root3,
-  ".xyzl",
-  "  The number of lines LINE_NUM           = ",
-  "  The number of line items LINE_DATA_NUM = ",
-  "  Converting line data from 1-based to 0-based indexing.",
-  "Line",
-  xyzl_header_read,
-  xyzl_data_read,
-};
+const viewer_profile &lines_viewer = wirespin_profile;
 
 class viewer_load : public testing::Test {
 protected:
