@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-static const std::size_t line_file_block = 256 * 1024;
+static const std::size_t line_file_block = 64 * 1024;
 // Positions within a line are ints throughout the scanners.
 static const std::size_t line_file_max_line = INT_MAX;
 
