@@ -46,7 +46,7 @@ struct fuzz_input {
 std::uint8_t fuzz_take_byte(fuzz_input &in);
 
 // Two bytes as a padding length: mostly under 256, and for a first byte
-// of 240 or more beyond the readers' first block of 256 KiB.
+// of 240 or more up to 272 KB, beyond the readers' first blocks of 64 KiB.
 std::size_t fuzz_take_pad(fuzz_input &in);
 
 // The file as the target writes it: the input behind a comment line of
