@@ -59,32 +59,15 @@ static void check_single(std::string_view s)
   fuzz_check(std::to_string(value) == expect, "the value prints back to the digits used");
 }
 
+static bool same_int(int a, int b)
+{
+  return a == b;
+}
+
+// The vector form equals scanning one value at a time.
 static void check_vector(std::string_view s, int n)
 {
-  const int untouched = 424242;
-  int ivec[8];
-  for (int &v : ivec)
-    v = untouched;
-  bool failed = s_to_i4vec(s, n, ivec);
-
-  std::string_view rest = s;
-  bool expect_failed = false;
-  int i = 0;
-  for (; i < n; i++) {
-    int last = 0;
-    bool error = false;
-    int value = s_to_i4(rest, last, error);
-    fuzz_check(ivec[i] == value, "s_to_i4vec element equals the single scan");
-    if (error) {
-      expect_failed = true;
-      i++;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(last));
-  }
-  fuzz_check(failed == expect_failed, "s_to_i4vec flag equals the single scans");
-  for (; i < 8; i++)
-    fuzz_check(ivec[i] == untouched, "s_to_i4vec leaves later elements untouched");
+  fuzz_check_vector<int>(s, n, 424242, s_to_i4, s_to_i4vec, same_int);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -74,30 +74,7 @@ static void check_single(std::string_view s)
 // before stopped; elements after a failed one stay untouched.
 static void check_vector(std::string_view s, int n)
 {
-  const double untouched = 12345.5;
-  double rvec[8];
-  for (double &r : rvec)
-    r = untouched;
-  bool failed = s_to_r8vec(s, n, rvec);
-
-  std::string_view rest = s;
-  bool expect_failed = false;
-  int i = 0;
-  for (; i < n; i++) {
-    int lchar = 0;
-    bool error = false;
-    double value = s_to_r8(rest, lchar, error);
-    fuzz_check(same_double(rvec[i], value), "s_to_r8vec element equals the single scan");
-    if (error) {
-      expect_failed = true;
-      i++;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(lchar));
-  }
-  fuzz_check(failed == expect_failed, "s_to_r8vec flag equals the single scans");
-  for (; i < 8; i++)
-    fuzz_check(rvec[i] == untouched, "s_to_r8vec leaves later elements untouched");
+  fuzz_check_vector<double>(s, n, 12345.5, s_to_r8, s_to_r8vec, same_double);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
