@@ -41,6 +41,20 @@ void index_header_read(const index_format &format, std::string input_filename, i
   line_file_close(input);
 }
 
+// Any line in full: its words counted, then scanned as integers into
+// data, which has room for at most room of them.
+static int index_line_read(line_file &input, std::string_view text, int room, int data[])
+{
+  int n = s_word_count(text);
+  // The counting pass sized data; a file that grew since must not overrun
+  // it.
+  if (n > room)
+    line_file_fail(input, "The input file changed while it was read.");
+  if (s_to_i4vec(text, n, data))
+    line_file_fail(input, "Error from S_TO_I4VEC.");
+  return n;
+}
+
 void index_data_read(const index_format &format, std::string input_filename, int item_num,
                      int data_num, int pointer[], int data[])
 {
@@ -51,15 +65,11 @@ void index_data_read(const index_format &format, std::string input_filename, int
   for (int item = 0; item < item_num; item++) {
     if (!line_file_next_data(input, text))
       line_file_fail(input, "Unexpected end of information.");
-    int n = s_word_count(text);
     int ilo = pointer[item];
-    // The counting pass sized data; a file that grew since must not
-    // overrun it.
-    if (n > data_num - ilo)
-      line_file_fail(input, "The input file changed while it was read.");
+    int n = s_to_i4vec_plain(text, data_num - ilo, data + ilo);
+    if (n < 0)
+      n = index_line_read(input, text, data_num - ilo, data + ilo);
     pointer[item + 1] = ilo + n;
-    if (s_to_i4vec(text, n, data + ilo))
-      line_file_fail(input, "Error from S_TO_I4VEC.");
   }
   if (pointer[item_num] != data_num)
     line_file_fail(input, "The input file changed while it was read.");

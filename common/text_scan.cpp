@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 int s_len_trim(std::string_view s)
 {
@@ -111,6 +112,29 @@ static inline int s_scan_i4(std::string_view s, int &last, bool &error)
 int s_to_i4(std::string_view s, int &last, bool &error)
 {
   return s_scan_i4(s, last, error);
+}
+
+int s_to_i4vec_plain(std::string_view s, int room, int ivec[])
+{
+  const char *p = s.data();
+  const char *end = p + s.size();
+  int count = 0;
+  while (p < end) {
+    if (*p == ' ') {
+      p++;
+      continue;
+    }
+    const char *first = p;
+    int value = 0;
+    for (; p < end && ch_is_digit(*p); p++)
+      value = 10 * value + (*p - '0');
+    // Not a digit, a tenth digit or one run too many: the caller counts
+    // and scans in full.
+    if (p == first || p - first > 9 || count == room || (p < end && *p != ' '))
+      return -1;
+    ivec[count++] = value;
+  }
+  return count;
 }
 
 // ---------------------------------------------------------------- s_to_r8
@@ -234,23 +258,6 @@ static int r8_add_exponent_digits(r8_scan_state &st, std::string_view s, int pos
   return pos;
 }
 
-// Fifteen digits make less than 10^15, under 2^53: every step of
-// 10 * rtop + digit on them is exact.
-static const int r8_exact_digits = 15;
-
-// Digits from pos, but not from stop on, into top; returns the position
-// after the last one taken.
-static int r8_gather_digits(std::string_view s, int pos, int stop, std::int64_t &top)
-{
-  for (; pos < stop; pos++) {
-    int digit = s[pos] - '0';
-    if (digit < 0 || digit > 9)
-      break;
-    top = 10 * top + digit;
-  }
-  return pos;
-}
-
 // A digit keeps each of the states 3, 5, 8 and 10, so a digit that leads
 // into one of them starts a run that is taken whole.
 static int r8_add_digits(r8_scan_state &st, std::string_view s, int pos, int nchar)
@@ -260,16 +267,18 @@ static int r8_add_digits(r8_scan_state &st, std::string_view s, int pos, int nch
   return r8_add_exponent_digits(st, s, pos, nchar);
 }
 
-// rbot: 1.0 multiplied by 10 once per digit after the point.  Up to 10^22
-// every step is exact, so the table holds the same values.
+// Powers of ten up to 10^22 are doubles exactly, so every product of
+// them on the way is exact and the table holds the values the steps give.
+static const double r8_exact_pow10[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
+// rbot: 1.0 multiplied by 10 once per digit after the point.
 static double r8_fraction_divisor(int fraction_digits)
 {
-  static const double exact[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
   if (fraction_digits <= 22)
-    return exact[fraction_digits];
-  double rbot = exact[22];
+    return r8_exact_pow10[fraction_digits];
+  double rbot = r8_exact_pow10[22];
   for (int k = 22; k < fraction_digits && !std::isinf(rbot); k++)
     rbot = 10.0 * rbot;
   return rbot;
@@ -278,6 +287,8 @@ static double r8_fraction_divisor(int fraction_digits)
 // 10^e for e >= 0 by repeated squaring and multiplying.
 static double r8_pow10(std::int64_t e)
 {
+  if (e <= 22)
+    return r8_exact_pow10[e];
   double result = 1.0;
   double base = 10.0;
   while (e > 0) {
@@ -326,95 +337,171 @@ static int r8_scan_by_table(r8_scan_state &st, std::string_view s, int pos, int 
   return pos;
 }
 
-static bool r8_is_blank(std::string_view s, int pos, int nchar)
+// The value once the scan is over: isgn * 10^exponent * rtop / rbot.
+static double r8_value(const r8_scan_state &st)
 {
-  return pos < nchar && (s[pos] == ' ' || s[pos] == '\t');
+  double rexp = r8_exponent_value(st);
+  return static_cast<double>(st.isgn) * rexp * st.rtop / r8_fraction_divisor(st.fraction_digits);
 }
 
-static bool r8_is_separator(std::string_view s, int pos, int nchar)
+// ---------------------------------------------- eight fraction digits at once
+
+// Eight characters as one word, the first in the lowest byte.
+static std::uint64_t r8_load8(const char *p)
 {
-  return pos < nchar && (s[pos] == ',' || s[pos] == ';');
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
 }
 
-static bool r8_is_digit(std::string_view s, int pos, int nchar)
+// How many of the word's first characters are digits, 0 to 8.
+static int r8_digit_run(std::uint64_t word)
 {
-  return pos < nchar && ch_is_digit(s[pos]);
+  const std::uint64_t ones = 0x0101010101010101ULL;
+  std::uint64_t t = word ^ (0x30 * ones); // '0'..'9' become 0..9
+  std::uint64_t above_nine = ((t & (0x0F * ones)) + 6 * ones) & (0x10 * ones);
+  std::uint64_t bad = (t & (0xF0 * ones)) | above_nine; // 0 in digit bytes
+  std::uint64_t stops = (((bad & (0x7F * ones)) + 0x7F * ones) | bad) & (0x80 * ones);
+  return stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
 }
 
-// The usual shape of a number, taken by the same moves as the table but
-// in straight code: blanks and separators, a sign, digits, a point and
-// digits, then blanks and a separator or the next character, which stops
-// it.  Anything else (an exponent, a second point, a sign after a sign)
-// is left to the table from where this stopped: done is false then.
-static int r8_scan_usual(r8_scan_state &st, std::string_view s, int nchar, bool &done)
+// The number spelt by the word's first k characters, 1 <= k <= 8 digits:
+// moved to the top, so the bytes below act as leading zeros, then joined
+// in pairs, fours and eights.
+static std::uint64_t r8_digits_value(std::uint64_t word, int k)
 {
-  done = false;
-  int pos = 0;
-  while (r8_is_blank(s, pos, nchar) || r8_is_separator(s, pos, nchar))
-    pos++;
-  if (pos < nchar && (s[pos] == '-' || s[pos] == '+')) {
-    st.isgn = s[pos] == '-' ? -1 : 1;
-    st.ihave = 2;
-    pos++;
-    if (!r8_is_digit(s, pos, nchar))
-      return pos;
-  }
-  // The digits on both sides of the point go into one integer while it
-  // stays exact; a longer mantissa is left to the table.
-  std::int64_t top = 0;
-  int room = r8_exact_digits;
-  if (r8_is_digit(s, pos, nchar)) {
-    st.ihave = 3;
-    int first = pos;
-    pos = r8_gather_digits(s, pos, std::min(nchar, pos + room), top);
-    room -= pos - first;
-  }
-  if (pos < nchar && s[pos] == '.') {
-    st.ihave = 4;
-    pos++;
-    if (r8_is_digit(s, pos, nchar)) {
-      st.ihave = 5;
-      int first = pos;
-      pos = r8_gather_digits(s, pos, std::min(nchar, pos + room), top);
-      st.fraction_digits = pos - first;
-    }
-  }
-  st.rtop = static_cast<double>(top);
-  if (st.ihave == 1 || r8_is_digit(s, pos, nchar))
-    return pos;
+  std::uint64_t t = (word & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - k));
+  t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
+  t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
+}
 
-  // States 3, 4 and 5 go to 11 on a blank, end on a separator; 11 keeps
-  // its blanks, ends on a separator and is stopped by anything else.
-  if (r8_is_blank(s, pos, nchar)) {
-    st.ihave = 11;
-    while (r8_is_blank(s, pos, nchar))
-      pos++;
+static const std::uint64_t r8_pow10_int[9] = { 1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000 };
+
+// Digits from p on into top, one at a time; returns where they end.  The
+// gathering is unsigned, so a run too long for it only wraps before its
+// length sends the number to the table.
+static const char *r8_digits(const char *p, const char *end, std::uint64_t &top)
+{
+  for (; p < end && ch_is_digit(*p); p++)
+    top = 10 * top + static_cast<std::uint64_t>(*p - '0');
+  return p;
+}
+
+// The same for the digits after the point, usually six to nine of them:
+// the first eight are taken as one word where the view holds eight more
+// characters (past end it holds only trimmed spaces, which end a run).
+static const char *r8_fraction_digits(const char *p, const char *end, const char *view_end,
+                                      std::uint64_t &top)
+{
+  if (view_end - p < 8)
+    return r8_digits(p, end, top);
+  std::uint64_t word = r8_load8(p);
+  int run = r8_digit_run(word);
+  if (run == 0)
+    return p;
+  top = top * r8_pow10_int[run] + r8_digits_value(word, run);
+  p += run;
+  return run < 8 ? p : r8_digits(p, end, top);
+}
+
+// Fifteen digits make less than 10^15, under 2^53: every step of
+// 10 * rtop + digit on them is exact, so the digits can be gathered as an
+// integer.  Longer mantissas are left to the table.
+static const int r8_exact_digits = 15;
+
+static bool r8_is_blank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+static bool r8_is_separator(char c)
+{
+  return c == ',' || c == ';';
+}
+
+// The exponent's digits from p on, at most nine of them (more are left to
+// the table); returns where they end, or nullptr.
+static const char *r8_exponent_digits(const char *p, const char *end, std::int64_t &jtop)
+{
+  const char *first = p;
+  for (; p < end && ch_is_digit(*p); p++)
+    jtop = 10 * jtop + (*p - '0');
+  return p == first || p - first > 9 ? nullptr : p;
+}
+
+// The usual shape of a number, taken by the same moves as the table in
+// straight code: blanks and separators, a sign, digits, a point and
+// digits, an exponent letter, a sign and up to nine digits, then blanks
+// and a separator (used) or any other character (not used).  False for
+// anything else (no digits, more than fifteen of them, a blank after a
+// sign, a point in the exponent): the table takes those from the start.
+static bool r8_scan_plain(std::string_view s, int nchar, int &lchar, double &value)
+{
+  const char *p = s.data();
+  const char *end = p + nchar;
+  while (p < end && r8_class_of(*p) <= c_separator)
+    p++;
+  int isgn = 1;
+  if (p < end && (*p == '-' || *p == '+'))
+    isgn = *p++ == '-' ? -1 : 1;
+
+  const char *first = p;
+  std::uint64_t top = 0;
+  p = r8_digits(p, end, top);
+  const int whole_digits = static_cast<int>(p - first);
+  int fraction_digits = 0;
+  if (p < end && *p == '.') {
+    const char *point = ++p;
+    p = r8_fraction_digits(p, end, s.data() + s.size(), top);
+    fraction_digits = static_cast<int>(p - point);
   }
-  if (r8_is_separator(s, pos, nchar)) {
-    st.ihave = 12;
-    pos++;
+  if (whole_digits + fraction_digits == 0 || whole_digits + fraction_digits > r8_exact_digits)
+    return false;
+
+  double rexp = 1.0;
+  if (p < end && r8_class_of(*p) == c_exponent) {
+    p++;
+    int jsgn = 1;
+    if (p < end && (*p == '-' || *p == '+'))
+      jsgn = *p++ == '-' ? -1 : 1;
+    std::int64_t jtop = 0;
+    p = r8_exponent_digits(p, end, jtop);
+    if (p == nullptr || (p < end && *p == '.'))
+      return false;
+    if (jtop != 0)
+      rexp = jsgn < 0 ? 1.0 / r8_pow10(jtop) : r8_pow10(jtop);
   }
-  done = st.ihave >= 11 || pos == nchar;
-  return pos;
+
+  while (p < end && r8_is_blank(*p))
+    p++;
+  if (p < end && r8_is_separator(*p))
+    p++;
+  lchar = static_cast<int>(p - s.data());
+  value =
+      static_cast<double>(isgn) * rexp * static_cast<double>(top) / r8_exact_pow10[fraction_digits];
+  return true;
 }
 
 static inline double s_scan_r8(std::string_view s, int &lchar, bool &error)
 {
   const int nchar = s_len_trim(s);
-  r8_scan_state st = { 1, 1, 0.0, 0, 1, 0, 1 };
   error = false;
+  double value;
+  if (r8_scan_plain(s, nchar, lchar, value))
+    return value;
 
-  bool done = false;
-  lchar = r8_scan_usual(st, s, nchar, done);
-  if (!done)
-    lchar = r8_scan_by_table(st, s, lchar, nchar);
-
+  r8_scan_state st = { 1, 1, 0.0, 0, 1, 0, 1 };
+  lchar = r8_scan_by_table(st, s, 0, nchar);
   if (st.ihave == 1 || st.ihave == 2 || st.ihave == 6 || st.ihave == 7) {
     error = true;
     return 0.0;
   }
-  double rexp = r8_exponent_value(st);
-  return static_cast<double>(st.isgn) * rexp * st.rtop / r8_fraction_divisor(st.fraction_digits);
+  return r8_value(st);
 }
 
 double s_to_r8(std::string_view s, int &lchar, bool &error)

@@ -31,6 +31,12 @@ int s_to_i4(std::string_view s, int &last, bool &error);
 // true when a scan failed; that element is 0 and later ones are untouched.
 bool s_to_i4vec(std::string_view s, int n, int ivec[]);
 
+// The usual index line in one walk: when s holds nothing but spaces and
+// at most room runs of one to nine digits, the runs go into ivec and
+// their number is returned, the same as s_word_count and s_to_i4vec give.
+// Otherwise -1, with up to room elements of ivec overwritten.
+int s_to_i4vec_plain(std::string_view s, int room, int ivec[]);
+
 // One real in free form: blanks (space, tab) and separators (',', ';')
 // before it, an optional sign, digits with an optional point, and an
 // optional exponent (E, e, D or d).  lchar is the number of characters

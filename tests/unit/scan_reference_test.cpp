@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +192,42 @@ std::string random_text(std::mt19937 &rng, const char *alphabet)
   return text;
 }
 
+// The text followed in memory by characters that would carry on a number
+// or a word: a scanner that reads past the end of its view gives itself
+// away.
+std::string_view with_digits_after(const std::string &text, std::string &storage)
+{
+  storage = text + "98765432.1e7x";
+  return std::string_view(storage.data(), text.size());
+}
+
+// A realistic number: a sign, a few whole digits, a point and up to a
+// dozen fraction digits, now and then an exponent, with blanks or a
+// separator around it.
+std::string random_number(std::mt19937 &rng)
+{
+  static const char *const before[] = { "", "", " ", "  ", "\t", ",", " ; " };
+  static const char *const after[] = { "", "", " ", "  ", ",", " ,", "x", "\r", "-", ".", "e" };
+  std::string text = before[rng() % 7];
+  if (rng() % 3 == 0)
+    text += "-+"[rng() % 2];
+  for (int k = static_cast<int>(rng() % 4); k > 0; k--)
+    text += static_cast<char>('0' + rng() % 10);
+  if (rng() % 8 != 0) {
+    text += '.';
+    for (int k = static_cast<int>(rng() % 13); k > 0; k--)
+      text += static_cast<char>('0' + rng() % 10);
+  }
+  if (rng() % 4 == 0) {
+    text += "eEdD"[rng() % 4];
+    if (rng() % 2 == 0)
+      text += "-+"[rng() % 2];
+    for (int k = static_cast<int>(rng() % 4); k > 0; k--)
+      text += static_cast<char>('0' + rng() % 10);
+  }
+  return text + after[rng() % 11];
+}
+
 bool same_bits(double a, double b)
 {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -205,9 +242,27 @@ TEST(scanner_reference, s_to_r8_matches_the_transition_table_bit_for_bit)
   std::mt19937 rng(12345);
   for (int k = 0; k < text_count; k++) {
     std::string text = random_text(rng, "0123456789  \t,;-+..eEdDx#9");
+    std::string storage;
     int lchar = -7, ref_lchar = -7;
     bool error = false, ref_error = false;
-    double value = s_to_r8(text, lchar, error);
+    double value = s_to_r8(with_digits_after(text, storage), lchar, error);
+    double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
+    ASSERT_TRUE(same_bits(value, ref_value))
+        << '"' << text << "\": " << value << " vs " << ref_value;
+    ASSERT_EQ(lchar, ref_lchar) << '"' << text << '"';
+    ASSERT_EQ(error, ref_error) << '"' << text << '"';
+  }
+}
+
+TEST(scanner_reference, realistic_numbers_match_bit_for_bit)
+{
+  std::mt19937 rng(2468);
+  for (int k = 0; k < text_count; k++) {
+    std::string text = random_number(rng) + random_number(rng);
+    std::string storage;
+    int lchar = -7, ref_lchar = -7;
+    bool error = false, ref_error = false;
+    double value = s_to_r8(with_digits_after(text, storage), lchar, error);
     double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
     ASSERT_TRUE(same_bits(value, ref_value))
         << '"' << text << "\": " << value << " vs " << ref_value;
@@ -261,9 +316,10 @@ TEST(scanner_reference, s_to_i4_matches_the_three_states)
   std::mt19937 rng(678);
   for (int k = 0; k < text_count; k++) {
     std::string text = random_text(rng, "0123456789   \t-+,.x");
+    std::string storage;
     int last = -7, ref_last = -7;
     bool error = false, ref_error = false;
-    int value = s_to_i4(text, last, error);
+    int value = s_to_i4(with_digits_after(text, storage), last, error);
     int ref_value = ref_s_to_i4(text, ref_last, ref_error);
     ASSERT_EQ(value, ref_value) << '"' << text << '"';
     ASSERT_EQ(last, ref_last) << '"' << text << '"';
@@ -278,6 +334,36 @@ TEST(scanner_reference, s_word_count_matches_the_blank_flag_over_all_bytes)
     std::string text(rng() % 24, ' ');
     for (char &c : text)
       c = static_cast<char>(rng() % 3 == 0 ? rng() % 256 : " \t\n\v\f\rab"[rng() % 8]);
-    ASSERT_EQ(s_word_count(text), ref_s_word_count(text));
+    std::string storage;
+    ASSERT_EQ(s_word_count(with_digits_after(text, storage)), ref_s_word_count(text));
   }
+}
+
+// The one-walk reading of an index line against a word count followed by
+// the integer scan, on lines of digits and spaces with now and then
+// something else, a long run or too little room.
+TEST(scanner_reference, plain_index_lines_match_count_and_scan)
+{
+  std::mt19937 rng(1357);
+  int plain = 0;
+  for (int k = 0; k < text_count; k++) {
+    std::string text = random_text(rng, "0123456789    ");
+    if (rng() % 8 == 0)
+      text.insert(rng() % (text.size() + 1), 1, "\t\r-+x,"[rng() % 6]);
+    int words = ref_s_word_count(text);
+    int room = std::max(0, words + static_cast<int>(rng() % 3) - 1);
+    std::string storage;
+    int ivec[64], ref_ivec[64];
+    int n = s_to_i4vec_plain(with_digits_after(text, storage), room, ivec);
+    if (n < 0)
+      continue;
+    plain++;
+    ASSERT_EQ(n, words) << '"' << text << '"';
+    ASSERT_LE(n, room) << '"' << text << '"';
+    ASSERT_FALSE(s_to_i4vec(text, n, ref_ivec)) << '"' << text << '"';
+    for (int i = 0; i < n; i++)
+      ASSERT_EQ(ivec[i], ref_ivec[i]) << '"' << text << "\" element " << i;
+  }
+  // Most lines of this alphabet are plain; the walk must take them.
+  EXPECT_GT(plain, text_count / 10);
 }

@@ -309,6 +309,36 @@ TEST(s_to_i4vec, runs_of_integers)
   }
 }
 
+TEST(s_to_i4vec_plain, takes_only_lines_of_spaces_and_short_digit_runs)
+{
+  const struct {
+    const char *text;
+    int room;
+    int result;
+    int after[3];
+  } cases[] = {
+    { "4 5 6", 3, 3, { 4, 5, 6 } },
+    { "  12   345  ", 3, 2, { 12, 345, i4_untouched } },
+    { "123456789 0", 2, 2, { 123456789, 0, i4_untouched } },
+    { "", 0, 0, { i4_untouched, i4_untouched, i4_untouched } },
+    { "    ", 0, 0, { i4_untouched, i4_untouched, i4_untouched } },
+    { "4 5 6", 2, -1, { 4, 5, i4_untouched } }, // one run too many
+    { "1234567890", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+    { "1\t2", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+    { "1 2\r", 3, -1, { 1, i4_untouched, i4_untouched } },
+    { "-1 2", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+    { "1 +2", 3, -1, { 1, i4_untouched, i4_untouched } },
+    { "7x", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(shown(c.text) + " room=" + std::to_string(c.room));
+    int ivec[3] = { i4_untouched, i4_untouched, i4_untouched };
+    EXPECT_EQ(s_to_i4vec_plain(c.text, c.room, ivec), c.result);
+    for (int i = 0; i < 3; i++)
+      EXPECT_EQ(ivec[i], c.after[i]) << "element " << i;
+  }
+}
+
 TEST(s_len_trim, cuts_trailing_spaces_only)
 {
   const struct {
