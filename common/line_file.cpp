@@ -7,19 +7,25 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 static const std::size_t line_file_block = 64 * 1024;
 // Positions within a line are ints throughout the scanners.
 static const std::size_t line_file_max_line = INT_MAX;
 
 void line_file_open(line_file &file, const char *title, const std::string &filename)
 {
-  file = line_file{ nullptr, title, filename.c_str(), nullptr, 0, 0, 0, 0, false };
+  file = line_file{ nullptr, title, filename.c_str(), nullptr, 0, 0, 0, 0, 0, false };
   file.input = std::fopen(filename.c_str(), "r");
   if (file.input == nullptr)
     fatal(title, "Cannot open the input file \"" + filename + "\".");
   // The blocks go straight into our own buffer.
   std::setvbuf(file.input, nullptr, _IONBF, 0);
-  file.buffer = new (std::nothrow) char[line_file_block];
+  // Zero-filled: the bytes past what was read are looked at (and their
+  // bits dropped), never left undefined.
+  file.buffer = new (std::nothrow) char[line_file_block + line_file_slack]();
   if (file.buffer == nullptr)
     line_file_fail(file, "Not enough memory to read the input file.");
   file.capacity = line_file_block;
@@ -66,7 +72,6 @@ static void line_file_make_room(line_file &file)
   if (file.begin > 0) {
     std::memmove(file.buffer, file.buffer + file.begin, file.end - file.begin);
     file.end -= file.begin;
-    file.scanned -= file.begin;
     file.begin = 0;
   }
   if (file.end < file.capacity)
@@ -74,7 +79,7 @@ static void line_file_make_room(line_file &file)
   if (file.capacity > line_file_max_line)
     line_file_too_long(file);
   std::size_t capacity = 2 * file.capacity;
-  char *buffer = new (std::nothrow) char[capacity];
+  char *buffer = new (std::nothrow) char[capacity + line_file_slack]();
   if (buffer == nullptr)
     line_file_no_memory(file);
   std::memcpy(buffer, file.buffer, file.end);
@@ -83,11 +88,8 @@ static void line_file_make_room(line_file &file)
   file.capacity = capacity;
 }
 
-// Reads the next block after the unread bytes, all of which are known to
-// hold no line feed.  False at the end of the file.
-__attribute__((noinline)) static bool line_file_fill(line_file &file)
+bool line_file_fill(line_file &file)
 {
-  file.scanned = file.end;
   if (file.at_eof)
     return false;
   line_file_make_room(file);
@@ -97,37 +99,35 @@ __attribute__((noinline)) static bool line_file_fill(line_file &file)
       line_file_read_error(file);
     file.at_eof = true;
   }
+  file.chunk = file.end;
   file.end += got;
+  file.feeds = line_feeds64(file.buffer + file.chunk);
+  if (file.end - file.chunk < 64)
+    file.feeds &= (std::uint64_t{ 1 } << (file.end - file.chunk)) - 1;
   return true;
 }
 
-bool line_file_next(line_file &file, std::string_view &text)
+#ifdef __SSE2__
+std::uint64_t line_feeds64(const char *p)
 {
-  for (;;) {
-    const char *start = file.buffer + file.scanned;
-    const void *lf = std::memchr(start, '\n', file.end - file.scanned);
-    if (lf != nullptr) {
-      const char *first = file.buffer + file.begin;
-      std::size_t length = static_cast<std::size_t>(static_cast<const char *>(lf) - first);
-      if (length > line_file_max_line)
-        line_file_too_long(file);
-      text = std::string_view(first, length);
-      file.begin += length + 1;
-      file.scanned = file.begin;
-      return true;
-    }
-    if (!line_file_fill(file))
-      return false;
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    std::uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+    bits |= mask << (16 * k);
   }
+  return bits;
 }
-
-bool line_file_next_data(line_file &file, std::string_view &text)
+#else
+std::uint64_t line_feeds64(const char *p)
 {
-  while (line_file_next(file, text))
-    if (line_classify(text) == line_data)
-      return true;
-  return false;
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 64; k++)
+    bits |= static_cast<std::uint64_t>(p[k] == '\n') << k;
+  return bits;
 }
+#endif
 
 line_kind line_classify(std::string_view text)
 {

@@ -440,7 +440,8 @@ static const char *r8_exponent_digits(const char *p, const char *end, std::int64
 // and a separator (used) or any other character (not used).  False for
 // anything else (no digits, more than fifteen of them, a blank after a
 // sign, a point in the exponent): the table takes those from the start.
-static bool r8_scan_plain(std::string_view s, int nchar, int &lchar, double &value)
+__attribute__((always_inline)) static inline bool r8_scan_plain(std::string_view s, int nchar,
+                                                                int &lchar, double &value)
 {
   const char *p = s.data();
   const char *end = p + nchar;
@@ -487,7 +488,8 @@ static bool r8_scan_plain(std::string_view s, int nchar, int &lchar, double &val
   return true;
 }
 
-static inline double s_scan_r8(std::string_view s, int &lchar, bool &error)
+__attribute__((always_inline)) static inline double s_scan_r8(std::string_view s, int &lchar,
+                                                              bool &error)
 {
   const int nchar = s_len_trim(s);
   error = false;

@@ -83,10 +83,17 @@ static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const cha
   if (array == nullptr)
     fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
   viewer_prefer_huge_pages(array, n * sizeof(T));
-  // Zero-filled, so entries that a file shrinking under us no longer
-  // supplies hold 0 rather than whatever the heap had.
-  std::fill(array, array + n, T());
   return array;
+}
+
+// The point reader leaves the points that a file shrinking under us no
+// longer supplies as they were, so they start as 0 rather than whatever
+// the heap had.  The index readers fill every entry or end the program.
+static double *viewer_allocate_points(const viewer_profile &viewer, std::size_t n)
+{
+  double *xyz = viewer_allocate<double>(viewer, n, "points");
+  std::fill(xyz, xyz + n, 0.0);
+  return xyz;
 }
 
 static void viewer_print_bounds(const double xyz_min[], const double xyz_max[],
@@ -136,7 +143,7 @@ void viewer_load_points(const viewer_profile &viewer, const std::string &prefix,
   if (point_num < 1)
     fatal(viewer.name, "The point file holds no points.");
 
-  xyz = viewer_allocate<double>(viewer, 3 * static_cast<std::size_t>(point_num), "points");
+  xyz = viewer_allocate_points(viewer, 3 * static_cast<std::size_t>(point_num));
   xyz_data_read(xyz_filename, point_num, xyz);
 
   delete[] xyz_min;
@@ -158,18 +165,36 @@ static bool viewer_is_one_based(int data_num, const int data[], int point_num)
   return i4vec_min(data_num, data) > 0 && i4vec_max(data_num, data) == point_num;
 }
 
+// Whether every reference names a point.  One unsigned comparison covers
+// both ends (a negative reference turns huge), so the pass stays cheap.
+static bool viewer_all_inside(int data_num, const int data[], int point_num)
+{
+  const unsigned limit = static_cast<unsigned>(point_num);
+  bool all_inside = true;
+  for (int j = 0; j < data_num; j++)
+    all_inside &= static_cast<unsigned>(data[j]) < limit;
+  return all_inside;
+}
+
+// The 1-based references made 0-based, checked against the points on the
+// same pass.
+static bool viewer_shift_down(int data_num, int data[], int point_num)
+{
+  const unsigned limit = static_cast<unsigned>(point_num);
+  bool all_inside = true;
+  for (int j = 0; j < data_num; j++) {
+    data[j] = data[j] - 1;
+    all_inside &= static_cast<unsigned>(data[j]) < limit;
+  }
+  return all_inside;
+}
+
 // Drawing reads xyz at every reference, so one outside the points ends
-// the program here, before any window opens.
+// the program here, before any window opens; the items are searched to
+// name the first bad reference.
 static void viewer_refuse_outside(const viewer_profile &viewer, int point_num, int item_num,
                                   const int pointer[], const int data[])
 {
-  // One flat pass answers the usual case; the items are searched only to
-  // name the first bad reference.
-  bool all_inside = true;
-  for (int j = 0; j < pointer[item_num]; j++)
-    all_inside &= data[j] >= 0 && data[j] < point_num;
-  if (all_inside)
-    return;
   for (int item = 0; item < item_num; item++)
     for (int j = pointer[item]; j < pointer[item + 1]; j++)
       if (data[j] < 0 || data[j] >= point_num)
@@ -191,12 +216,15 @@ void viewer_load_index(const viewer_profile &viewer, const std::string &prefix, 
   data = viewer_allocate<int>(viewer, static_cast<std::size_t>(data_num), "point references");
   viewer.data_read(filename, item_num, data_num, pointer, data);
 
+  bool all_inside;
   if (viewer_is_one_based(data_num, data, point_num)) {
     std::printf("\n%s\n", viewer.convert_line);
-    for (int i = 0; i < data_num; i++)
-      data[i] = data[i] - 1;
+    all_inside = viewer_shift_down(data_num, data, point_num);
+  } else {
+    all_inside = viewer_all_inside(data_num, data, point_num);
   }
-  viewer_refuse_outside(viewer, point_num, item_num, pointer, data);
+  if (!all_inside)
+    viewer_refuse_outside(viewer, point_num, item_num, pointer, data);
 }
 
 void viewer_closing(const viewer_profile &viewer)
