@@ -5,6 +5,122 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// ---------------------------------------------------------------- several characters at once
+
+// Eight characters as one word, the first in the lowest byte.
+static std::uint64_t s_load8(const char *p)
+{
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// How many of the word's first characters are digits, 0 to 8.
+static int s_digit_run(std::uint64_t word)
+{
+  const std::uint64_t ones = 0x0101010101010101ULL;
+  std::uint64_t t = word ^ (0x30 * ones); // '0'..'9' become 0..9
+  std::uint64_t above_nine = ((t & (0x0F * ones)) + 6 * ones) & (0x10 * ones);
+  std::uint64_t bad = (t & (0xF0 * ones)) | above_nine; // 0 in digit bytes
+  std::uint64_t stops = (((bad & (0x7F * ones)) + 0x7F * ones) | bad) & (0x80 * ones);
+  return stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
+}
+
+// The number spelt by the word's first k characters, 1 <= k <= 8 digits:
+// moved to the top, so the bytes below act as leading zeros, then joined
+// in pairs, fours and eights.
+static std::uint64_t s_digits_value(std::uint64_t word, int k)
+{
+  std::uint64_t t = (word & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - k));
+  t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
+  t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
+}
+
+// Eight characters of s from p on, for p at most s.size() - 8 past its
+// start or beyond: then the last eight, moved down, with zeros after the
+// end.  s holds at least eight characters.
+static std::uint64_t s_load8_within(std::string_view s, std::size_t first)
+{
+  const std::size_t last8 = s.size() - 8;
+  if (first <= last8)
+    return s_load8(s.data() + first);
+  return s_load8(s.data() + last8) >> (8 * (first - last8));
+}
+
+#ifdef __SSE2__
+// Most index lines are 16 to 32 characters long.  Such a line is looked at
+// as its first and its last sixteen characters (which overlap), giving
+// one bit per character for each class; positions past the end are 0.
+static bool s_is_short(std::string_view s)
+{
+  return s.size() >= 16 && s.size() <= 32;
+}
+
+// The classes of sixteen characters.  Bytes above 127 compare as
+// negative, so none of them is a digit or white space.
+static __m128i s_load16(const char *p)
+{
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+static __m128i s_digits16(__m128i v)
+{
+  return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                       _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+}
+
+static __m128i s_spaces16(__m128i v)
+{
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+}
+
+static __m128i s_whites16(__m128i v)
+{
+  __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('\t' - 1)),
+                                  _mm_cmplt_epi8(v, _mm_set1_epi8('\r' + 1)));
+  return _mm_or_si128(s_spaces16(v), control);
+}
+
+// One class over a short text: the head's bits and the tail's, moved to
+// their positions.
+template <__m128i (*of_class)(__m128i)>
+static unsigned s_short_mask(std::string_view s)
+{
+  const unsigned shift = static_cast<unsigned>(s.size()) - 16;
+  unsigned head = static_cast<unsigned>(_mm_movemask_epi8(of_class(s_load16(s.data()))));
+  unsigned tail = static_cast<unsigned>(_mm_movemask_epi8(of_class(s_load16(s.data() + shift))));
+  return head | tail << shift;
+}
+
+// The bits of the positions inside a short text.
+static unsigned s_short_inside(std::string_view s)
+{
+  return s.size() == 32 ? ~0u : (1u << s.size()) - 1;
+}
+
+static int s_popcount32(unsigned bits)
+{
+  bits = bits - ((bits >> 1) & 0x55555555u);
+  bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+  return static_cast<int>((((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+static int s_word_count_short(std::string_view s)
+{
+  unsigned whites = s_short_mask<s_whites16>(s) | ~s_short_inside(s);
+  return s_popcount32(~whites & ((whites << 1) | 1));
+}
+
+#endif
+
 int s_len_trim(std::string_view s)
 {
   std::size_t n = s.size();
@@ -23,6 +139,10 @@ static bool ch_is_white(char ch)
 // the same on any mix of words and blanks and long lines stay cheap.
 int s_word_count(std::string_view s)
 {
+#ifdef __SSE2__
+  if (s_is_short(s))
+    return s_word_count_short(s);
+#endif
   if (s.empty())
     return 0;
   int word_count = !ch_is_white(s[0]);
@@ -114,7 +234,8 @@ int s_to_i4(std::string_view s, int &last, bool &error)
   return s_scan_i4(s, last, error);
 }
 
-int s_to_i4vec_plain(std::string_view s, int room, int ivec[])
+// The plain reading of any line, one character at a time.
+static int s_to_i4vec_plain_walk(std::string_view s, int room, int ivec[])
 {
   const char *p = s.data();
   const char *end = p + s.size();
@@ -135,6 +256,37 @@ int s_to_i4vec_plain(std::string_view s, int room, int ivec[])
     ivec[count++] = value;
   }
   return count;
+}
+
+#ifdef __SSE2__
+// A short line's digit runs, found all at once from the masks; each is
+// then converted on its own.
+static int s_to_i4vec_plain_short(std::string_view s, int room, int ivec[])
+{
+  const unsigned digits = s_short_mask<s_digits16>(s);
+  if ((digits | s_short_mask<s_spaces16>(s)) != s_short_inside(s))
+    return -1;
+  int count = 0;
+  for (unsigned starts = digits & ~(digits << 1); starts != 0; starts &= starts - 1) {
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(starts));
+    const int run = __builtin_ctz(~(digits >> first));
+    if (run > 8)
+      return s_to_i4vec_plain_walk(s, room, ivec);
+    if (count == room)
+      return -1;
+    ivec[count++] = static_cast<int>(s_digits_value(s_load8_within(s, first), run));
+  }
+  return count;
+}
+#endif
+
+int s_to_i4vec_plain(std::string_view s, int room, int ivec[])
+{
+#ifdef __SSE2__
+  if (s_is_short(s))
+    return s_to_i4vec_plain_short(s, room, ivec);
+#endif
+  return s_to_i4vec_plain_walk(s, room, ivec);
 }
 
 // ---------------------------------------------------------------- s_to_r8
@@ -346,39 +498,6 @@ static double r8_value(const r8_scan_state &st)
 
 // ---------------------------------------------- eight fraction digits at once
 
-// Eight characters as one word, the first in the lowest byte.
-static std::uint64_t r8_load8(const char *p)
-{
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-// How many of the word's first characters are digits, 0 to 8.
-static int r8_digit_run(std::uint64_t word)
-{
-  const std::uint64_t ones = 0x0101010101010101ULL;
-  std::uint64_t t = word ^ (0x30 * ones); // '0'..'9' become 0..9
-  std::uint64_t above_nine = ((t & (0x0F * ones)) + 6 * ones) & (0x10 * ones);
-  std::uint64_t bad = (t & (0xF0 * ones)) | above_nine; // 0 in digit bytes
-  std::uint64_t stops = (((bad & (0x7F * ones)) + 0x7F * ones) | bad) & (0x80 * ones);
-  return stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
-}
-
-// The number spelt by the word's first k characters, 1 <= k <= 8 digits:
-// moved to the top, so the bytes below act as leading zeros, then joined
-// in pairs, fours and eights.
-static std::uint64_t r8_digits_value(std::uint64_t word, int k)
-{
-  std::uint64_t t = (word & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - k));
-  t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
-  t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
-}
-
 static const std::uint64_t r8_pow10_int[9] = { 1,      10,      100,      1000,     10000,
                                                100000, 1000000, 10000000, 100000000 };
 
@@ -395,16 +514,16 @@ static const char *r8_digits(const char *p, const char *end, std::uint64_t &top)
 // The same for the digits after the point, usually six to nine of them:
 // the first eight are taken as one word where the view holds eight more
 // characters (past end it holds only trimmed spaces, which end a run).
-static const char *r8_fraction_digits(const char *p, const char *end, const char *view_end,
-                                      std::uint64_t &top)
+__attribute__((always_inline)) static inline const char *
+r8_fraction_digits(const char *p, const char *end, const char *view_end, std::uint64_t &top)
 {
   if (view_end - p < 8)
     return r8_digits(p, end, top);
-  std::uint64_t word = r8_load8(p);
-  int run = r8_digit_run(word);
+  std::uint64_t word = s_load8(p);
+  int run = s_digit_run(word);
   if (run == 0)
     return p;
-  top = top * r8_pow10_int[run] + r8_digits_value(word, run);
+  top = top * r8_pow10_int[run] + s_digits_value(word, run);
   p += run;
   return run < 8 ? p : r8_digits(p, end, top);
 }

@@ -331,7 +331,7 @@ TEST(scanner_reference, s_word_count_matches_the_blank_flag_over_all_bytes)
 {
   std::mt19937 rng(91);
   for (int k = 0; k < text_count; k++) {
-    std::string text(rng() % 24, ' ');
+    std::string text(rng() % 40, ' ');
     for (char &c : text)
       c = static_cast<char>(rng() % 3 == 0 ? rng() % 256 : " \t\n\v\f\rab"[rng() % 8]);
     std::string storage;

@@ -329,6 +329,12 @@ TEST(s_to_i4vec_plain, takes_only_lines_of_spaces_and_short_digit_runs)
     { "-1 2", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
     { "1 +2", 3, -1, { 1, i4_untouched, i4_untouched } },
     { "7x", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+    // 16 to 32 characters: the runs are found together.
+    { "12345678 123456789 7", 3, 3, { 12345678, 123456789, 7 } },
+    { "  1000002  999999   1000001   ", 3, 3, { 1000002, 999999, 1000001 } },
+    { "1234567890 1 2 3 4 5", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+    { "11 22 33 44 55 66 77", 3, -1, { 11, 22, 33 } },
+    { "11 22 33 44 55 66 7\t", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(shown(c.text) + " room=" + std::to_string(c.room));
