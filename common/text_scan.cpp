@@ -44,17 +44,6 @@ static std::uint64_t s_digits_value(std::uint64_t word, int k)
   return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
 }
 
-// Eight characters of s from p on, for p at most s.size() - 8 past its
-// start or beyond: then the last eight, moved down, with zeros after the
-// end.  s holds at least eight characters.
-static std::uint64_t s_load8_within(std::string_view s, std::size_t first)
-{
-  const std::size_t last8 = s.size() - 8;
-  if (first <= last8)
-    return s_load8(s.data() + first);
-  return s_load8(s.data() + last8) >> (8 * (first - last8));
-}
-
 #ifdef __SSE2__
 // Most index lines are 16 to 32 characters long.  Such a line is looked at
 // as its first and its last sixteen characters (which overlap), giving
@@ -245,20 +234,32 @@ static int s_to_i4vec_plain_walk(std::string_view s, int room, int ivec[])
       p++;
       continue;
     }
+    // Unsigned, so a run too long only wraps before its length rejects it.
     const char *first = p;
-    int value = 0;
+    unsigned value = 0;
     for (; p < end && ch_is_digit(*p); p++)
-      value = 10 * value + (*p - '0');
+      value = 10 * value + static_cast<unsigned>(*p - '0');
     // Not a digit, a tenth digit or one run too many: the caller counts
     // and scans in full.
     if (p == first || p - first > 9 || count == room || (p < end && *p != ' '))
       return -1;
-    ivec[count++] = value;
+    ivec[count++] = static_cast<int>(value);
   }
   return count;
 }
 
 #ifdef __SSE2__
+// Eight characters of s from first on; near the end, the last eight
+// moved down, with zeros after the end.  s holds at least eight
+// characters.
+static std::uint64_t s_load8_within(std::string_view s, std::size_t first)
+{
+  const std::size_t last8 = s.size() - 8;
+  if (first <= last8)
+    return s_load8(s.data() + first);
+  return s_load8(s.data() + last8) >> (8 * (first - last8));
+}
+
 // A short line's digit runs, found all at once from the masks; each is
 // then converted on its own.
 static int s_to_i4vec_plain_short(std::string_view s, int room, int ivec[])
@@ -269,7 +270,7 @@ static int s_to_i4vec_plain_short(std::string_view s, int room, int ivec[])
   int count = 0;
   for (unsigned starts = digits & ~(digits << 1); starts != 0; starts &= starts - 1) {
     const unsigned first = static_cast<unsigned>(__builtin_ctz(starts));
-    const int run = __builtin_ctz(~(digits >> first));
+    const int run = __builtin_ctzll(~(std::uint64_t{ digits } >> first));
     if (run > 8)
       return s_to_i4vec_plain_walk(s, room, ivec);
     if (count == room)
@@ -548,9 +549,13 @@ static bool r8_is_separator(char c)
 static const char *r8_exponent_digits(const char *p, const char *end, std::int64_t &jtop)
 {
   const char *first = p;
+  std::uint64_t digits = 0;
   for (; p < end && ch_is_digit(*p); p++)
-    jtop = 10 * jtop + (*p - '0');
-  return p == first || p - first > 9 ? nullptr : p;
+    digits = 10 * digits + static_cast<std::uint64_t>(*p - '0');
+  if (p == first || p - first > 9)
+    return nullptr;
+  jtop = static_cast<std::int64_t>(digits);
+  return p;
 }
 
 // The usual shape of a number, taken by the same moves as the table in

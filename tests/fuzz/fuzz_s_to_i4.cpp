@@ -70,11 +70,29 @@ static void check_vector(std::string_view s, int n)
   fuzz_check_vector<int>(s, n, 424242, s_to_i4, s_to_i4vec, same_int);
 }
 
+// The one-walk reading of a plain line, where it takes the line, equals
+// the word count and the integer scan; it never writes past its room.
+static void check_plain(std::string_view s)
+{
+  const int room = 8;
+  int ivec[room + 1], expect[room];
+  ivec[room] = 424242;
+  int n = s_to_i4vec_plain(s, room, ivec);
+  fuzz_check(ivec[room] == 424242, "the plain reading stays within its room");
+  if (n < 0)
+    return;
+  fuzz_check(n == s_word_count(s), "a plain line has as many runs as words");
+  fuzz_check(!s_to_i4vec(s, n, expect), "a plain line scans as integers");
+  for (int i = 0; i < n; i++)
+    fuzz_check(ivec[i] == expect[i], "the plain values are the scanned ones");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
   std::string_view s(reinterpret_cast<const char *>(data), size);
   check_single(s);
   for (int n = 0; n <= 5; n++)
     check_vector(s, n);
+  check_plain(s);
   return 0;
 }

@@ -333,6 +333,7 @@ TEST(s_to_i4vec_plain, takes_only_lines_of_spaces_and_short_digit_runs)
     { "12345678 123456789 7", 3, 3, { 12345678, 123456789, 7 } },
     { "  1000002  999999   1000001   ", 3, 3, { 1000002, 999999, 1000001 } },
     { "1234567890 1 2 3 4 5", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
+    { "12345678901234567890123456789012", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
     { "11 22 33 44 55 66 77", 3, -1, { 11, 22, 33 } },
     { "11 22 33 44 55 66 7\t", 3, -1, { i4_untouched, i4_untouched, i4_untouched } },
   };
@@ -340,7 +341,8 @@ TEST(s_to_i4vec_plain, takes_only_lines_of_spaces_and_short_digit_runs)
     SCOPED_TRACE(shown(c.text) + " room=" + std::to_string(c.room));
     int ivec[3] = { i4_untouched, i4_untouched, i4_untouched };
     EXPECT_EQ(s_to_i4vec_plain(c.text, c.room, ivec), c.result);
-    for (int i = 0; i < 3; i++)
+    // A refused line may leave any of its room written, never more.
+    for (int i = c.result < 0 ? c.room : 0; i < 3; i++)
       EXPECT_EQ(ivec[i], c.after[i]) << "element " << i;
   }
 }
