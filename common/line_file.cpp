@@ -23,9 +23,7 @@ void line_file_open(line_file &file, const char *title, const std::string &filen
     fatal(title, "Cannot open the input file \"" + filename + "\".");
   // The blocks go straight into our own buffer.
   std::setvbuf(file.input, nullptr, _IONBF, 0);
-  // Zero-filled: the bytes past what was read are looked at (and their
-  // bits dropped), never left undefined.
-  file.buffer = new (std::nothrow) char[line_file_block + line_file_slack]();
+  file.buffer = new (std::nothrow) char[line_file_block + line_file_slack];
   if (file.buffer == nullptr)
     line_file_fail(file, "Not enough memory to read the input file.");
   file.capacity = line_file_block;
@@ -79,7 +77,7 @@ static void line_file_make_room(line_file &file)
   if (file.capacity > line_file_max_line)
     line_file_too_long(file);
   std::size_t capacity = 2 * file.capacity;
-  char *buffer = new (std::nothrow) char[capacity + line_file_slack]();
+  char *buffer = new (std::nothrow) char[capacity + line_file_slack];
   if (buffer == nullptr)
     line_file_no_memory(file);
   std::memcpy(buffer, file.buffer, file.end);
@@ -101,6 +99,9 @@ bool line_file_fill(line_file &file)
   }
   file.chunk = file.end;
   file.end += got;
+  // The 64 bytes after what was read are looked at too (and their bits
+  // dropped); they are set, so that nothing undefined is ever read.
+  std::memset(file.buffer + file.end, 0, line_file_slack);
   file.feeds = line_feeds64(file.buffer + file.chunk);
   if (file.end - file.chunk < 64)
     file.feeds &= (std::uint64_t{ 1 } << (file.end - file.chunk)) - 1;

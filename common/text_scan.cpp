@@ -89,6 +89,19 @@ static unsigned s_short_mask(std::string_view s)
   return head | tail << shift;
 }
 
+// One class over the 32 characters from first on of a text of at least
+// 32; near the end, the last 32 moved down, so positions past the end are
+// 0.
+template <__m128i (*of_class)(__m128i)>
+static unsigned s_window_mask(std::string_view s, std::size_t first)
+{
+  const std::size_t start = std::min(first, s.size() - 32);
+  unsigned head = static_cast<unsigned>(_mm_movemask_epi8(of_class(s_load16(s.data() + start))));
+  unsigned tail =
+      static_cast<unsigned>(_mm_movemask_epi8(of_class(s_load16(s.data() + start + 16))));
+  return (head | tail << 16) >> (first - start);
+}
+
 // The bits of the positions inside a short text.
 static unsigned s_short_inside(std::string_view s)
 {
@@ -260,22 +273,63 @@ static std::uint64_t s_load8_within(std::string_view s, std::size_t first)
   return s_load8(s.data() + last8) >> (8 * (first - last8));
 }
 
-// A short line's digit runs, found all at once from the masks; each is
-// then converted on its own.
-static int s_to_i4vec_plain_short(std::string_view s, int room, int ivec[])
+// The digit runs of up to 32 characters from first on, where first starts
+// the line or follows a space, all found at once from the masks; each is
+// then converted on its own.  The window ends after its last space, so no
+// run is cut, or at the end of the line.  Returns the characters taken, 0
+// to leave the line to the walk (a run of nine digits or more, or 32
+// characters without a space), -1 when the line is not plain or has too
+// many runs.
+__attribute__((always_inline)) static inline int s_plain_window(std::string_view s,
+                                                                std::size_t first, unsigned digits,
+                                                                unsigned spaces, int room,
+                                                                int ivec[], int &count)
 {
-  const unsigned digits = s_short_mask<s_digits16>(s);
-  if ((digits | s_short_mask<s_spaces16>(s)) != s_short_inside(s))
+  const std::size_t left = s.size() - first;
+  int step = static_cast<int>(std::min<std::size_t>(left, 32));
+  if (left > 32) {
+    if (spaces == 0)
+      return 0;
+    step = 32 - __builtin_clz(spaces);
+  }
+  const unsigned taken = step == 32 ? ~0u : (1u << step) - 1;
+  if (((digits | spaces) & taken) != taken)
     return -1;
-  int count = 0;
-  for (unsigned starts = digits & ~(digits << 1); starts != 0; starts &= starts - 1) {
-    const unsigned first = static_cast<unsigned>(__builtin_ctz(starts));
-    const int run = __builtin_ctzll(~(std::uint64_t{ digits } >> first));
+  for (unsigned starts = digits & ~(digits << 1) & taken; starts != 0; starts &= starts - 1) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
+    const int run = __builtin_ctzll(~(std::uint64_t{ digits } >> at));
     if (run > 8)
-      return s_to_i4vec_plain_walk(s, room, ivec);
+      return 0;
     if (count == room)
       return -1;
-    ivec[count++] = static_cast<int>(s_digits_value(s_load8_within(s, first), run));
+    ivec[count++] = static_cast<int>(s_digits_value(s_load8_within(s, first + at), run));
+  }
+  return step;
+}
+
+// A short line in one window.
+static int s_to_i4vec_plain_short(std::string_view s, int room, int ivec[])
+{
+  int count = 0;
+  int step = s_plain_window(s, 0, s_short_mask<s_digits16>(s), s_short_mask<s_spaces16>(s), room,
+                            ivec, count);
+  if (step == 0)
+    return s_to_i4vec_plain_walk(s, room, ivec);
+  return step < 0 ? -1 : count;
+}
+
+// A line of more than 32 characters, 32 at a time.
+static int s_to_i4vec_plain_long(std::string_view s, int room, int ivec[])
+{
+  int count = 0;
+  for (std::size_t first = 0; first < s.size();) {
+    int step = s_plain_window(s, first, s_window_mask<s_digits16>(s, first),
+                              s_window_mask<s_spaces16>(s, first), room, ivec, count);
+    if (step == 0)
+      return s_to_i4vec_plain_walk(s, room, ivec);
+    if (step < 0)
+      return -1;
+    first += static_cast<std::size_t>(step);
   }
   return count;
 }
@@ -286,6 +340,8 @@ int s_to_i4vec_plain(std::string_view s, int room, int ivec[])
 #ifdef __SSE2__
   if (s_is_short(s))
     return s_to_i4vec_plain_short(s, room, ivec);
+  if (s.size() > 32)
+    return s_to_i4vec_plain_long(s, room, ivec);
 #endif
   return s_to_i4vec_plain_walk(s, room, ivec);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -342,28 +343,53 @@ TEST(scanner_reference, s_word_count_matches_the_blank_flag_over_all_bytes)
 // The one-walk reading of an index line against a word count followed by
 // the integer scan, on lines of digits and spaces with now and then
 // something else, a long run or too little room.
+// A line of many references: one to nine digits each, one to three
+// spaces between them and around them, now and then a longer run or a
+// character that makes the line other than plain.
+std::string random_index_line(std::mt19937 &rng)
+{
+  std::string text(rng() % 3, ' ');
+  for (int k = static_cast<int>(rng() % 60); k > 0; k--) {
+    int digits =
+        rng() % 16 == 0 ? 9 + static_cast<int>(rng() % 30) : 1 + static_cast<int>(rng() % 8);
+    for (int d = 0; d < digits; d++)
+      text += static_cast<char>('0' + rng() % 10);
+    text += std::string(1 + rng() % 3, ' ');
+  }
+  if (rng() % 6 == 0)
+    text.insert(rng() % (text.size() + 1), 1, "\t\r-+x,"[rng() % 6]);
+  return text;
+}
+
+// The one-walk reading of an index line against a word count followed by
+// the integer scan: short lines of digits and spaces and long lines of
+// many references, now and then with something else, a long run or too
+// little room.
 TEST(scanner_reference, plain_index_lines_match_count_and_scan)
 {
   std::mt19937 rng(1357);
   int plain = 0;
   for (int k = 0; k < text_count; k++) {
-    std::string text = random_text(rng, "0123456789    ");
+    std::string text = k % 4 == 0 ? random_index_line(rng) : random_text(rng, "0123456789    ");
     if (rng() % 8 == 0)
       text.insert(rng() % (text.size() + 1), 1, "\t\r-+x,"[rng() % 6]);
     int words = ref_s_word_count(text);
     int room = std::max(0, words + static_cast<int>(rng() % 3) - 1);
     std::string storage;
-    int ivec[64], ref_ivec[64];
-    int n = s_to_i4vec_plain(with_digits_after(text, storage), room, ivec);
+    std::vector<int> ivec(static_cast<std::size_t>(room) + 1, -5);
+    std::vector<int> ref_ivec(static_cast<std::size_t>(words) + 1);
+    int n = s_to_i4vec_plain(with_digits_after(text, storage), room, ivec.data());
+    ASSERT_EQ(ivec[static_cast<std::size_t>(room)], -5)
+        << "written past the room: \"" << text << '"';
     if (n < 0)
       continue;
     plain++;
     ASSERT_EQ(n, words) << '"' << text << '"';
     ASSERT_LE(n, room) << '"' << text << '"';
-    ASSERT_FALSE(s_to_i4vec(text, n, ref_ivec)) << '"' << text << '"';
+    ASSERT_FALSE(s_to_i4vec(text, n, ref_ivec.data())) << '"' << text << '"';
     for (int i = 0; i < n; i++)
       ASSERT_EQ(ivec[i], ref_ivec[i]) << '"' << text << "\" element " << i;
   }
-  // Most lines of this alphabet are plain; the walk must take them.
+  // Most lines of these alphabets are plain; the reading must take them.
   EXPECT_GT(plain, text_count / 10);
 }
