@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The scan worked out from the text's form: spaces, an optional sign,
 // spaces, a run of digits that ends the number at the first other
@@ -71,20 +72,22 @@ static void check_vector(std::string_view s, int n)
 }
 
 // The one-walk reading of a plain line, where it takes the line, equals
-// the word count and the integer scan; it never writes past its room.
-static void check_plain(std::string_view s)
+// the word count and the integer scan; it never writes past its room,
+// whether the room fits the line or is one short.
+static void check_plain(std::string_view s, int room)
 {
-  const int room = 8;
-  int ivec[room + 1], expect[room];
-  ivec[room] = 424242;
-  int n = s_to_i4vec_plain(s, room, ivec);
-  fuzz_check(ivec[room] == 424242, "the plain reading stays within its room");
+  std::vector<int> ivec(static_cast<std::size_t>(room) + 1, 424242);
+  int n = s_to_i4vec_plain(s, room, ivec.data());
+  fuzz_check(ivec[static_cast<std::size_t>(room)] == 424242,
+             "the plain reading stays within its room");
   if (n < 0)
     return;
-  fuzz_check(n == s_word_count(s), "a plain line has as many runs as words");
-  fuzz_check(!s_to_i4vec(s, n, expect), "a plain line scans as integers");
+  std::vector<int> expect(static_cast<std::size_t>(n) + 1);
+  fuzz_check(n <= room && n == s_word_count(s), "a plain line has as many runs as words");
+  fuzz_check(!s_to_i4vec(s, n, expect.data()), "a plain line scans as integers");
   for (int i = 0; i < n; i++)
-    fuzz_check(ivec[i] == expect[i], "the plain values are the scanned ones");
+    fuzz_check(ivec[static_cast<std::size_t>(i)] == expect[static_cast<std::size_t>(i)],
+               "the plain values are the scanned ones");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -93,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check_single(s);
   for (int n = 0; n <= 5; n++)
     check_vector(s, n);
-  check_plain(s);
+  int words = s_word_count(s);
+  check_plain(s, words);
+  if (words > 0)
+    check_plain(s, words - 1);
   return 0;
 }
