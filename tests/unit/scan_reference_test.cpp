@@ -236,40 +236,37 @@ bool same_bits(double a, double b)
 
 const int text_count = 300000;
 
+// s_to_r8 on text, followed in memory by more digits, against the
+// reference: the same value bit for bit, the same count, the same flag.
+testing::AssertionResult r8_matches_reference(const std::string &text)
+{
+  std::string storage;
+  int lchar = -7, ref_lchar = -7;
+  bool error = false, ref_error = false;
+  double value = s_to_r8(with_digits_after(text, storage), lchar, error);
+  double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
+  if (same_bits(value, ref_value) && lchar == ref_lchar && error == ref_error)
+    return testing::AssertionSuccess();
+  std::string shown = text.size() > 60 ? std::to_string(text.size()) + " characters" : text;
+  return testing::AssertionFailure()
+         << '"' << shown << "\": " << value << " vs " << ref_value << ", lchar " << lchar << " vs "
+         << ref_lchar << ", error " << error << " vs " << ref_error;
+}
+
 } // namespace
 
 TEST(scanner_reference, s_to_r8_matches_the_transition_table_bit_for_bit)
 {
   std::mt19937 rng(12345);
-  for (int k = 0; k < text_count; k++) {
-    std::string text = random_text(rng, "0123456789  \t,;-+..eEdDx#9");
-    std::string storage;
-    int lchar = -7, ref_lchar = -7;
-    bool error = false, ref_error = false;
-    double value = s_to_r8(with_digits_after(text, storage), lchar, error);
-    double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
-    ASSERT_TRUE(same_bits(value, ref_value))
-        << '"' << text << "\": " << value << " vs " << ref_value;
-    ASSERT_EQ(lchar, ref_lchar) << '"' << text << '"';
-    ASSERT_EQ(error, ref_error) << '"' << text << '"';
-  }
+  for (int k = 0; k < text_count; k++)
+    ASSERT_TRUE(r8_matches_reference(random_text(rng, "0123456789  \t,;-+..eEdDx#9")));
 }
 
 TEST(scanner_reference, realistic_numbers_match_bit_for_bit)
 {
   std::mt19937 rng(2468);
-  for (int k = 0; k < text_count; k++) {
-    std::string text = random_number(rng) + random_number(rng);
-    std::string storage;
-    int lchar = -7, ref_lchar = -7;
-    bool error = false, ref_error = false;
-    double value = s_to_r8(with_digits_after(text, storage), lchar, error);
-    double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
-    ASSERT_TRUE(same_bits(value, ref_value))
-        << '"' << text << "\": " << value << " vs " << ref_value;
-    ASSERT_EQ(lchar, ref_lchar) << '"' << text << '"';
-    ASSERT_EQ(error, ref_error) << '"' << text << '"';
-  }
+  for (int k = 0; k < text_count; k++)
+    ASSERT_TRUE(r8_matches_reference(random_number(rng) + random_number(rng)));
 }
 
 TEST(scanner_reference, long_mantissas_and_fractions_keep_the_formula)
@@ -291,25 +288,12 @@ TEST(scanner_reference, long_mantissas_and_fractions_keep_the_formula)
     "-.00000000000000000000000000000000001e10",
     "123456789012345678.5e-3",
   };
-  for (const char *text : texts) {
-    int lchar = 0, ref_lchar = 0;
-    bool error = false, ref_error = false;
-    double value = s_to_r8(text, lchar, error);
-    double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
-    EXPECT_TRUE(same_bits(value, ref_value)) << text << ": " << value << " vs " << ref_value;
-    EXPECT_EQ(lchar, ref_lchar) << text;
-    EXPECT_EQ(error, ref_error) << text;
-  }
+  for (const char *text : texts)
+    EXPECT_TRUE(r8_matches_reference(text));
   std::string zeros = "0." + std::string(400, '0') + "1";
   std::string nines(400, '9');
-  for (const std::string &text : { zeros, nines, "1." + nines, nines + "e-300" }) {
-    int lchar = 0, ref_lchar = 0;
-    bool error = false, ref_error = false;
-    double value = s_to_r8(text, lchar, error);
-    double ref_value = ref_s_to_r8(text, ref_lchar, ref_error);
-    EXPECT_TRUE(same_bits(value, ref_value)) << text.size() << " characters";
-    EXPECT_EQ(lchar, ref_lchar);
-  }
+  for (const std::string &text : { zeros, nines, "1." + nines, nines + "e-300" })
+    EXPECT_TRUE(r8_matches_reference(text));
 }
 
 TEST(scanner_reference, s_to_i4_matches_the_three_states)
