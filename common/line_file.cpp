@@ -102,9 +102,7 @@ bool line_file_fill(line_file &file)
   // The 64 bytes after what was read are looked at too (and their bits
   // dropped); they are set, so that nothing undefined is ever read.
   std::memset(file.buffer + file.end, 0, line_file_slack);
-  file.feeds = line_feeds64(file.buffer + file.chunk);
-  if (file.end - file.chunk < 64)
-    file.feeds &= (std::uint64_t{ 1 } << (file.end - file.chunk)) - 1;
+  line_file_look(file);
   return true;
 }
 

@@ -61,11 +61,22 @@ bool line_file_fill(line_file &file);
 // Bit k set when byte k of the 64 from p on is a line feed.
 std::uint64_t line_feeds64(const char *p);
 
+// Looks at the 64 bytes from chunk on: feeds gets the line feeds among
+// the bytes read so far.
+inline void line_file_look(line_file &file);
+
 // ---------------------------------------------------------------- inline
 // A line costs a few instructions beyond finding its line feed, so the
 // step from line to line is written here, where the readers' loops can
 // take it in.  Line feeds are found 64 bytes at a time, as bits; only
 // reading a block leaves the loop.
+
+inline void line_file_look(line_file &file)
+{
+  file.feeds = line_feeds64(file.buffer + file.chunk);
+  if (file.end - file.chunk < 64)
+    file.feeds &= (std::uint64_t{ 1 } << (file.end - file.chunk)) - 1;
+}
 
 inline bool line_file_next(line_file &file, std::string_view &text)
 {
@@ -85,11 +96,10 @@ inline bool line_file_next(line_file &file, std::string_view &text)
         return false;
       continue;
     }
-    file.feeds = line_feeds64(file.buffer + file.chunk);
-    if (file.end - file.chunk < 64)
-      file.feeds &= (std::uint64_t{ 1 } << (file.end - file.chunk)) - 1;
+    line_file_look(file);
   }
 }
+
 inline bool line_file_next_data(line_file &file, std::string_view &text)
 {
   while (line_file_next(file, text)) {

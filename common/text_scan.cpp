@@ -553,7 +553,7 @@ static double r8_value(const r8_scan_state &st)
   return static_cast<double>(st.isgn) * rexp * st.rtop / r8_fraction_divisor(st.fraction_digits);
 }
 
-// ---------------------------------------------- eight fraction digits at once
+// ------------------------------------------------ the usual shape, quickly
 
 static const std::uint64_t r8_pow10_int[9] = { 1,      10,      100,      1000,     10000,
                                                100000, 1000000, 10000000, 100000000 };
