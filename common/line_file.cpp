@@ -111,7 +111,7 @@ std::uint64_t line_feeds64(const char *p)
 {
   const __m128i feed = _mm_set1_epi8('\n');
   std::uint64_t bits = 0;
-  for (int k = 0; k < 4; k++) {
+  for (std::size_t k = 0; k < 4; k++) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
     std::uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
     bits |= mask << (16 * k);
