@@ -165,25 +165,17 @@ static bool viewer_is_one_based(int data_num, const int data[], int point_num)
   return i4vec_min(data_num, data) > 0 && i4vec_max(data_num, data) == point_num;
 }
 
-// Whether every reference names a point.  One unsigned comparison covers
-// both ends (a negative reference turns huge), so the pass stays cheap.
-static bool viewer_all_inside(int data_num, const int data[], int point_num)
-{
-  const unsigned limit = static_cast<unsigned>(point_num);
-  bool all_inside = true;
-  for (int j = 0; j < data_num; j++)
-    all_inside &= static_cast<unsigned>(data[j]) < limit;
-  return all_inside;
-}
-
-// The 1-based references made 0-based, checked against the points on the
-// same pass.
-static bool viewer_shift_down(int data_num, int data[], int point_num)
+// Whether every reference names a point, after making 1-based ones
+// 0-based on the same pass.  One unsigned comparison covers both ends (a
+// negative reference turns huge), so the pass stays cheap.
+template <bool shift_down>
+static bool viewer_check_references(int data_num, int data[], int point_num)
 {
   const unsigned limit = static_cast<unsigned>(point_num);
   bool all_inside = true;
   for (int j = 0; j < data_num; j++) {
-    data[j] = data[j] - 1;
+    if (shift_down)
+      data[j] = data[j] - 1;
     all_inside &= static_cast<unsigned>(data[j]) < limit;
   }
   return all_inside;
@@ -219,9 +211,9 @@ void viewer_load_index(const viewer_profile &viewer, const std::string &prefix, 
   bool all_inside;
   if (viewer_is_one_based(data_num, data, point_num)) {
     std::printf("\n%s\n", viewer.convert_line);
-    all_inside = viewer_shift_down(data_num, data, point_num);
+    all_inside = viewer_check_references<true>(data_num, data, point_num);
   } else {
-    all_inside = viewer_all_inside(data_num, data, point_num);
+    all_inside = viewer_check_references<false>(data_num, data, point_num);
   }
   if (!all_inside)
     viewer_refuse_outside(viewer, point_num, item_num, pointer, data);
