@@ -2,6 +2,7 @@
 // offsets, the fatal messages (also for a file changed between the
 // passes) and the printers.
 #include "capture.hpp"
+#include "fixture_test.hpp"
 #include "index_io.hpp"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@
 
 namespace {
 
-class index_io : public testing::Test {
-protected:
-  fixture_dir dir;
-  void SetUp() override { fixture_dir_make(dir); }
-  void TearDown() override { fixture_dir_remove(dir); }
-};
+class index_io : public fixture_test {};
 
 // Entries past the counted ones keep this value.
 const int untouched = -4242;

@@ -3,6 +3,7 @@
 // before, on and after those edges, a buffer that has to grow and a last
 // line without its line feed must all come out exactly.
 #include "capture.hpp"
+#include "fixture_test.hpp"
 #include "line_file.hpp"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@
 
 namespace {
 
-class line_file_test : public testing::Test {
-protected:
-  fixture_dir dir;
-  void SetUp() override { fixture_dir_make(dir); }
-  void TearDown() override { fixture_dir_remove(dir); }
-};
+class line_file_test : public fixture_test {};
 
 // The lines that bytes hold: every line feed ends one; what follows the
 // last line feed is not a line.

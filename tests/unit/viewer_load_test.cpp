@@ -1,6 +1,7 @@
 // The loading phases both viewers run: what they do to the points and
 // the index lists, which the console output does not show.
 #include "capture.hpp"
+#include "fixture_test.hpp"
 #include "index_io.hpp"
 #include "viewer_load.hpp"
 #include "viewer_profiles.hpp"
@@ -19,12 +20,8 @@ const viewer_profile &faces_viewer = meshspin_profile;
 
 const viewer_profile &lines_viewer = wirespin_profile;
 
-class viewer_load : public testing::Test {
+class viewer_load : public fixture_test {
 protected:
-  fixture_dir dir;
-  void SetUp() override { fixture_dir_make(dir); }
-  void TearDown() override { fixture_dir_remove(dir); }
-
   // Loads PREFIX.xyz with the given bytes; returns the normalised points.
   std::vector<double> load_points(const viewer_profile &viewer, const std::string &bytes)
   {

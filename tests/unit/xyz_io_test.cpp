@@ -1,6 +1,7 @@
 // The XYZ point file: its line rules, both passes, the fatal messages,
 // the printers and the bounds.
 #include "capture.hpp"
+#include "fixture_test.hpp"
 #include "xyz_io.hpp"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@
 
 namespace {
 
-class xyz_io : public testing::Test {
-protected:
-  fixture_dir dir;
-  void SetUp() override { fixture_dir_make(dir); }
-  void TearDown() override { fixture_dir_remove(dir); }
-};
+class xyz_io : public fixture_test {};
 
 // Entries the reading pass does not write keep this value.
 const double untouched = -777.25;
