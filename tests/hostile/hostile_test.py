@@ -129,17 +129,20 @@ CASES = [
          fatal=point_fatal("S_TO_R8VEC returned error flag.")),
     # 400-digit numbers and exponents.  Reals overflow to inf and
     # underflow to 0; exponent digits saturate, and leading zeros count
-    # for nothing.  A 400-digit index is outside the 32-bit range.
+    # for nothing.  A point at infinity is reported, then refused.  A
+    # 400-digit index is outside the 32-bit range.
     dict(name="digits_400",
          files={".xyz": CUBE_XYZ + b"1" + b"0" * 400 + b" 1 1\n", "{suffix}": CUBE_INDEX},
-         report=["  Maximum: inf  1  1", "  Range:   inf  1  1"]),
+         report=["  Maximum: inf  1  1", "  Range:   inf  1  1"],
+         fatal=fatal("{name}", "The X coordinate of point 8 is not finite.")),
     dict(name="exponent_digits_400",
          files={".xyz": CUBE_XYZ + b"5e+" + b"0" * 399 + b"1 1e-" + b"9" * 400 + b" 1\n",
                 "{suffix}": CUBE_INDEX},
          report=["  Minimum: 0  0  0", "  Maximum: 50  1  1"]),
     dict(name="exponent_overflow_400",
          files={".xyz": CUBE_XYZ + b"1e" + b"9" * 400 + b" 1 1\n", "{suffix}": CUBE_INDEX},
-         report=["  Maximum: inf  1  1"]),
+         report=["  Maximum: inf  1  1"],
+         fatal=fatal("{name}", "The X coordinate of point 8 is not finite.")),
     dict(name="index_digits_400",
          files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"1 2 " + b"9" * 400 + b"\n"},
          fatal=index_fatal("Error from S_TO_I4VEC.")),
@@ -370,12 +373,12 @@ def close_when_shown(test, viewer, title):
 
 def check_outcome(test, case, side, status, stdout, stderr):
     test.assertEqual(stderr, "", "standard error stays empty")
+    for line in case.get("report", []):
+        test.assertIn(line, stdout)
     expected = case.get("fatal")
     if expected is None:
         test.assertEqual(status, 0, stdout)
         test.assertNotIn("Fatal error", stdout)
-        for line in case.get("report", []):
-            test.assertIn(line, stdout)
         return
     expected = fill(expected, side)
     test.assertEqual(status, 1, stdout)
