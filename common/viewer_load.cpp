@@ -138,8 +138,8 @@ void viewer_load_points(const viewer_profile &viewer, const std::string &prefix,
     box.range[k] = xyz_range[k];
   }
   viewer_end_on(xyzio::check_not_flat(box, viewer.name));
-  xyzio::result<xyzio::normalization> norm
-      = xyzio::find_normalization(point_num, xyz, box, viewer.scale_factor, viewer.name);
+  xyzio::result<xyzio::normalization> norm =
+      xyzio::find_normalization(point_num, xyz, box, viewer.scale_factor, viewer.name);
   if (!norm)
     fatal(norm.failure());
   viewer_end_on(xyzio::normalize(point_num, xyz, norm.value(), viewer.name));

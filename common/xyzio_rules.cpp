@@ -57,8 +57,9 @@ status check_not_flat(const bounds &box, std::string_view title)
 
 static error not_finite_coordinate(std::string_view title, long point, int axis)
 {
-  return rule_error(title, std::string("The ") + axis_name[axis] + " coordinate of point "
-                               + std::to_string(point) + " is not finite.",
+  return rule_error(title,
+                    std::string("The ") + axis_name[axis] + " coordinate of point "
+                        + std::to_string(point) + " is not finite.",
                     point);
 }
 
@@ -172,8 +173,8 @@ status check_references(int item_num, const int pointer[], const int data[], int
 status check_references(const index_list &list, int point_num, std::string_view item_word,
                         std::string_view title)
 {
-  return check_references(list.count(), list.pointer.data(), list.data.data(), point_num,
-                          item_word, title);
+  return check_references(list.count(), list.pointer.data(), list.data.data(), point_num, item_word,
+                          title);
 }
 
 } // namespace xyzio
