@@ -1,13 +1,14 @@
 // The face and line files end to end: counting pass, allocation, reading
 // pass, then the viewer's loading phase (counts, 1-based test, range
-// check) on a file made of the input bytes.
+// check) on a file made of the input bytes, against the file's data lines
+// and the reference scanner.
 #include "fuzz_support.hpp"
 #include "index_io.hpp"
-#include "numeric.hpp"
-#include "text_scan.hpp"
+#include "scan_reference.hpp"
 #include "viewer_load.hpp"
 #include "viewer_profiles.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,7 +41,7 @@ static index_expect expect_index(const std::vector<std::string_view> &lines)
     std::vector<std::string_view> words = fuzz_words(lines[k]);
     e.pointer.push_back(e.pointer.back() + static_cast<int>(words.size()));
     std::vector<int> values(words.size());
-    if (s_to_i4vec(lines[k], static_cast<int>(words.size()), values.data())) {
+    if (ref::s_to_i4vec(lines[k], static_cast<int>(words.size()), values.data())) {
       e.bad_line = static_cast<int>(k);
       return e;
     }
@@ -122,7 +123,8 @@ static void check_viewer(const viewer_profile &viewer, const index_format &forma
     fuzz_check(fatal && out == expect, "a scan failure follows the count lines");
   } else {
     int n = static_cast<int>(e.data.size());
-    bool one_based = i4vec_min(n, e.data.data()) > 0 && i4vec_max(n, e.data.data()) == point_num;
+    bool one_based = n > 0 && *std::min_element(e.data.begin(), e.data.end()) > 0
+                     && *std::max_element(e.data.begin(), e.data.end()) == point_num;
     std::vector<int> refs = e.data;
     if (one_based) {
       expect += "\n" + std::string(viewer.convert_line) + "\n";

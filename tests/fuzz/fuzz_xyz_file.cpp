@@ -1,7 +1,8 @@
 // The point file end to end: counting pass, allocation, reading pass and
-// bounds, on a file made of the input bytes.
+// bounds, on a file made of the input bytes, against the file's data lines
+// and the reference scanner.
 #include "fuzz_support.hpp"
-#include "text_scan.hpp"
+#include "scan_reference.hpp"
 #include "xyz_io.hpp"
 
 #include <cmath>
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   int bad = point_num;
   for (int j = 0; j < point_num && bad == point_num; j++) {
     double expect[3];
-    if (s_to_r8vec(lines[j], 3, expect)) {
+    if (ref::s_to_r8vec(lines[j], 3, expect)) {
       bad = j;
       break;
     }
