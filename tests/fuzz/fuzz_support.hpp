@@ -1,7 +1,6 @@
 // What the fuzz targets share: fatal errors turned into exceptions,
-// standard output captured into a memory file, the input written to a
-// scratch file, and an independent reading of the line rules to compare
-// the readers with.
+// standard output captured into a memory file, and an independent
+// reading of the line rules to compare the readers with.
 #ifndef TESTS_FUZZ_FUZZ_SUPPORT_HPP
 #define TESTS_FUZZ_FUZZ_SUPPORT_HPP
 
@@ -31,13 +30,6 @@ void fuzz_check(bool ok, const char *what);
 // The fatal message of title with explanation, as the readers write it.
 std::string fuzz_fatal_text(const std::string &title, const std::string &explanation);
 
-// A scratch file name in memory-backed storage, unique to this process,
-// ending in suffix.
-std::string fuzz_scratch_name(const char *suffix);
-
-// Writes the bytes to path (created or truncated); false on failure.
-bool fuzz_write_file(const std::string &path, std::string_view bytes);
-
 // Bytes taken off the front of the input to steer a target.
 struct fuzz_input {
   const std::uint8_t *data;
@@ -58,6 +50,10 @@ std::string fuzz_padded_file(std::string_view body, std::size_t pad_bytes);
 // library: text up to each line feed; a last line without one is dropped;
 // '#' in column 1 is a comment, a line of spaces only is blank.
 std::vector<std::string_view> fuzz_data_lines(std::string_view file);
+
+// The number, from 1, of the line of file that starts at line (a view
+// into file).
+long fuzz_line_number(std::string_view file, std::string_view line);
 
 // Words of s split at the C library's white space.
 std::vector<std::string_view> fuzz_words(std::string_view s);
