@@ -5,8 +5,9 @@ installed_files.txt (under /usr), its control fields, that its Depends
 name exactly the packages that own the shared libraries the programs load,
 and that the packaged (stripped) programs run.
 
-Usage: check_package.py BUILD_DIR PROGRAM
-PROGRAM is one built viewer, whose libraries give the expected dependencies.
+Usage: check_package.py BUILD_DIR PROGRAM...
+The PROGRAMs are built programs (a viewer and xyzkit), whose libraries
+together give the expected dependencies.
 """
 
 import glob
@@ -83,11 +84,16 @@ def extracted_problems(deb, out):
         if result.returncode != 1 or not result.stdout.endswith(message):
             problems.append("packaged %s: status %d, output %r"
                             % (program, result.returncode, result.stdout[-200:]))
+    result = subprocess.run([os.path.join(root, "usr/bin/xyzkit"), "--version"],
+                            capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=30)
+    if result.returncode != 0 or not result.stdout.startswith("xyzkit "):
+        problems.append("packaged xyzkit --version: status %d, output %r"
+                        % (result.returncode, result.stdout[-200:]))
     return problems
 
 
 def main():
-    build, program = sys.argv[1], sys.argv[2]
+    build, programs = sys.argv[1], sys.argv[2:]
     problems = []
     with tempfile.TemporaryDirectory() as out:
         run("cpack", "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake"))
@@ -119,7 +125,7 @@ def main():
             problems.append("no Maintainer")
 
         names = depends_names(field["Depends"])
-        wanted = needed_packages(program)
+        wanted = set().union(*(needed_packages(program) for program in programs))
         if names != wanted:
             problems.append("Depends names %s, the programs load libraries of %s"
                             % (sorted(names), sorted(wanted)))
