@@ -2,6 +2,7 @@
 
 #include "line_file.hpp"
 
+#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,14 @@ xyzio::index_kind index_kind_of(const viewer_profile &viewer)
 std::string index_file_of(const std::string &prefix, const viewer_profile &viewer)
 {
   return prefix + viewer.index_suffix;
+}
+
+std::string viewer_program(const viewer_profile &viewer)
+{
+  std::string name = viewer.name;
+  for (char &c : name)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 long data_line_number(const std::string &filename, long index)

@@ -21,6 +21,9 @@ struct data_set {
 xyzio::index_kind index_kind_of(const viewer_profile &viewer);
 std::string index_file_of(const std::string &prefix, const viewer_profile &viewer);
 
+// The viewer's program name: "meshspin" for "MESHSPIN".
+std::string viewer_program(const viewer_profile &viewer);
+
 // Reads both files and applies the viewer's rules.  An error of a rule
 // names the file it is about, and the line of the point or item it names.
 xyzio::result<data_set> load_data_set(const std::string &prefix, const viewer_profile &viewer);

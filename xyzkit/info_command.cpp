@@ -1,0 +1,140 @@
+#include "info_command.hpp"
+
+#include "data_set.hpp"
+#include "viewer_profiles.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+// The most warnings a file lists; the rest are counted.
+static const std::size_t warnings_kept = 20;
+
+static bool file_exists(const std::string &path)
+{
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The viewers concerned: the one chosen; else those whose file exists;
+// else both, which then end on the missing file.
+static std::vector<const viewer_profile *> viewers_for(const std::string &prefix,
+                                                       index_choice choice)
+{
+  if (choice == index_choice::faces)
+    return { &meshspin_profile };
+  if (choice == index_choice::lines)
+    return { &wirespin_profile };
+  std::vector<const viewer_profile *> found;
+  for (const viewer_profile *viewer : { &meshspin_profile, &wirespin_profile })
+    if (file_exists(index_file_of(prefix, *viewer)))
+      found.push_back(viewer);
+  if (found.empty())
+    return { &meshspin_profile, &wirespin_profile };
+  return found;
+}
+
+static void gather_points(const xyzio::result<xyzio::point_set> &points, prefix_facts &facts)
+{
+  facts.points_read = points.ok();
+  if (!points)
+    return;
+  facts.point_num = points.value().count();
+  if (facts.point_num > 0)
+    facts.box = xyzio::point_bounds(points.value());
+  facts.repeated = find_repeats(points.value());
+  facts.warnings = point_warnings(facts.point_file, warnings_kept);
+}
+
+static index_facts gather_index(const viewer_profile &viewer, const std::string &prefix,
+                                const xyzio::result<xyzio::index_list> &items, int point_num)
+{
+  index_facts facts;
+  facts.viewer = &viewer;
+  facts.file = index_file_of(prefix, viewer);
+  facts.read = items.ok();
+  if (!items)
+    return facts;
+  const xyzio::index_list &list = items.value();
+  facts.count = list.count();
+  facts.references = static_cast<long>(list.data.size());
+  facts.one_based = xyzio::is_one_based(list, point_num);
+  bool faces = index_kind_of(viewer) == xyzio::index_kind::faces;
+  facts.short_items = short_items(list, faces ? 3 : 2);
+  facts.unreferenced = unreferenced_points(list, point_num, facts.one_based);
+  facts.warnings = index_warnings(facts.file, warnings_kept);
+  return facts;
+}
+
+prefix_facts gather_facts(const std::string &prefix, index_choice choice)
+{
+  prefix_facts facts;
+  facts.prefix = prefix;
+  facts.point_file = prefix + ".xyz";
+  xyzio::result<xyzio::point_set> points = xyzio::read_points(facts.point_file);
+  gather_points(points, facts);
+  std::vector<const viewer_profile *> viewers = viewers_for(prefix, choice);
+  for (std::size_t k = 0; k < viewers.size(); k++) {
+    const viewer_profile &viewer = *viewers[k];
+    xyzio::result<xyzio::index_list> items =
+        xyzio::read_index(index_kind_of(viewer), index_file_of(prefix, viewer));
+    facts.indexes.push_back(gather_index(viewer, prefix, items, facts.point_num));
+    // The last viewer may have the points; the others work on a copy.
+    xyzio::result<xyzio::point_set> mine =
+        k + 1 == viewers.size() ? std::move(points) : xyzio::result<xyzio::point_set>(points);
+    xyzio::result<data_set> loaded =
+        apply_viewer_rules(prefix, viewer, std::move(mine), std::move(items));
+    facts.verdicts.push_back(
+        viewer_verdict{ &viewer, loaded ? xyzio::status() : xyzio::status(loaded.failure()) });
+  }
+  return facts;
+}
+
+int facts_status(const prefix_facts &facts)
+{
+  for (const viewer_verdict &verdict : facts.verdicts)
+    if (verdict.refusal)
+      return 1;
+  return 0;
+}
+
+int run_info(const info_options &options)
+{
+  std::vector<prefix_facts> all;
+  int status = 0;
+  for (std::size_t k = 0; k < options.prefixes.size(); k++) {
+    prefix_facts facts = gather_facts(options.prefixes[k], options.choice);
+    status = std::max(status, facts_status(facts));
+    if (options.json) {
+      all.push_back(std::move(facts));
+      continue;
+    }
+    // The text of each prefix goes out as soon as it is known.
+    std::printf("%s%s", k > 0 ? "\n" : "", facts_text(facts).c_str());
+    std::fflush(stdout);
+  }
+  if (options.json)
+    std::printf("%s\n", facts_json(all).c_str());
+  return status;
+}
+
+subcommand add_info_command(CLI::App &app)
+{
+  auto options = std::make_shared<info_options>();
+  CLI::App *info = app.add_subcommand(
+      "info", "Tell what the files of each PREFIX hold and whether each viewer would show them");
+  info->add_option("PREFIX", options->prefixes,
+                   "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl; -- before a PREFIX "
+                   "that starts with -")
+      ->required();
+  CLI::Option *faces = info->add_flag_callback(
+      "--faces", [options] { options->choice = index_choice::faces; },
+      "Only the faces viewer and PREFIX.xyzf");
+  info->add_flag_callback(
+          "--lines", [options] { options->choice = index_choice::lines; },
+          "Only the lines viewer and PREFIX.xyzl")
+      ->excludes(faces);
+  info->add_flag("--json", options->json, "Write one JSON document instead of the text");
+  return subcommand{ info, [options] { return run_info(*options); } };
+}
