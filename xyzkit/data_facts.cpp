@@ -52,35 +52,80 @@ bool has_nan(const double point[3])
 
 } // namespace
 
-// One pass over the points with an open-addressing table of point
-// numbers, at most half full.
+// Points are first sorted by the top bits of their hash into groups small
+// enough for a table each that stays in the cache; a table of all points
+// at once would take a cache miss for nearly every point.  Within a group
+// points keep their file order, so a point is a repeat of the first
+// earlier one with the same values.
+namespace {
+
+const int group_bits = 8;
+const std::size_t group_count = std::size_t{ 1 } << group_bits;
+
+struct slot {
+  std::uint64_t hash;
+  std::int32_t point; // -1: empty
+};
+
+// The repeats among the points of one group, given in file order.
+void group_repeats(const double xyz[], const std::uint64_t hashes[], const std::int32_t *first,
+                   const std::int32_t *last, std::vector<slot> &table, repeats &found)
+{
+  std::size_t size = 16;
+  while (size < 2 * static_cast<std::size_t>(last - first))
+    size *= 2;
+  table.assign(size, slot{ 0, -1 });
+  const std::size_t mask = size - 1;
+  for (const std::int32_t *p = first; p < last; p++) {
+    const std::int32_t j = *p;
+    const std::uint64_t hash = hashes[j];
+    const point_key key = key_of(xyz + 3 * static_cast<std::size_t>(j));
+    std::size_t at = hash & mask;
+    while (table[at].point >= 0
+           && !(table[at].hash == hash
+                && key_of(xyz + 3 * static_cast<std::size_t>(table[at].point)) == key))
+      at = (at + 1) & mask;
+    if (table[at].point < 0) {
+      table[at] = slot{ hash, j };
+      continue;
+    }
+    found.repeated.count++;
+    if (found.repeated.first < 0 || j < found.repeated.first) {
+      found.repeated.first = j;
+      found.same_as = table[at].point;
+    }
+  }
+}
+
+} // namespace
+
 repeats find_repeats(const xyzio::point_set &points)
 {
-  repeats found;
-  const long n = points.count();
-  std::size_t size = 16;
-  while (size < 2 * static_cast<std::size_t>(n))
-    size *= 2;
-  const std::size_t mask = size - 1;
-  std::vector<std::int32_t> table(size, -1);
+  const std::size_t n = static_cast<std::size_t>(points.count());
   const double *xyz = points.xyz.data();
-  for (long j = 0; j < n; j++) {
+  // The group of a point is the top of its hash, its slot the bottom.
+  std::vector<std::uint64_t> hashes(n);
+  std::vector<std::size_t> group_start(group_count + 1, 0);
+  for (std::size_t j = 0; j < n; j++) {
     const double *point = xyz + 3 * j;
     if (has_nan(point))
       continue;
-    const point_key key = key_of(point);
-    std::size_t slot = key_hash(key) & mask;
-    while (table[slot] >= 0 && !(key_of(xyz + 3 * static_cast<long>(table[slot])) == key))
-      slot = (slot + 1) & mask;
-    if (table[slot] < 0) {
-      table[slot] = static_cast<std::int32_t>(j);
-      continue;
-    }
-    if (found.repeated.count++ == 0) {
-      found.repeated.first = j;
-      found.same_as = table[slot];
-    }
+    hashes[j] = key_hash(key_of(point));
+    group_start[(hashes[j] >> (64 - group_bits)) + 1]++;
   }
+  for (std::size_t g = 0; g < group_count; g++)
+    group_start[g + 1] += group_start[g];
+  std::vector<std::int32_t> order(group_start[group_count]);
+  std::vector<std::size_t> next(group_start.begin(), group_start.end() - 1);
+  for (std::size_t j = 0; j < n; j++)
+    if (!has_nan(xyz + 3 * j))
+      order[next[hashes[j] >> (64 - group_bits)]++] = static_cast<std::int32_t>(j);
+
+  repeats found;
+  std::vector<slot> table;
+  for (std::size_t g = 0; g < group_count; g++)
+    group_repeats(xyz, hashes.data(), order.data() + group_start[g],
+                  order.data() + group_start[g + 1], table, found);
   return found;
 }
 

@@ -2,6 +2,8 @@
 
 #include "line_file.hpp"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -25,10 +27,16 @@ std::string viewer_program(const viewer_profile &viewer)
   return name;
 }
 
+bool is_regular_file(const std::string &path)
+{
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 long data_line_number(const std::string &filename, long index)
 {
   line_file input;
-  if (line_file_open(input, "", filename))
+  if (!is_regular_file(filename) || line_file_open(input, "", filename))
     return 0;
   std::string_view text;
   for (long k = 0; line_file_next_data(input, text); k++)

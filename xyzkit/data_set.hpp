@@ -35,8 +35,12 @@ xyzio::result<data_set> apply_viewer_rules(const std::string &prefix, const view
                                            xyzio::result<xyzio::point_set> points,
                                            xyzio::result<xyzio::index_list> items);
 
+// A file that can be read again with the same result; a pipe or a device
+// is read only by the readers, as often as a viewer reads it.
+bool is_regular_file(const std::string &path);
+
 // The line (from 1, comments and blanks counted) of data line index
-// (from 0) of a file; 0 when it cannot be found.
+// (from 0) of a regular file; 0 when it cannot be found.
 long data_line_number(const std::string &filename, long index);
 
 #endif

@@ -1,5 +1,6 @@
 #include "data_warnings.hpp"
 
+#include "data_set.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
 
@@ -67,6 +68,11 @@ bool is_digit(char c)
   return '0' <= c && c <= '9';
 }
 
+bool r8_exponent_letter(char c)
+{
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
 // Where one real of a point line stands, as s_to_r8 took it: the blanks
 // and separators before it, its own characters (core), and a separator
 // it used at its end.
@@ -130,8 +136,60 @@ bool read_reals(std::string_view line, real_span spans[3], double values[3])
   return true;
 }
 
+// The usual number at the front of text, with nothing a warning is about:
+// a sign right before its digits, at least one mantissa digit, at most
+// seventeen of them and a two-digit exponent (so the value is finite).
+// Returns the characters taken, 0 when the number is anything else.
+std::size_t plain_real(std::string_view text)
+{
+  std::size_t k = 0;
+  if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+    k++;
+  std::size_t digits = 0;
+  for (; k < text.size() && is_digit(text[k]); k++)
+    digits++;
+  if (k < text.size() && text[k] == '.')
+    for (k++; k < text.size() && is_digit(text[k]); k++)
+      digits++;
+  if (digits == 0 || digits > 17)
+    return 0;
+  if (k < text.size() && r8_exponent_letter(text[k])) {
+    k++;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+      k++;
+    std::size_t exponent_start = k;
+    for (; k < text.size() && is_digit(text[k]); k++) {
+    }
+    if (k == exponent_start || k - exponent_start > 2)
+      return 0;
+  }
+  return k;
+}
+
+// A point line whose three reals are plain numbers apart by blanks only
+// has no warning; most lines are such, and this test is far cheaper than
+// scanning them again.
+bool plain_point_line(std::string_view line)
+{
+  std::size_t at = 0;
+  for (int k = 0; k < 3; k++) {
+    const std::size_t start = at;
+    while (at < line.size() && is_blank(line[at]))
+      at++;
+    if (k > 0 && at == start)
+      return false;
+    std::size_t used = plain_real(line.substr(at));
+    if (used == 0)
+      return false;
+    at += used;
+  }
+  return true;
+}
+
 void check_point_line(std::string_view line, line_warnings &found)
 {
+  if (plain_point_line(line))
+    return;
   real_span spans[3];
   double values[3];
   if (!read_reals(line, spans, values))
@@ -168,10 +226,18 @@ bool scans_whole(std::string_view word)
   return !error && static_cast<std::size_t>(last) == word.size();
 }
 
+// Digits and spaces only: every word scans whole.
+bool plain_index_line(std::string_view line)
+{
+  for (char c : line)
+    if (!is_digit(c) && c != ' ')
+      return false;
+  return true;
+}
+
 void check_index_line(std::string_view line, std::vector<int> &values, line_warnings &found)
 {
-  int plain[64];
-  if (s_to_i4vec_plain(line, 64, plain) >= 0)
+  if (plain_index_line(line))
     return;
   values.resize(static_cast<std::size_t>(s_word_count(line)));
   if (s_to_i4vec(line, static_cast<int>(values.size()), values.data()))
@@ -198,7 +264,7 @@ warning_list walk(const std::string &filename, std::size_t keep, check_fn check)
 {
   warning_list list;
   line_file input;
-  if (line_file_open(input, "", filename))
+  if (!is_regular_file(filename) || line_file_open(input, "", filename))
     return list;
   std::string_view text;
   line_warnings found{ list, keep, filename, 0, {}, false };

@@ -5,6 +5,7 @@
 
 #include "data_facts.hpp"
 #include "data_warnings.hpp"
+#include "progress.hpp"
 #include "subcommand.hpp"
 #include "viewer_load.hpp"
 #include "xyzio.hpp"
@@ -55,8 +56,9 @@ struct prefix_facts {
 // Adds "info" to the app.
 subcommand add_info_command(CLI::App &app);
 
-// Reads the files of a prefix for the viewers the choice concerns.
-prefix_facts gather_facts(const std::string &prefix, index_choice choice);
+// Reads the files of a prefix for the viewers the choice concerns; a step
+// of progress for each file done.
+prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress);
 
 // 0 when every viewer concerned shows the set, else 1.
 int facts_status(const prefix_facts &facts);

@@ -50,17 +50,17 @@ std::string warning_what(const warning &found)
   const std::string text = quoted(found.text);
   switch (found.kind) {
   case warning_kind::reference_not_whole:
-    return text + " is no whole integer";
+    return text + " is not an integer as a whole";
   case warning_kind::no_digits:
-    return text + " has no digits, read as 0";
+    return text + " has no digits and reads as 0";
   case warning_kind::empty_field:
-    return text + " has an empty field between separators";
+    return text + " has an empty field between separators, which is skipped";
   case warning_kind::two_numbers:
-    return text + " is read as two numbers";
+    return text + " reads as two numbers";
   case warning_kind::sign_apart:
     return text + " has its sign apart from its digits";
   case warning_kind::not_finite:
-    return text + " is not finite";
+    return text + " reads as a value that is not finite";
   }
   return text;
 }

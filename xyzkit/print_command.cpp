@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
 
 static int cannot_read(const xyzio::error &failure)
 {
   std::fflush(stdout);
-  std::fprintf(stderr, "xyzkit: cannot read %s: %s\n", failure.file.c_str(),
-               failure.explanation.c_str());
+  std::string place = failure.file;
+  if (failure.line > 0)
+    place += " line " + std::to_string(failure.line);
+  std::fprintf(stderr, "xyzkit: cannot read %s: %s\n", place.c_str(), failure.explanation.c_str());
   return 1;
 }
 
