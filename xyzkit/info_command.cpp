@@ -143,6 +143,13 @@ int facts_status(const prefix_facts &facts)
   return 0;
 }
 
+// Text to standard output as it is, at once.
+static void write_out(const std::string &text)
+{
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 // The point file and the index files of every prefix.
 static int files_to_read(const info_options &options)
 {
@@ -165,11 +172,10 @@ int run_info(const info_options &options)
       continue;
     }
     // The text of each prefix goes out as soon as it is known.
-    std::printf("%s%s", k > 0 ? "\n" : "", facts_text(facts).c_str());
-    std::fflush(stdout);
+    write_out((k > 0 ? "\n" : "") + facts_text(facts));
   }
   if (options.json)
-    std::printf("%s\n", facts_json(all).c_str());
+    write_out(facts_json(all) + "\n");
   return status;
 }
 

@@ -40,9 +40,22 @@ std::string values_text(const std::vector<double> &values, bool cut)
   return cut ? text + " ..." : text;
 }
 
+// The words of a warning in quotes; a control character in them (a NUL, a
+// carriage return) is shown as \xHH, so the report stays one line of text.
 std::string quoted(const std::string &text)
 {
-  return "\"" + text + "\"";
+  std::string shown = "\"";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    shown += escape;
+  }
+  return shown + "\"";
 }
 
 std::string warning_what(const warning &found)

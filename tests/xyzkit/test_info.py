@@ -223,6 +223,7 @@ class Warnings(Folder):
         ("1-2 3", '"1-2" is not an integer as a whole; the line reads as 1 -2'),
         ("1 2 3x", '"3x" is not an integer as a whole; the line reads as 1 2 3'),
         ("1 2 3#c", '"3#c" is not an integer as a whole; the line reads as 1 2 3'),
+        ("1 2 3\x00x", '"3\\x00x" is not an integer as a whole; the line reads as 1 2 3'),
     ]
 
     def test_point_file_warnings(self):
