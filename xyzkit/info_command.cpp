@@ -50,8 +50,7 @@ static point_reading read_points_facts(const std::string &file)
   return reading;
 }
 
-static void gather_points(const point_reading &reading, warning_list warnings,
-                          prefix_facts &facts)
+static void gather_points(const point_reading &reading, warning_list warnings, prefix_facts &facts)
 {
   const xyzio::result<xyzio::point_set> &points = reading.points;
   facts.points_read = points.ok();
