@@ -1,6 +1,8 @@
 // xyzkit: tools for the XYZ point, face and line files of the viewers.
 // Each subcommand lives in a module of its own and is registered here.
 
+#include "info_command.hpp"
+#include "print_command.hpp"
 #include "render_command.hpp"
 #include "subcommand.hpp"
 
@@ -18,6 +20,8 @@ int main(int argc, char *argv[])
   app.require_subcommand(1);
   std::vector<subcommand> commands;
   commands.push_back(add_render_command(app));
+  commands.push_back(add_info_command(app));
+  commands.push_back(add_print_command(app));
 
   try {
     app.parse(argc, argv);

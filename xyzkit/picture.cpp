@@ -18,9 +18,9 @@ void set_up_picture(drawing how, int point_num, int width, int height)
 rgb_image draw_picture(drawing how, const scene &shown, const GLfloat theta[3], int width,
                        int height)
 {
-  const double *xyz = shown.xyz.get();
-  const int *pointer = shown.pointer.get();
-  const int *data = shown.data.get();
+  const double *xyz = shown.xyz.data();
+  const int *pointer = shown.pointer.data();
+  const int *data = shown.data.data();
   viewer_frame_begin(theta);
   if (how == drawing::faces)
     viewer_draw_faces_scene(xyz, scene::dim_num, shown.point_num, shown.item_num, pointer, data);

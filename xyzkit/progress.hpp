@@ -18,12 +18,15 @@ public:
 
   // done of the total are finished.
   void update(int done);
+  // One more is finished.
+  void step() { update(++done_); }
 
 private:
   std::string what_;
   int total_;
   bool terminal_;
   bool shown_ = false;
+  int done_ = 0;
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -6,8 +6,8 @@
 
 #include "failure.hpp"
 
-#include <memory>
 #include <string>
+#include <vector>
 
 enum class scene_kind { faces, lines };
 
@@ -16,17 +16,17 @@ enum class scene_kind { faces, lines };
 struct scene {
   static constexpr int dim_num = 3;
   int point_num = 0;
-  std::unique_ptr<double[]> xyz;
+  std::vector<double> xyz;
   int item_num = 0;
-  std::unique_ptr<int[]> pointer;
-  std::unique_ptr<int[]> data;
+  std::vector<int> pointer{ 0 };
+  std::vector<int> data;
 };
 
 // True when PREFIX.xyzf names an existing file.
 bool has_face_file(const std::string &prefix);
 
-// Reads the points and the index file of the kind; nothing is printed on
-// standard output.
+// Reads the points and the index file of the kind as the viewer of that
+// kind loads them; nothing is printed on standard output.
 outcome load_scene(const std::string &prefix, scene_kind kind, scene &out);
 
 #endif

@@ -6,10 +6,15 @@ once the window is closed; any other case must end with status 1 and its
 fatal message as the last bytes of standard output, before any window.
 Every run must end within its time limit and write nothing to standard
 error.  Run under a private X server: tests/tools/with-xvfb python3
-hostile_test.py --meshspin M --wirespin W --close-window C."""
+hostile_test.py --meshspin M --wirespin W --close-window C.
+
+With --xyzkit X instead, the same cases go through xyzkit info for each
+viewer, with no display: it must end in time, keep standard error empty
+and tell the viewer's outcome, its fatal message included."""
 
 import argparse
 import array
+import contextlib
 import fcntl
 import os
 import pwd
@@ -324,8 +329,11 @@ def window_pattern(title):
     return "^" + re.sub(r"([][\\.*^$+?(){}|])", r"\\\1", title) + "$"
 
 
-def run_case(test, case, program):
-    side = SIDES[program]
+@contextlib.contextmanager
+def case_folder(test, case, side, program_path):
+    """A private folder with the case's files, removed afterwards; yields
+    (folder, prefix, FIFOs to serve, Popen keyword arguments of the user
+    to run as)."""
     prefix = case.get("prefix", "p")
     unreadable = any(isinstance(c, Unreadable) for c in case["files"].values())
     folder = tempfile.mkdtemp(prefix="hostile-")
@@ -334,36 +342,10 @@ def run_case(test, case, program):
         fifos = make_files(folder, prefix, case["files"], side)
         runner = {}
         if unreadable:
-            runner, reason = unreadable_runner(folder, prefix, case["files"], side,
-                                               PROGRAMS[program])
+            runner, reason = unreadable_runner(folder, prefix, case["files"], side, program_path)
             if runner is None:
                 test.skipTest(reason)
-        command = [PROGRAMS[program]]
-        if not case.get("stdin"):
-            command.append(prefix)
-        out_path = os.path.join(folder, "stdout")
-        err_path = os.path.join(folder, "stderr")
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            started = time.monotonic()
-            viewer = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
-                                      stderr=err, **runner)
-            for path, change in fifos:
-                threading.Thread(target=serve_fifo, args=(path, change, viewer.pid),
-                                 daemon=True).start()
-            viewer.stdin.write((prefix + "\n").encode() if case.get("stdin") else b"")
-            viewer.stdin.close()
-            if case.get("fatal") is None:
-                status = close_when_shown(test, viewer, prefix)
-            else:
-                status = wait_for(test, viewer, FATAL_SECONDS)
-            seconds = time.monotonic() - started
-        with open(out_path, "rb") as out:
-            stdout = out.read().decode("latin-1")
-        with open(err_path, "rb") as err:
-            stderr = err.read().decode("latin-1")
-        check_outcome(test, case, side, status, stdout, stderr)
-        print("  %s %s: status %d in %.2f s" % (program, case["name"], status, seconds),
-              file=sys.stderr)
+        yield folder, prefix, fifos, runner
     finally:
         for root, dirs, names in os.walk(folder):
             for name in dirs + names:
@@ -371,6 +353,74 @@ def run_case(test, case, program):
                 if not os.path.islink(path):
                     os.chmod(path, stat.S_IRWXU)
         shutil.rmtree(folder)
+
+
+def run_in(folder, command, fifos, runner, stdin_text, finish):
+    """Runs command in folder with the FIFOs served; finish(process) waits
+    for its end and gives the status.  Returns (status, stdout, stderr,
+    seconds)."""
+    out_path = os.path.join(folder, "stdout")
+    err_path = os.path.join(folder, "stderr")
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        started = time.monotonic()
+        process = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
+                                   stderr=err, **runner)
+        for path, change in fifos:
+            threading.Thread(target=serve_fifo, args=(path, change, process.pid),
+                             daemon=True).start()
+        process.stdin.write(stdin_text)
+        process.stdin.close()
+        status = finish(process)
+        seconds = time.monotonic() - started
+    with open(out_path, "rb") as out:
+        stdout = out.read().decode("latin-1")
+    with open(err_path, "rb") as err:
+        stderr = err.read().decode("latin-1")
+    return status, stdout, stderr, seconds
+
+
+def run_case(test, case, program):
+    side = SIDES[program]
+    with case_folder(test, case, side, PROGRAMS[program]) as (folder, prefix, fifos, runner):
+        command = [PROGRAMS[program]]
+        if not case.get("stdin"):
+            command.append(prefix)
+        stdin_text = (prefix + "\n").encode() if case.get("stdin") else b""
+        if case.get("fatal") is None:
+            def finish(viewer):
+                return close_when_shown(test, viewer, prefix)
+        else:
+            def finish(viewer):
+                return wait_for(test, viewer, FATAL_SECONDS)
+        status, stdout, stderr, seconds = run_in(folder, command, fifos, runner, stdin_text,
+                                                 finish)
+        check_outcome(test, case, side, status, stdout, stderr)
+        print("  %s %s: status %d in %.2f s" % (program, case["name"], status, seconds),
+              file=sys.stderr)
+
+
+def run_info_case(test, case, program):
+    """xyzkit info on the case, for the one viewer: it ends in time,
+    writes nothing to standard error, and tells the viewer's outcome with
+    the viewer's own message."""
+    side = SIDES[program]
+    with case_folder(test, case, side, PROGRAMS["xyzkit"]) as (folder, prefix, fifos, runner):
+        option = "--faces" if side["suffix"] == ".xyzf" else "--lines"
+        command = [PROGRAMS["xyzkit"], "info", option, "--", prefix]
+        status, stdout, stderr, seconds = run_in(
+            folder, command, fifos, runner, b"",
+            lambda process: wait_for(test, process, FATAL_SECONDS))
+        test.assertEqual(stderr, "", "standard error stays empty")
+        expected = case.get("fatal")
+        if expected is None:
+            test.assertEqual(status, 0, stdout)
+            test.assertTrue(stdout.endswith("  %s: shows the set\n" % program), stdout)
+        else:
+            title, explanation = fill(expected, side).strip("\n").split("\n")
+            test.assertEqual(status, 1, stdout)
+            test.assertIn("\n    %s\n      %s\n" % (title, explanation.strip()), stdout)
+        print("  xyzkit info %s %s: status %d in %.2f s" % (program, case["name"], status,
+                                                         seconds), file=sys.stderr)
 
 
 def wait_for(test, viewer, seconds):
@@ -427,24 +477,35 @@ def check_outcome(test, case, side, status, stdout, stderr):
     test.assertEqual(stdout.count("Fatal error"), 1)
 
 
-def add_cases():
+def add_cases(run, name):
+    """A test for each case and viewer; the cases that type the prefix at
+    the viewer's prompt are the viewers' own, with nothing for info."""
     for case in CASES:
+        if run is run_info_case and case.get("stdin"):
+            continue
         for program in SIDES:
             def test(self, case=case, program=program):
-                run_case(self, case, program)
-            setattr(HostileFiles, "test_%s_%s" % (program, case["name"]), test)
+                run(self, case, program)
+            setattr(HostileFiles, name % (program, case["name"]), test)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--meshspin", required=True)
-    parser.add_argument("--wirespin", required=True)
-    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--meshspin")
+    parser.add_argument("--wirespin")
+    parser.add_argument("--close-window")
+    parser.add_argument("--xyzkit", help="instead of the viewers, runs xyzkit info")
     args, rest = parser.parse_known_args()
-    PROGRAMS["meshspin"] = os.path.abspath(args.meshspin)
-    PROGRAMS["wirespin"] = os.path.abspath(args.wirespin)
-    PROGRAMS["close_window"] = os.path.abspath(args.close_window)
-    add_cases()
+    if args.xyzkit:
+        PROGRAMS["xyzkit"] = os.path.abspath(args.xyzkit)
+        add_cases(run_info_case, "test_info_%s_%s")
+    elif args.meshspin and args.wirespin and args.close_window:
+        PROGRAMS["meshspin"] = os.path.abspath(args.meshspin)
+        PROGRAMS["wirespin"] = os.path.abspath(args.wirespin)
+        PROGRAMS["close_window"] = os.path.abspath(args.close_window)
+        add_cases(run_case, "test_%s_%s")
+    else:
+        parser.error("give --xyzkit, or --meshspin, --wirespin and --close-window")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

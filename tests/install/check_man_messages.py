@@ -1,21 +1,22 @@
 #!/usr/bin/env python3
 """Checks that a man page lists every fatal message the code can write.
 
-Usage: check_man_messages.py PAGE TITLE... -- SOURCE...
+Usage: check_man_messages.py [--calls NAME,...] PAGE TITLE... -- SOURCE...
 
 PAGE is a man page (plain or gzipped roff).  Every TITLE must appear as
 "TITLE - Fatal error!".  In the SOURCE files, every string literal inside a
 call of fatal(...), line_file_fail(...) or rule_error(...) (the error values
 of the loading rules) is a piece of an explanation, and must appear in the
 page; the pieces of a message built at run time ("The " +
-axis + " data range is 0.") are checked one by one.
+axis + " data range is 0.") are checked one by one.  --calls names other
+calls to look in instead, a call being NAME(...) or NAME{...}.
 """
 
 import gzip
 import re
 import sys
 
-CALLS = re.compile(r"\b(?:fatal|line_file_fail|rule_error)\s*\(")
+VIEWER_CALLS = ["fatal", "line_file_fail", "rule_error"]
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
@@ -29,8 +30,14 @@ def page_text(path):
     return roff
 
 
+def calls_pattern(names):
+    return re.compile(r"\b(?:%s)\s*[({]" % "|".join(re.escape(n) for n in names))
+
+
 def call_arguments(code, start):
-    """The text between the parenthesis at start and its match."""
+    """The text between the parenthesis or brace at start and its match."""
+    opening = code[start]
+    closing = ")" if opening == "(" else "}"
     depth = 0
     i = start
     while i < len(code):
@@ -38,9 +45,9 @@ def call_arguments(code, start):
         if c == '"':
             i = LITERAL.match(code, i).end()
             continue
-        if c == "(":
+        if c == opening:
             depth += 1
-        elif c == ")":
+        elif c == closing:
             depth -= 1
             if depth == 0:
                 return code[start + 1:i]
@@ -48,24 +55,29 @@ def call_arguments(code, start):
     raise ValueError("unbalanced call")
 
 
-def message_pieces(path):
+def message_pieces(path, calls):
     with open(path, encoding="utf-8") as source:
         code = source.read()
     # Drop comments that could hold quotes of their own.
     code = re.sub(r"//[^\n]*", "", code)
-    for call in CALLS.finditer(code):
+    for call in calls.finditer(code):
         for literal in LITERAL.finditer(call_arguments(code, call.end() - 1)):
             yield literal.group(1).replace('\\"', '"').replace("\\\\", "\\")
 
 
 def main(argv):
+    names = VIEWER_CALLS
+    if len(argv) > 2 and argv[1] == "--calls":
+        names = argv[2].split(",")
+        argv = argv[:1] + argv[3:]
+    calls = calls_pattern(names)
     split = argv.index("--")
     page, titles, sources = argv[1], argv[2:split], argv[split + 1:]
     text = page_text(page)
     missing = [t + " - Fatal error!" for t in titles if t + " - Fatal error!" not in text]
     pieces = 0
     for source in sources:
-        for piece in message_pieces(source):
+        for piece in message_pieces(source, calls):
             pieces += 1
             if piece not in text:
                 missing.append("%s: %s" % (source, piece))

@@ -1,0 +1,65 @@
+"""The bash completion of xyzkit, sourced into bash and asked as bash asks
+it: COMP_WORDS and COMP_CWORD set, the function called, COMPREPLY read."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.environ.get("REPO", "../.."), "xyzkit", "xyzkit.bash")
+
+ASK = r'''
+source "$1"
+shift
+COMP_WORDS=("$@")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+_xyzkit
+printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
+'''
+
+
+def complete(words, cwd):
+    done = subprocess.run(["bash", "-c", ASK, "ask", SCRIPT] + words, cwd=cwd,
+                          capture_output=True, text=True, timeout=30)
+    assert done.returncode == 0 and done.stderr == "", done
+    return [w for w in done.stdout.split("\n") if w]
+
+
+class Completion(unittest.TestCase):
+    CASES = [
+        (["xyzkit", ""], ["--help", "--version", "info", "print", "render"]),
+        (["xyzkit", "in"], ["info"]),
+        (["xyzkit", "info", "--"], ["--", "--faces", "--help", "--json", "--lines"]),
+        (["xyzkit", "print", "--f"], ["--faces"]),
+        (["xyzkit", "render", "--st"], ["--style"]),
+        (["xyzkit", "render", "--style", ""], ["shaded", "viewer"]),
+        (["xyzkit", "render", "--turn", "y"], ["y"]),
+        (["xyzkit", "render", "--frames", ""], []),
+        # prefixes: the point files without .xyz, and folders
+        (["xyzkit", "info", ""], ["-odd", "cube", "knot", "sub/"]),
+        (["xyzkit", "info", "cube", "k"], ["knot"]),
+        (["xyzkit", "info", "sub/"], ["sub/inner"]),
+        (["xyzkit", "print", "cube", ""], []),
+        # after --, a word starting with - is a prefix
+        (["xyzkit", "info", "--", "-"], ["-odd"]),
+        # render: the prefix, then the picture, an option's value skipped
+        (["xyzkit", "render", "--size", "9x9", "c"], ["cube"]),
+        (["xyzkit", "render", "cube", ""], ["old.png", "sub/", "turn.gif"]),
+        (["xyzkit", "render", "cube", "old.png", ""], []),
+    ]
+
+    def test_words_and_files(self):
+        folder = tempfile.mkdtemp(prefix="xyzkit-completion-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name in ["cube.xyz", "cube.xyzf", "knot.xyz", "-odd.xyz", "old.png", "turn.gif",
+                     "notes.txt", "sub/inner.xyz"]:
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            open(os.path.join(folder, name), "w").close()
+        for words, expected in self.CASES:
+            with self.subTest(words=words):
+                self.assertEqual(complete(words, folder), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,199 @@
+#include "info_command.hpp"
+
+#include "data_set.hpp"
+#include "viewer_profiles.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+
+// The most warnings a file lists; the rest are counted.
+static const std::size_t warnings_kept = 20;
+
+static bool file_exists(const std::string &path)
+{
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The viewers concerned: the one chosen; else those whose file exists;
+// else both, which then end on the missing file.
+static std::vector<const viewer_profile *> viewers_for(const std::string &prefix,
+                                                       index_choice choice)
+{
+  if (choice == index_choice::faces)
+    return { &meshspin_profile };
+  if (choice == index_choice::lines)
+    return { &wirespin_profile };
+  std::vector<const viewer_profile *> found;
+  for (const viewer_profile *viewer : { &meshspin_profile, &wirespin_profile })
+    if (file_exists(index_file_of(prefix, *viewer)))
+      found.push_back(viewer);
+  if (found.empty())
+    return { &meshspin_profile, &wirespin_profile };
+  return found;
+}
+
+// The points as read, with what is found in them alone.
+struct point_reading {
+  xyzio::result<xyzio::point_set> points;
+  repeats repeated;
+};
+
+static point_reading read_points_facts(const std::string &file)
+{
+  point_reading reading{ xyzio::read_points(file), {} };
+  if (reading.points)
+    reading.repeated = find_repeats(reading.points.value());
+  return reading;
+}
+
+static void gather_points(const point_reading &reading, warning_list warnings, prefix_facts &facts)
+{
+  const xyzio::result<xyzio::point_set> &points = reading.points;
+  facts.points_read = points.ok();
+  if (!points)
+    return;
+  facts.point_num = points.value().count();
+  if (facts.point_num > 0)
+    facts.box = xyzio::point_bounds(points.value());
+  facts.repeated = reading.repeated;
+  facts.warnings = std::move(warnings);
+}
+
+static index_facts gather_index(const viewer_profile &viewer, const std::string &prefix,
+                                const xyzio::result<xyzio::index_list> &items,
+                                warning_list warnings, int point_num)
+{
+  index_facts facts;
+  facts.viewer = &viewer;
+  facts.file = index_file_of(prefix, viewer);
+  facts.read = items.ok();
+  if (!items)
+    return facts;
+  const xyzio::index_list &list = items.value();
+  facts.count = list.count();
+  facts.references = static_cast<long>(list.data.size());
+  facts.one_based = xyzio::is_one_based(list, point_num);
+  bool faces = index_kind_of(viewer) == xyzio::index_kind::faces;
+  facts.short_items = short_items(list, faces ? 3 : 2);
+  facts.unreferenced = unreferenced_points(list, point_num, facts.one_based);
+  facts.warnings = std::move(warnings);
+  return facts;
+}
+
+// Work that runs beside the rest; the default policy runs it on a thread
+// of its own where one can be had, else when its result is asked for.
+template <typename work_fn>
+static auto beside(work_fn work)
+{
+  return std::async(work);
+}
+
+// Each file is read, and looked through for warnings, at the same time as
+// the others: they do not depend on each other.  The viewers' rules then
+// run on what was read, in the viewers' order.
+prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress)
+{
+  prefix_facts facts;
+  facts.prefix = prefix;
+  facts.point_file = prefix + ".xyz";
+  const std::vector<const viewer_profile *> viewers = viewers_for(prefix, choice);
+  auto point_side = beside([&facts] { return read_points_facts(facts.point_file); });
+  auto point_warning_side =
+      beside([&facts] { return point_warnings(facts.point_file, warnings_kept); });
+  std::vector<std::future<xyzio::result<xyzio::index_list>>> index_sides;
+  std::vector<std::future<warning_list>> index_warning_sides;
+  for (const viewer_profile *viewer : viewers) {
+    const std::string file = index_file_of(prefix, *viewer);
+    const xyzio::index_kind kind = index_kind_of(*viewer);
+    index_sides.push_back(beside([file, kind] { return xyzio::read_index(kind, file); }));
+    index_warning_sides.push_back(beside([file] { return index_warnings(file, warnings_kept); }));
+  }
+
+  point_reading reading = point_side.get();
+  gather_points(reading, point_warning_side.get(), facts);
+  progress.step();
+  for (std::size_t k = 0; k < viewers.size(); k++) {
+    const viewer_profile &viewer = *viewers[k];
+    xyzio::result<xyzio::index_list> items = index_sides[k].get();
+    facts.indexes.push_back(
+        gather_index(viewer, prefix, items, index_warning_sides[k].get(), facts.point_num));
+    // The last viewer may have the points; the others work on a copy.
+    xyzio::result<xyzio::point_set> mine = k + 1 == viewers.size()
+                                               ? std::move(reading.points)
+                                               : xyzio::result<xyzio::point_set>(reading.points);
+    xyzio::result<data_set> loaded =
+        apply_viewer_rules(prefix, viewer, std::move(mine), std::move(items));
+    facts.verdicts.push_back(
+        viewer_verdict{ &viewer, loaded ? xyzio::status() : xyzio::status(loaded.failure()) });
+    progress.step();
+  }
+  return facts;
+}
+
+int facts_status(const prefix_facts &facts)
+{
+  for (const viewer_verdict &verdict : facts.verdicts)
+    if (verdict.refusal)
+      return 1;
+  return 0;
+}
+
+// Text to standard output as it is, at once.
+static void write_out(const std::string &text)
+{
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The point file and the index files of every prefix.
+static int files_to_read(const info_options &options)
+{
+  std::size_t files = 0;
+  for (const std::string &prefix : options.prefixes)
+    files += 1 + viewers_for(prefix, options.choice).size();
+  return static_cast<int>(files);
+}
+
+int run_info(const info_options &options)
+{
+  std::vector<prefix_facts> all;
+  int status = 0;
+  progress_line progress("file", files_to_read(options));
+  for (std::size_t k = 0; k < options.prefixes.size(); k++) {
+    prefix_facts facts = gather_facts(options.prefixes[k], options.choice, progress);
+    status = std::max(status, facts_status(facts));
+    if (options.json) {
+      all.push_back(std::move(facts));
+      continue;
+    }
+    // The text of each prefix goes out as soon as it is known.
+    write_out((k > 0 ? "\n" : "") + facts_text(facts));
+  }
+  if (options.json)
+    write_out(facts_json(all) + "\n");
+  return status;
+}
+
+subcommand add_info_command(CLI::App &app)
+{
+  auto options = std::make_shared<info_options>();
+  CLI::App *info = app.add_subcommand(
+      "info", "Tell what the files of each PREFIX hold and whether each viewer would show them");
+  info->add_option("PREFIX", options->prefixes,
+                   "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl; -- before a PREFIX "
+                   "that starts with -")
+      ->required();
+  CLI::Option *faces = info->add_flag_callback(
+      "--faces", [options] { options->choice = index_choice::faces; },
+      "Only the faces viewer and PREFIX.xyzf");
+  info->add_flag_callback(
+          "--lines", [options] { options->choice = index_choice::lines; },
+          "Only the lines viewer and PREFIX.xyzl")
+      ->excludes(faces);
+  info->add_flag("--json", options->json, "Write one JSON document instead of the text");
+  return subcommand{ info, [options] { return run_info(*options); } };
+}

@@ -1,0 +1,72 @@
+// xyzkit info PREFIX...: what the files of each prefix hold, and whether
+// each viewer concerned would show them or the message it would end with.
+#ifndef XYZKIT_INFO_COMMAND_HPP
+#define XYZKIT_INFO_COMMAND_HPP
+
+#include "data_facts.hpp"
+#include "data_warnings.hpp"
+#include "progress.hpp"
+#include "subcommand.hpp"
+#include "viewer_load.hpp"
+#include "xyzio.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class index_choice { by_files, faces, lines };
+
+struct info_options {
+  std::vector<std::string> prefixes;
+  index_choice choice = index_choice::by_files;
+  bool json = false;
+};
+
+// The face or line file of one viewer.
+struct index_facts {
+  const viewer_profile *viewer = nullptr;
+  std::string file;
+  bool read = false; // false: the readers' error is the viewer's
+  int count = 0;
+  long references = 0;
+  bool one_based = false;
+  tally short_items; // faces below three corners, lines below two points
+  tally unreferenced;
+  warning_list warnings;
+};
+
+// One viewer's verdict: nothing, or the error it ends with.
+struct viewer_verdict {
+  const viewer_profile *viewer = nullptr;
+  xyzio::status refusal;
+};
+
+struct prefix_facts {
+  std::string prefix;
+  std::string point_file;
+  bool points_read = false;
+  int point_num = 0;
+  xyzio::bounds box{}; // when point_num > 0
+  repeats repeated;
+  warning_list warnings;
+  std::vector<index_facts> indexes;
+  std::vector<viewer_verdict> verdicts;
+};
+
+// Adds "info" to the app.
+subcommand add_info_command(CLI::App &app);
+
+// Reads the files of a prefix for the viewers the choice concerns; a step
+// of progress for each file done.
+prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress);
+
+// 0 when every viewer concerned shows the set, else 1.
+int facts_status(const prefix_facts &facts);
+
+// The reports: text for one prefix; one JSON object for one prefix.
+std::string facts_text(const prefix_facts &facts);
+std::string facts_json(const std::vector<prefix_facts> &all);
+
+int run_info(const info_options &options);
+
+#endif

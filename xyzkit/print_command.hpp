@@ -1,0 +1,22 @@
+// xyzkit print PREFIX: the files as the library's printers write them,
+// the data as read: the points, then the faces and/or the lines.
+#ifndef XYZKIT_PRINT_COMMAND_HPP
+#define XYZKIT_PRINT_COMMAND_HPP
+
+#include "info_command.hpp"
+#include "subcommand.hpp"
+
+#include <string>
+
+struct print_options {
+  std::string prefix;
+  index_choice choice = index_choice::by_files;
+};
+
+// Adds "print" to the app.
+subcommand add_print_command(CLI::App &app);
+
+// Prints; 0, or 1 after a message on standard error.
+int run_print(const print_options &options);
+
+#endif

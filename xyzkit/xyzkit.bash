@@ -1,0 +1,85 @@
+# Bash completion of xyzkit: its subcommands, their options and option
+# values, and prefixes: the point files (PREFIX.xyz) and folders, shown
+# without .xyz.  render's second argument completes to .png and .gif files.
+
+# Words of the files and folders that start with $1, in COMPREPLY; $2 and
+# on are the extensions kept, and with strip the first is taken off.
+_xyzkit_files()
+{
+    local cur=$1 strip=$2
+    shift 2
+    local path ext folders=0
+    COMPREPLY=()
+    while IFS= read -r path; do
+        if [[ -d $path ]]; then
+            COMPREPLY+=("$path/")
+            folders=1
+            continue
+        fi
+        for ext in "$@"; do
+            if [[ $path == *"$ext" ]]; then
+                [[ $strip == strip ]] && path=${path%"$ext"}
+                COMPREPLY+=("$path")
+                break
+            fi
+        done
+    done < <(compgen -f -- "$cur")
+    ((folders)) && compopt -o nospace 2>/dev/null
+    return 0
+}
+
+_xyzkit()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local command="" ended=0 positional=0 k word
+    for ((k = 1; k < COMP_CWORD; k++)); do
+        word=${COMP_WORDS[k]}
+        if [[ -z $command ]]; then
+            [[ $word != -* ]] && command=$word
+            continue
+        fi
+        if ((ended)) || [[ $word != -* ]]; then
+            positional=$((positional + 1))
+        elif [[ $word == -- ]]; then
+            ended=1
+        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay)$ ]]; then
+            k=$((k + 1)) # the option's value
+        fi
+    done
+
+    if [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "info print render --help --version" -- "$cur"))
+        return 0
+    fi
+
+    if ((!ended)); then
+        case $command:$prev in
+            render:--style) COMPREPLY=($(compgen -W "viewer shaded" -- "$cur")); return 0 ;;
+            render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
+            render:--size | render:--angles | render:--frames | render:--delay)
+                COMPREPLY=(); return 0 ;;
+        esac
+        if [[ $cur == -* ]]; then
+            local options
+            case $command in
+                info) options="--faces --lines --json --help --" ;;
+                print) options="--faces --lines --help --" ;;
+                render) options="--faces --lines --size --angles --style --turn --frames --delay --help --" ;;
+            esac
+            COMPREPLY=($(compgen -W "$options" -- "$cur"))
+            return 0
+        fi
+    fi
+
+    if [[ $command == render ]] && ((positional == 1)); then
+        _xyzkit_files "$cur" keep .png .gif .PNG .GIF
+    elif [[ $command == info || $positional == 0 ]]; then
+        _xyzkit_files "$cur" strip .xyz
+    else
+        COMPREPLY=()
+    fi
+    return 0
+}
+
+complete -F _xyzkit xyzkit
