@@ -27,13 +27,18 @@
 //
 // Where no such text exists, the text is the shortest that s_to_r8 reads
 // back exactly, and a correctly rounded reader may read a neighbouring
-// double from it.  That happens only for:
-//   - magnitudes below 2^-1022 (subnormals), where the smallest exponent
-//     s_to_r8 can use leaves it with a rounded 10^-308 and two roundings;
-//   - magnitudes above about 1e292 and below about 1e-292, and now and
-//     then at other exponents beyond 10^22 in either direction, for
-//     values that need 16 or 17 significant digits (10^e by squaring is
-//     a few units in the last place off there).
+// double from it.  Measured on random decimals (shares of such values):
+//   - from 1e-80 to 1e70, none of up to 16 significant digits, about 1 in
+//     1000 of those that need 17 (s_to_r8 rounds the 17th digit in);
+//   - beyond, with an exponent of ten that s_to_r8 squares up, a share
+//     that grows with the exponent: a few per cent near 1e-90 and 1e90,
+//     half near 1e-180 and 1e190, nearly all below 1e-290 and above 1e270;
+//   - 80 per cent from 1e-310 to 2.2e-308 (the smallest normal); none of
+//     the subnormals below 1e-310.
+// Above about 1e306 s_to_r8 cannot read some doubles back at all (about 1
+// in 10^4 there; only an integer mantissa avoids overflow, and its
+// roundings skip them): those are written as std::to_chars writes them, in
+// scientific layout, which a correctly rounded reader reads back.
 //
 // Float mode writes the shortest text for which s_to_r8, followed by a
 // conversion to float, gives the same float (at most 9 significant
