@@ -107,7 +107,8 @@ void quiet_standard_streams()
     setrlimit(RLIMIT_AS, &memory);
   }
   byte_sink sink = [fd](const void *b, std::size_t n) { return write_all(fd, b, n); };
-  const char *memory_text = "the import needs more memory than the limit";
+  const std::string memory_text =
+      "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
   std::set_new_handler(note_out_of_memory);
   try {
     // The importer and its scene are left to _exit: freeing them is of no
