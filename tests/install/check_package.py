@@ -9,10 +9,10 @@ of every package against LICENSE.  Then, unpacked together, the stripped
 programs run, and the example builds with find_package against the
 unpacked library and runs.
 
-Usage: check_package.py BUILD_DIR LIBDIR PROGRAM LIBRARY [LINK_FLAG ...]
-PROGRAM is one built viewer and LIBRARY the built libxyzio.so, whose
-libraries give the expected dependencies; LINK_FLAGs as for
-example_install.py.
+Usage: check_package.py BUILD_DIR LIBDIR PROGRAMS LIBRARY [LINK_FLAG ...]
+PROGRAMS are built programs separated by commas (a viewer and xyzkit) and
+LIBRARY the built libxyzio.so, whose libraries give the expected
+dependencies; LINK_FLAGs as for example_install.py.
 """
 
 import glob
@@ -131,13 +131,13 @@ def control(deb):
             for field in ("Package", "Version", "Architecture", "Maintainer", "Depends")}
 
 
-def depends_problems(fields, program, library):
+def depends_problems(fields, programs, library):
     """Each package's Depends against what its files load."""
     problems = []
     version = fields[PROGRAMS]["Version"]
-    for name, elf in ((PROGRAMS, program), (RUNTIME, library)):
+    for name, elves in ((PROGRAMS, programs), (RUNTIME, [library])):
         names = depends_names(fields[name]["Depends"])
-        wanted = needed_packages(elf)
+        wanted = set().union(*(needed_packages(elf) for elf in elves))
         if names != wanted:
             problems.append("%s: Depends names %s, its files load libraries of %s"
                             % (name, sorted(names), sorted(wanted)))
@@ -170,6 +170,11 @@ def unpacked_problems(debs, out, libdir, link_flags):
         if result.returncode != 1 or not result.stdout.endswith(message):
             problems.append("packaged %s: status %d, output %r"
                             % (program, result.returncode, result.stdout[-200:]))
+    result = subprocess.run([os.path.join(root, "usr/bin/xyzkit"), "--version"],
+                            capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=30)
+    if result.returncode != 0 or not result.stdout.startswith("xyzkit "):
+        problems.append("packaged xyzkit --version: status %d, output %r"
+                        % (result.returncode, result.stdout[-200:]))
 
     lib = os.path.join(root, "usr", libdir)
     sonames = example_install.dynamic_entries(os.path.join(lib, "libxyzio.so"), "SONAME")
@@ -184,7 +189,8 @@ def unpacked_problems(debs, out, libdir, link_flags):
 
 
 def main():
-    build, libdir, program, library = sys.argv[1:5]
+    build, libdir, programs, library = sys.argv[1:5]
+    programs = programs.split(",")
     link_flags = sys.argv[5:]
     expected = installed_files.expected(SOURCE_DIR, libdir)
     problems = []
@@ -213,7 +219,7 @@ def main():
             if not field["Maintainer"]:
                 problems.append("%s: no Maintainer" % name)
             problems += package_problems(name, debs[name], out, expected[name])
-        problems += depends_problems(fields, program, library)
+        problems += depends_problems(fields, programs, library)
 
         shlibs = run("dpkg-deb", "--info", debs[RUNTIME], "shlibs").strip()
         if shlibs != "libxyzio 1 %s (>= %s)" % (RUNTIME, fields[RUNTIME]["Version"]):
