@@ -163,16 +163,27 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   output_format format = output_format_of(out, options.output);
   if (format.kind == format_kind::unknown)
     return refusal(out, "unknown format");
-  xyzio::result<mesh_data> read = read_input(in, options.limits);
+  import_limits limits = options.limits;
+  if (options.progress)
+    limits.waiting = [&](double seconds) {
+      options.progress("importing " + in + ", " + std::to_string(static_cast<int>(seconds)) + " s");
+    };
+  xyzio::result<mesh_data> read = read_input(in, limits);
   if (!read)
     return read.failure();
   mesh_data &mesh = read.value();
+  if (options.progress)
+    options.progress("");
   report_reading(in, mesh, report);
   drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;
+  if (options.progress)
+    options.progress("writing " + out);
   if (xyzio::status s = export_mesh(mesh, out, format, options.output))
     return s;
+  if (options.progress)
+    options.progress("");
   report << "xyzkit: wrote " << out << ": " << counts_text(mesh) << "\n";
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "mesh_import.hpp"
 #include "xyzio_error.hpp"
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -23,6 +24,9 @@ struct convert_options {
   export_options output;
   bool triangulate = false; // split every polygon into triangles
   import_limits limits;
+  // Told what the conversion is doing, now and then (for a progress
+  // line), and given "" before a line of the report.
+  std::function<void(const std::string &phase)> progress;
 };
 
 // Reads IN into the set (our set as it is, a model isolated).

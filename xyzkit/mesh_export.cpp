@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "mesh_scene.hpp"
+#include "private_folder.hpp"
 #include "xyzio_number.hpp"
 #include "xyzio_write.hpp"
 
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -278,54 +278,13 @@ xyzio::status write_ply_points(const mesh_data &mesh, const std::string &path, b
 
 // ---- through assimp ----
 
-// Removes the private folder and what is left in it.
-class private_folder {
-public:
-  ~private_folder()
-  {
-    if (path_.empty())
-      return;
-    for (const std::string &name : files())
-      unlink((path_ + "/" + name).c_str());
-    rmdir(path_.c_str());
-  }
-
-  bool make(const std::string &beside)
-  {
-    std::string pattern = folder_of(beside) + "/.xyzkit-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
-      return false;
-    path_ = name.data();
-    return true;
-  }
-
-  const std::string &path() const { return path_; }
-
-  std::vector<std::string> files() const
-  {
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(path_.c_str())) {
-      while (dirent *entry = readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
-          names.push_back(entry->d_name);
-      closedir(dir);
-    }
-    return names;
-  }
-
-private:
-  std::string path_;
-};
-
 xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &path,
                                    const std::string &id)
 {
   if (xyzio::status s = check_coordinates(mesh, path, true))
     return s;
   private_folder folder;
-  if (!folder.make(path))
+  if (!folder.make(folder_of(path), ".xyzkit-"))
     return refusal(path, std::string("cannot make a folder beside it: ") + std::strerror(errno));
   const std::string main_name = base_of(path);
   std::unique_ptr<aiScene> scene = mesh_to_scene(mesh);

@@ -150,8 +150,8 @@ enum class stop { none, time, memory };
 class child_reader {
 public:
   child_reader(int fd, pid_t pid, const import_limits &limits)
-      : fd_(fd), pid_(pid), limits_(limits),
-        deadline_(clock_type::now()
+      : fd_(fd), pid_(pid), limits_(limits), start_(clock_type::now()),
+        deadline_(start_
                   + std::chrono::duration_cast<clock_type::duration>(
                       std::chrono::duration<double>(limits.seconds)))
   {
@@ -185,7 +185,7 @@ private:
       if (left.count() <= 0)
         return end(stop::time);
       int wait_ms =
-          static_cast<int>(std::min<long long>(left.count(), XYZKIT_POLL_RSS ? 20 : 1000));
+          static_cast<int>(std::min<long long>(left.count(), XYZKIT_POLL_RSS ? 20 : 250));
       struct pollfd p = { fd_, POLLIN, 0 };
       int r = poll(&p, 1, wait_ms);
       if (r < 0 && errno != EINTR)
@@ -195,6 +195,8 @@ private:
         return end(stop::memory);
       if (r > 0)
         return std::nullopt;
+      if (limits_.waiting)
+        limits_.waiting(std::chrono::duration<double>(clock_type::now() - start_).count());
     }
   }
 
@@ -208,6 +210,7 @@ private:
   int fd_;
   pid_t pid_;
   import_limits limits_;
+  clock_type::time_point start_;
   clock_type::time_point deadline_;
   stop stopped_ = stop::none;
 };

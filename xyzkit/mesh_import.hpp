@@ -15,6 +15,7 @@
 #include "xyzio_error.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace xyzkit {
@@ -23,6 +24,9 @@ struct import_limits {
   double seconds = 60;
   std::uint64_t memory_bytes = std::uint64_t{ 4 } << 30;
   count_limits counts;
+  // Called about four times a second while the child works, with the
+  // seconds since it started (for a progress line).
+  std::function<void(double seconds)> waiting;
 };
 
 // Whether assimp reads files with the extension of path (".obj").

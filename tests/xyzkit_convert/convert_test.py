@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""xyzkit convert end to end through xyzkit_convert_test_driver.
+"""xyzkit convert end to end.
 
-Usage: convert_test.py DRIVER MODELS_DIR SAMPLES_DIR GROUP
+Usage: convert_test.py XYZKIT MODELS_DIR SAMPLES_DIR GROUP
 GROUP is roundtrip, cases or mutants.  Every check that fails is printed;
 the exit status is 1 when any did.  A model that is missing fails too.
 """
@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-DRIVER, MODELS, SAMPLES, GROUP = sys.argv[1:5]
+XYZKIT, MODELS, SAMPLES, GROUP = sys.argv[1:5]
 failures = []
 
 
@@ -24,7 +24,7 @@ def fail(what):
 
 
 def run(*args, timeout=120):
-    p = subprocess.run([DRIVER, *args], capture_output=True, text=True, timeout=timeout)
+    p = subprocess.run([XYZKIT, "convert", *args], capture_output=True, text=True, timeout=timeout)
     return p.returncode, p.stderr
 
 
@@ -92,7 +92,7 @@ MODELS_MORE = [
     "glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
     "3DS/fels.3ds", "Collada/duck.dae",
 ]
-# Export format, driver options, whether it holds lines, whether it needs
+# Export format, options of convert, whether it holds lines, whether it needs
 # triangles, whether assimp reads it back with points alone, whether it is
 # text (which assimp reads back to within one float step: its number
 # parser is not correctly rounded).
@@ -431,7 +431,7 @@ def hostile_one(work, name, data):
     try:
         code, err = run(src, out, "--time-limit", "3", "--memory-limit", "1024", timeout=60)
     except subprocess.TimeoutExpired:
-        return f"{name}: the driver did not end"
+        return f"{name}: xyzkit did not end"
     made = sorted(set(os.listdir(folder)) - {name})
     if code < 0:
         return f"{name}: killed by signal {-code}"
