@@ -19,8 +19,10 @@ polygon_survey survey_polygons(const mesh_data &mesh);
 // Whether the face at corners[0..n) of the points is convex and planar.
 bool is_convex_planar(const double *xyz, const int *corners, int n);
 
-// Replaces every face of more than three corners by the fan of triangles
-// from its first corner; returns the number of faces split.
+// Replaces every face of more than three corners by triangles: a convex
+// planar one by the fan from its first corner, any other by cutting off
+// ears as it is seen along its normal, so that the triangles cover the
+// polygon and nothing outside it.  Returns the number of faces split.
 int triangulate(mesh_data &mesh);
 
 } // namespace xyzkit

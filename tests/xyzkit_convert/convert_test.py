@@ -301,6 +301,13 @@ def check_polygons(work):
     err = expect_ok([obj, out + "_t", "--triangulate"], "triangulate")
     if "warning" in err or [len(l.split()) for l in open(out + "_t.xyzf")] != [3] * 8:
         fail(f"triangulate: {err!r}")
+    # The L's four triangles turn as it does (counter-clockwise seen from
+    # +z) and cover its area of 3, so none reaches outside it.
+    points, faces, _ = read_set(out + "_t")
+    areas = [((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2
+             for a, b, c in ([tuple(map(float, p[:2])) for p in f] for f in faces[:4])]
+    if min(areas) <= 0 or sum(areas) != 3:
+        fail(f"triangulate: the L's triangles have areas {areas}")
 
 
 def check_refusals(work):
@@ -389,8 +396,64 @@ def check_names_inside(work):
         fail("named: private folder left")
 
 
+def check_command_line(work):
+    """Usage errors end with status 2 and write nothing; view without a
+    display says so and points to render."""
+    cube = os.path.join(SAMPLES, "cube")
+    out = os.path.join(work, "out.ply")
+    more = "Run with --help for more information.\n"
+    cases = [
+        ([cube], "OUT is required\n" + more),
+        ([cube, out, "extra"], "The following argument was not expected: extra\n" + more),
+        ([cube, out, "--faces"], "The following argument was not expected: --faces\n" + more),
+        ([cube, out, "--time-limit", "0"],
+         "--time-limit: Value 0 not in range 0.001000 to 1000000.000000\n" + more),
+        ([cube, out, "--memory-limit", "lots"],
+         "--memory-limit: Value lots not in range 16 to 1073741824\n" + more),
+        ([cube, out, "--max-count", "2147483648"],
+         "--max-count: Value 2147483648 not in range 1 to 2147483647\n" + more),
+    ]
+    for args, message in cases:
+        code, err = run(*args)
+        if code != 2 or err != message:
+            fail(f"usage {args}: status {code}, {err!r}, expected {message!r}")
+        if os.path.exists(out):
+            fail(f"usage {args}: wrote {out}")
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    p = subprocess.run([XYZKIT, "view", cube], capture_output=True, text=True, env=env,
+                       timeout=60)
+    want = (f"xyzkit: cannot view {cube}: there is no display (DISPLAY is not set); xyzkit "
+            "render draws the viewer's picture into a PNG or GIF file without one\n")
+    if p.returncode != 1 or p.stderr != want or p.stdout:
+        fail(f"view without a display: status {p.returncode}, {p.stderr!r}")
+
+
+def check_report(work):
+    """The whole report of a conversion that drops and joins."""
+    model = os.path.join(MODELS, "OBJ/cube_with_vertexcolors.obj")
+    out = os.path.join(work, "cube.off")
+    code, err = run(model, out)
+    # 12 triangles of 3 corners each, 8 positions (counted in the file).
+    want = (f"xyzkit: read {model}: 8 points, 12 faces, 0 lines (1 mesh)\n"
+            "xyzkit: joined 36 vertices at 8 distinct positions into as many points\n"
+            "xyzkit: dropped the normals of 1 mesh\n"
+            "xyzkit: dropped the vertex colours of 1 mesh\n"
+            f"xyzkit: wrote {out}: 8 points, 12 faces, 0 lines\n")
+    if code != 0 or err != want:
+        fail(f"report: status {code}, {err!r}, expected {want!r}")
+    model = os.path.join(MODELS, "OBJ/box.obj")
+    out = os.path.join(work, "box.stl")
+    code, err = run(model, out)
+    want = (f"xyzkit: read {model}: 8 points, 6 faces, 0 lines (1 mesh)\n"
+            "xyzkit: joined 24 vertices at 8 distinct positions into as many points\n"
+            "xyzkit: split 6 polygons into triangles (6 faces, now 12): STL holds triangles only\n"
+            f"xyzkit: wrote {out}: 8 points, 12 faces, 0 lines\n")
+    if code != 0 or err != want:
+        fail(f"report: status {code}, {err!r}, expected {want!r}")
+
+
 def group_cases():
-    checks = [check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
+    checks = [check_command_line, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
               check_transforms, check_polygons, check_refusals, check_existing_output_kept,
               check_names_inside]
     for check in checks:
