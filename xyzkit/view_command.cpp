@@ -60,10 +60,10 @@ const char *program_for(viewer_choice choice, const std::string &prefix)
   return !exists(prefix + ".xyzf") && exists(prefix + ".xyzl") ? "wirespin" : "meshspin";
 }
 
-// While the viewer runs, Ctrl-C and a quit from the terminal reach it (it
-// is in our process group) and are ignored here, so that the folder is
-// still removed; a termination or hang-up sent to xyzkit alone is passed
-// on to it.
+// While the viewer runs, an interrupt, quit, termination or hang-up is
+// passed on to it rather than ending xyzkit, so that the folder is still
+// removed when the viewer has gone.  (Ctrl-C reaches the viewer itself
+// too, as it is in our process group.)
 volatile sig_atomic_t viewer_pid = 0;
 
 void pass_on(int signal_number)
@@ -76,14 +76,11 @@ class signals_while_waiting {
 public:
   signals_while_waiting()
   {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
     struct sigaction forward = {};
     forward.sa_handler = pass_on;
-    sigemptyset(&ignore.sa_mask);
     sigemptyset(&forward.sa_mask);
     for (int k = 0; k < count; k++)
-      sigaction(numbers[k], k < 2 ? &ignore : &forward, &saved_[k]);
+      sigaction(numbers[k], &forward, &saved_[k]);
   }
   signals_while_waiting(const signals_while_waiting &) = delete;
   signals_while_waiting &operator=(const signals_while_waiting &) = delete;
@@ -103,19 +100,28 @@ private:
 int run_viewer(const std::string &program, const std::string &prefix)
 {
   signals_while_waiting waiting;
+  // Held back until the viewer's pid is known, so that none is lost.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int number : signals_while_waiting::numbers)
+    sigaddset(&held, number);
+  sigprocmask(SIG_BLOCK, &held, &before);
   pid_t pid = fork();
   if (pid < 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     std::cerr << "xyzkit: cannot start " << program << ": " << std::strerror(errno) << "\n";
     return 1;
   }
   if (pid == 0) {
     for (int number : signals_while_waiting::numbers)
       signal(number, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     execl(program.c_str(), program.c_str(), prefix.c_str(), static_cast<char *>(nullptr));
     std::fprintf(stderr, "xyzkit: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     _exit(127);
   }
   viewer_pid = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
