@@ -219,8 +219,8 @@ def check_polyline_joining(work):
     out = os.path.join(work, "lines")
     err = expect_ok([obj, out], "OBJ polylines")
     got = [l.split() for l in open(out + ".xyzl")]
-    # l 4 5 starts where the loop ends (point 4 is 0-based 3? no: the loop
-    # ends at point 1), so it starts a polyline of its own, as does l 2 5.
+    # The loop ends at point 1 and l 4 5 starts at point 4, so it is a
+    # polyline of its own, as is l 2 5.
     want = [["0", "1", "2", "3", "0"], ["3", "4"], ["1", "4"]]
     if got != want:
         fail(f"OBJ polylines: {got}, expected {want}")

@@ -2,13 +2,17 @@
 status passed through, and the private folder removed however the viewer
 ends.  XYZKIT, MESHSPIN and CLOSE_WINDOW name the built programs."""
 
+import itertools
 import os
 import re
 import signal
 import subprocess
+import sys
 import tempfile
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../window"))
+from viewer_run import find_window, find_window_matching  # noqa: E402
 
 XYZKIT = os.environ["XYZKIT"]
 MESHSPIN = os.environ["MESHSPIN"]
@@ -26,6 +30,7 @@ class View(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.TemporaryDirectory()
         self.tmp = os.path.join(self.work.name, "tmp")
+        self.runs = itertools.count()
         os.mkdir(self.tmp)
         for name, text in MODELS.items():
             with open(os.path.join(self.work.name, name), "w") as f:
@@ -38,11 +43,13 @@ class View(unittest.TestCase):
         """xyzkit view ARGS (or command) started in a session of its own,
         its output going to files kept with the process."""
         env = dict(os.environ, TMPDIR=self.tmp)
-        out, err = tempfile.TemporaryFile("w+"), tempfile.TemporaryFile("w+")
+        report = os.path.join(self.work.name, "out-%d.txt" % next(self.runs))
+        out, err = open(report, "w+"), tempfile.TemporaryFile("w+")
         process = subprocess.Popen(command or [XYZKIT, "view", *args], cwd=self.work.name,
                                    env=env, stdout=out, stderr=err,
                                    stdin=subprocess.DEVNULL, start_new_session=True)
         process.files = out, err
+        process.report = report  # what find_window shows if it ends first
         self.addCleanup(self.end, process)
         return process
 
@@ -62,21 +69,8 @@ class View(unittest.TestCase):
 
     def window(self, name, process):
         """The viewer's window, named by the prefix in the private folder."""
-        return self.window_named(
+        return find_window_matching(
             "^" + re.escape(self.tmp) + "/xyzkit-view-[A-Za-z0-9]{6}/" + name + "$", process)
-
-    def window_named(self, pattern, process):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
-                                   capture_output=True, text=True, timeout=WAIT_SECONDS)
-            if found.stdout.split():
-                return found.stdout.split()[0]
-            if process.poll() is not None:
-                self.fail("%s ended with status %d before the window showed: %r"
-                          % (process.args[0], process.returncode, self.output(process)))
-            time.sleep(0.05)
-        self.fail("no window named %s" % pattern)
 
     def assertFolderGone(self):
         self.assertEqual(os.listdir(self.tmp), [])
@@ -85,7 +79,7 @@ class View(unittest.TestCase):
         # meshspin's own status when its window is closed is the oracle.
         cube = os.path.join(os.environ["REPO"], "samples/cube")
         direct = self.start(command=[MESHSPIN, cube])
-        window = self.window_named("^" + re.escape(cube) + "$", direct)
+        window = find_window(cube, direct)
         subprocess.run([CLOSE_WINDOW, window], check=True, timeout=WAIT_SECONDS)
         expected = direct.wait(timeout=WAIT_SECONDS)
 
