@@ -14,16 +14,20 @@ void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::conver
       .add_option("--time-limit", options->limits.seconds,
                   "Seconds the import of a model may take (default 60)")
       ->check(CLI::Range(0.001, 1e6));
-  command.add_option_function<std::uint64_t>(
-      "--memory-limit",
-      [options](std::uint64_t mib) { options->limits.memory_bytes = mib << 20; },
-      "MiB of memory the import of a model may use (default 4096)")
+  command
+      .add_option_function<std::uint64_t>(
+          "--memory-limit",
+          [options](std::uint64_t mib) { options->limits.memory_bytes = mib << 20; },
+          "MiB of memory the import of a model may use (default 4096)")
       ->check(CLI::Range(std::uint64_t{ 16 }, std::uint64_t{ 1 } << 30));
-  command.add_option_function<std::int64_t>(
-      "--max-count",
-      [options](std::int64_t n) { options->limits.counts = { n, n }; },
-      "The most points, and the most references of faces and lines, a file may hold "
-      "(default and most 2147483647)")
+  command
+      .add_option_function<std::int64_t>(
+          "--max-count",
+          [options](std::int64_t n) {
+            options->limits.counts = { n, n };
+          },
+          "The most points, and the most references of faces and lines, a file may hold "
+          "(default and most 2147483647)")
       ->check(CLI::Range(std::int64_t{ 1 }, std::int64_t{ 2147483647 }));
 }
 
@@ -56,8 +60,7 @@ subcommand add_convert_command(CLI::App &app)
       "convert", "Convert a mesh or point-cloud file (OBJ, PLY, OFF, STL, glTF, ... or our "
                  "data set) into another format, chosen by the name of OUT");
   convert->add_option("IN", *in, "The file to read, or the PREFIX of our data set")->required();
-  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")
-      ->required();
+  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")->required();
   convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
   add_reading_options(*convert, options);
   return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };

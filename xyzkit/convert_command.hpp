@@ -14,7 +14,8 @@ subcommand add_convert_command(CLI::App &app);
 
 // Adds --triangulate, --time-limit, --memory-limit and --max-count to a
 // subcommand, filling options.
-void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::convert_options> &options);
+void add_reading_options(CLI::App &command,
+                         const std::shared_ptr<xyzkit::convert_options> &options);
 
 // Converts with a progress line; 0, or 1 after "xyzkit: cannot convert
 // FILE: REASON" on standard error.

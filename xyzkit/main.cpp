@@ -15,7 +15,8 @@ static const int usage_status = 2;
 
 int main(int argc, char *argv[])
 {
-  CLI::App app("xyzkit: tools for XYZ point, face and line files, and the usual mesh files", "xyzkit");
+  CLI::App app("xyzkit: tools for XYZ point, face and line files, and the usual mesh files",
+               "xyzkit");
   app.set_version_flag("--version", "xyzkit " XYZKIT_VERSION);
   app.require_subcommand(1);
   std::vector<subcommand> commands;

@@ -113,8 +113,7 @@ void clip_ears(const double *xyz, const int *corners, int n, vec normal,
     left.erase(left.begin() + static_cast<long>(ear));
   }
   for (std::size_t i = 1; i + 1 < left.size(); i++)
-    triangles.insert(triangles.end(),
-                     { corners[left[0]], corners[left[i]], corners[left[i + 1]] });
+    triangles.insert(triangles.end(), { corners[left[0]], corners[left[i]], corners[left[i + 1]] });
 }
 
 } // namespace

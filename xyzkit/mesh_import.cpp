@@ -184,8 +184,7 @@ private:
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - clock_type::now());
       if (left.count() <= 0)
         return end(stop::time);
-      int wait_ms =
-          static_cast<int>(std::min<long long>(left.count(), XYZKIT_POLL_RSS ? 20 : 250));
+      int wait_ms = static_cast<int>(std::min<long long>(left.count(), XYZKIT_POLL_RSS ? 20 : 250));
       struct pollfd p = { fd_, POLLIN, 0 };
       int r = poll(&p, 1, wait_ms);
       if (r < 0 && errno != EINTR)

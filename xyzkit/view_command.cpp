@@ -146,8 +146,7 @@ std::string viewer_beside(const std::string &program)
   return "";
 }
 
-int run_view(const std::string &file, viewer_choice choice,
-             const xyzkit::convert_options &options)
+int run_view(const std::string &file, viewer_choice choice, const xyzkit::convert_options &options)
 {
   const char *display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -186,8 +185,8 @@ subcommand add_view_command(CLI::App &app)
   view->add_option("FILE", *file, "The file to show, or the PREFIX of our data set")->required();
   CLI::Option *faces = view->add_flag_callback(
       "--faces", [choice] { *choice = viewer_choice::faces; }, "Show the faces, in meshspin");
-  view->add_flag_callback("--lines", [choice] { *choice = viewer_choice::lines; },
-                          "Show the lines, in wirespin")
+  view->add_flag_callback(
+          "--lines", [choice] { *choice = viewer_choice::lines; }, "Show the lines, in wirespin")
       ->excludes(faces);
   add_reading_options(*view, options);
   return subcommand{ view, [=] { return run_view(*file, *choice, *options); } };

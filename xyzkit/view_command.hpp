@@ -23,7 +23,6 @@ std::string viewer_beside(const std::string &program);
 
 // The viewer's exit status (128 + the signal that ended it), or 1 after a
 // message on standard error.
-int run_view(const std::string &file, viewer_choice choice,
-             const xyzkit::convert_options &options);
+int run_view(const std::string &file, viewer_choice choice, const xyzkit::convert_options &options);
 
 #endif

@@ -98,8 +98,8 @@ built build_scene(fuzz_input &in)
       std::uint8_t b = fuzz_take_byte(in);
       p.scale = std::ldexp(1.0f, b % 5 - 2);
       p.shift = static_cast<float>(b / 5 % 7) - 3;
-      node->mTransformation = aiMatrix4x4(aiVector3D(p.scale, p.scale, p.scale),
-                                          aiQuaternion(), aiVector3D(p.shift, 0, 0));
+      node->mTransformation = aiMatrix4x4(aiVector3D(p.scale, p.scale, p.scale), aiQuaternion(),
+                                          aiVector3D(p.shift, 0, 0));
     }
     node->mNumMeshes = fuzz_take_byte(in) % 3;
     node->mMeshes = new unsigned[node->mNumMeshes];
@@ -229,9 +229,9 @@ void check_our_text(const xyzkit::mesh_data &mesh)
   fuzz_check(!xyzio::append_points(text, mesh.points, options, "fuzz.xyz"),
              "the points cannot be written");
   if (mesh.faces.count() > 0)
-    fuzz_check(!xyzio::append_index(text, xyzio::index_kind::faces, mesh.faces, options,
-                                    "fuzz.xyzf"),
-               "the faces cannot be written");
+    fuzz_check(
+        !xyzio::append_index(text, xyzio::index_kind::faces, mesh.faces, options, "fuzz.xyzf"),
+        "the faces cannot be written");
 }
 
 // The parent's reading of what a child sent: any bytes, never a crash,
