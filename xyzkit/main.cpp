@@ -1,10 +1,12 @@
 // xyzkit: tools for the XYZ point, face and line files of the viewers.
 // Each subcommand lives in a module of its own and is registered here.
 
+#include "convert_command.hpp"
 #include "info_command.hpp"
 #include "print_command.hpp"
 #include "render_command.hpp"
 #include "subcommand.hpp"
+#include "view_command.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -15,13 +17,16 @@ static const int usage_status = 2;
 
 int main(int argc, char *argv[])
 {
-  CLI::App app("xyzkit: tools for XYZ point, face and line files", "xyzkit");
+  CLI::App app("xyzkit: tools for XYZ point, face and line files, and the usual mesh files",
+               "xyzkit");
   app.set_version_flag("--version", "xyzkit " XYZKIT_VERSION);
   app.require_subcommand(1);
   std::vector<subcommand> commands;
   commands.push_back(add_render_command(app));
   commands.push_back(add_info_command(app));
   commands.push_back(add_print_command(app));
+  commands.push_back(add_convert_command(app));
+  commands.push_back(add_view_command(app));
 
   try {
     app.parse(argc, argv);

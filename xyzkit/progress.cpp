@@ -12,17 +12,32 @@ progress_line::progress_line(std::string what, int total)
 
 progress_line::~progress_line()
 {
-  if (shown_)
-    std::fprintf(stderr, "\r\033[K");
+  clear();
+}
+
+void progress_line::clear()
+{
+  if (!visible_)
+    return;
+  visible_ = false;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
 }
 
 void progress_line::update(int done)
+{
+  if (terminal_)
+    say(what_ + " " + std::to_string(done) + " of " + std::to_string(total_));
+}
+
+void progress_line::say(const std::string &text)
 {
   if (!terminal_)
     return;
   if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
     return;
   shown_ = true;
-  std::fprintf(stderr, "\rxyzkit: %s %d of %d", what_.c_str(), done, total_);
+  visible_ = true;
+  std::fprintf(stderr, "\r\033[Kxyzkit: %s", text.c_str());
   std::fflush(stderr);
 }

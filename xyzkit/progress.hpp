@@ -1,6 +1,7 @@
 // A progress line on standard error for work that takes a while: shown
 // only when standard error is a terminal, and only once the work has run
-// for about a second.
+// for about a second.  Either a count ("frame 3 of 36") or a phase of
+// the work in words.
 #ifndef XYZKIT_PROGRESS_HPP
 #define XYZKIT_PROGRESS_HPP
 
@@ -20,13 +21,20 @@ public:
   void update(int done);
   // One more is finished.
   void step() { update(++done_); }
+  // The line says text instead ("importing model.ply, 3 s"); the
+  // counting constructor's noun and total go unused.
+  void say(const std::string &text);
+  // Takes the line away, so that other text can be written; the next
+  // update or say shows it again.
+  void clear();
 
 private:
   std::string what_;
   int total_;
   bool terminal_;
-  bool shown_ = false;
   int done_ = 0;
+  bool shown_ = false;   // the second has passed and the line has been shown
+  bool visible_ = false; // it is on the terminal now
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -1,6 +1,7 @@
 # Bash completion of xyzkit: its subcommands, their options and option
 # values, and prefixes: the point files (PREFIX.xyz) and folders, shown
-# without .xyz.  render's second argument completes to .png and .gif files.
+# without .xyz.  render's second argument completes to .png and .gif files;
+# convert and view take any file.
 
 # Words of the files and folders that start with $1, in COMPREPLY; $2 and
 # on are the extensions kept, and with strip the first is taken off.
@@ -43,13 +44,13 @@ _xyzkit()
             positional=$((positional + 1))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay)$ ]]; then
+        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay|time-limit|memory-limit|max-count)$ ]]; then
             k=$((k + 1)) # the option's value
         fi
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "info print render --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "convert info print render view --help --version" -- "$cur"))
         return 0
     fi
 
@@ -59,6 +60,9 @@ _xyzkit()
             render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
             render:--size | render:--angles | render:--frames | render:--delay)
                 COMPREPLY=(); return 0 ;;
+            convert:--time-limit | convert:--memory-limit | convert:--max-count | \
+                view:--time-limit | view:--memory-limit | view:--max-count)
+                COMPREPLY=(); return 0 ;;
         esac
         if [[ $cur == -* ]]; then
             local options
@@ -66,13 +70,17 @@ _xyzkit()
                 info) options="--faces --lines --json --help --" ;;
                 print) options="--faces --lines --help --" ;;
                 render) options="--faces --lines --size --angles --style --turn --frames --delay --help --" ;;
+                convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --help --" ;;
+                view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --help --" ;;
             esac
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
             return 0
         fi
     fi
 
-    if [[ $command == render ]] && ((positional == 1)); then
+    if [[ $command == convert && $positional -lt 2 || $command == view && $positional -eq 0 ]]; then
+        _xyzkit_files "$cur" keep ""
+    elif [[ $command == render ]] && ((positional == 1)); then
         _xyzkit_files "$cur" keep .png .gif .PNG .GIF
     elif [[ $command == info || $positional == 0 ]]; then
         _xyzkit_files "$cur" strip .xyz

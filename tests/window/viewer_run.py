@@ -84,7 +84,12 @@ def running(program, prefix, folder, trace=None):
 def find_window(title, process):
     """The id of the window whose name is exactly title, once it is shown;
     fails at once, with the viewer's report, if the viewer ends first."""
-    pattern = "^" + re.sub(r"([][.*+?(){}|^$\\])", r"\\\1", title) + "$"
+    return find_window_matching("^" + re.sub(r"([][.*+?(){}|^$\\])", r"\\\1", title) + "$",
+                                process)
+
+
+def find_window_matching(pattern, process):
+    """find_window for a name matching the extended regular expression."""
     deadline = time.monotonic() + WAIT_SECONDS
     while time.monotonic() < deadline:
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
@@ -96,7 +101,7 @@ def find_window(title, process):
                 raise RuntimeError("the viewer ended with status %d before its window "
                                    "showed:\n%s" % (process.returncode, report.read()))
         time.sleep(0.05)
-    raise RuntimeError("no window named %r within %d seconds" % (title, WAIT_SECONDS))
+    raise RuntimeError("no window named %r within %d seconds" % (pattern, WAIT_SECONDS))
 
 
 def window_name(window):

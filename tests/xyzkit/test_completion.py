@@ -28,7 +28,7 @@ def complete(words, cwd):
 
 class Completion(unittest.TestCase):
     CASES = [
-        (["xyzkit", ""], ["--help", "--version", "info", "print", "render"]),
+        (["xyzkit", ""], ["--help", "--version", "convert", "info", "print", "render", "view"]),
         (["xyzkit", "in"], ["info"]),
         (["xyzkit", "info", "--"], ["--", "--faces", "--help", "--json", "--lines"]),
         (["xyzkit", "print", "--f"], ["--faces"]),
@@ -47,6 +47,15 @@ class Completion(unittest.TestCase):
         (["xyzkit", "render", "--size", "9x9", "c"], ["cube"]),
         (["xyzkit", "render", "cube", ""], ["old.png", "sub/", "turn.gif"]),
         (["xyzkit", "render", "cube", "old.png", ""], []),
+        # convert and view: any file, whole names, options with values skipped
+        (["xyzkit", "convert", "--a"], ["--ascii"]),
+        (["xyzkit", "view", "--l"], ["--lines"]),
+        (["xyzkit", "convert", "--time-limit", ""], []),
+        (["xyzkit", "convert", "n"], ["notes.txt"]),
+        (["xyzkit", "convert", "--max-count", "9", "cube.xyz", "o"], ["old.png"]),
+        (["xyzkit", "convert", "cube.xyz", "old.png", ""], []),
+        (["xyzkit", "view", "cube."], ["cube.xyz", "cube.xyzf"]),
+        (["xyzkit", "view", "cube.xyz", ""], []),
     ]
 
     def test_words_and_files(self):

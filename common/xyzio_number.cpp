@@ -1,0 +1,542 @@
+#include "xyzio_number.hpp"
+
+#include "text_scan.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace xyzio {
+namespace {
+
+// Up to 38 decimal digits: s_to_r8 may need more than 19 of them to read a
+// value near the top of the range.
+using digits_t = unsigned __int128;
+
+// Beyond 17 digits only s_to_r8's rounding of them changes; near the top
+// of the range an integer mantissa is the only layout that does not
+// overflow, and longer ones give it more exponents to choose from.
+constexpr int own_digits_max = 38;
+
+// A positive decimal m * 10^q whose m has k digits.
+struct decimal {
+  digits_t m;
+  int k;
+  int q;
+};
+
+int digit_count(digits_t m)
+{
+  int k = 1;
+  for (; m >= 10; m /= 10)
+    k++;
+  return k;
+}
+
+// The digits and exponent of std::to_chars' scientific text "d.ddde-xx".
+decimal parse_scientific(const char *first, const char *last)
+{
+  decimal d = { 0, 0, 0 };
+  const char *p = first;
+  for (; p < last && *p != 'e'; p++)
+    if (*p != '.') {
+      d.m = 10 * d.m + static_cast<unsigned>(*p - '0');
+      d.k++;
+    }
+  int e = 0;
+  p++;
+  if (*p == '+')
+    p++;
+  std::from_chars(p, last, e);
+  d.q = e - (d.k - 1);
+  return d;
+}
+
+// The shortest digits that a correctly rounded reader reads back as v.
+template <typename T>
+decimal shortest_decimal(T v)
+{
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  return parse_scientific(buf, r.ptr);
+}
+
+// v to k significant digits, correctly rounded.
+decimal nearest_decimal(double v, int k)
+{
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, k - 1);
+  return parse_scientific(buf, r.ptr);
+}
+
+// ---------------------------------------------------------------- layouts
+
+// The ways one decimal can be spelt: fixed, with an exponent and the point
+// after `split` digits (none when split == k), or "0." and `zeros` zeros
+// before the digits and an exponent.
+enum class shape : unsigned char { fixed, exponent, zero_lead };
+
+struct layout {
+  shape kind;
+  int split;
+  int zeros;
+  int exponent;
+  int len;
+};
+
+int exponent_len(int e)
+{
+  return (e < 0) + digit_count(static_cast<unsigned>(e < 0 ? -e : e));
+}
+
+int fixed_len(int k, int q)
+{
+  if (q >= 0)
+    return k + q;
+  return k + q > 0 ? k + 1 : 2 - q;
+}
+
+// The digits of m, most significant first.
+char *put_digits(char *out, digits_t m)
+{
+  char reversed[40];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
+    m /= 10;
+  } while (m != 0);
+  return std::reverse_copy(reversed, reversed + n, out);
+}
+
+char *put_zeros(char *out, int n)
+{
+  std::memset(out, '0', static_cast<std::size_t>(n));
+  return out + n;
+}
+
+char *put_exponent(char *out, int e)
+{
+  *out++ = 'e';
+  return std::to_chars(out, out + 8, e).ptr;
+}
+
+// digits holds the k digits of the decimal.
+char *put_fixed(char *out, const char *digits, int k, int q)
+{
+  if (q >= 0) {
+    out = std::copy(digits, digits + k, out);
+    return put_zeros(out, q);
+  }
+  if (k + q > 0) {
+    out = std::copy(digits, digits + k + q, out);
+    *out++ = '.';
+    return std::copy(digits + k + q, digits + k, out);
+  }
+  *out++ = '0';
+  *out++ = '.';
+  out = put_zeros(out, -(k + q));
+  return std::copy(digits, digits + k, out);
+}
+
+char *put_layout(char *out, const layout &l, const char *digits, int k, int q)
+{
+  switch (l.kind) {
+  case shape::fixed:
+    return put_fixed(out, digits, k, q);
+  case shape::exponent:
+    out = std::copy(digits, digits + l.split, out);
+    if (l.split < k) {
+      *out++ = '.';
+      out = std::copy(digits + l.split, digits + k, out);
+    }
+    return put_exponent(out, l.exponent);
+  case shape::zero_lead:
+    *out++ = '0';
+    *out++ = '.';
+    out = put_zeros(out, l.zeros);
+    out = std::copy(digits, digits + k, out);
+    return put_exponent(out, l.exponent);
+  }
+  return out;
+}
+
+// Room for the text of a magnitude; the sign takes one more.
+constexpr int body_max = number_text_max - 1;
+
+// s_to_r8 takes exponents up to 308: below 10^-292 or so the point moves
+// right behind a run of zeros to keep the exponent in range.
+constexpr int zero_lead_exponents = 9;
+
+struct layout_list {
+  layout items[1 + 2 * own_digits_max + zero_lead_exponents];
+  int count = 0;
+
+  void add(const layout &l)
+  {
+    if (l.len <= body_max)
+      items[count++] = l;
+  }
+};
+
+// Every spelling of a k-digit decimal times 10^q, shortest first; on equal
+// length, fixed, then one digit before the point, then an integer
+// mantissa, then the rest.
+layout_list layouts_of(int k, int q)
+{
+  layout_list list;
+  list.add({ shape::fixed, 0, 0, 0, fixed_len(k, q) });
+  auto add_split = [&](int split) {
+    int e = q + k - split;
+    if (e != 0)
+      list.add({ shape::exponent, split, 0, e, k + (split < k) + 1 + exponent_len(e) });
+  };
+  add_split(1);
+  if (k > 1)
+    add_split(k);
+  for (int split = 2; split < k; split++)
+    add_split(split);
+  if (q + k < -290)
+    for (int e = -308; e < -308 + zero_lead_exponents; e++) {
+      int zeros = e - q - k;
+      if (zeros >= 0)
+        list.add({ shape::zero_lead, 0, zeros, e, 2 + zeros + k + 1 + exponent_len(e) });
+    }
+  std::stable_sort(list.items, list.items + list.count,
+                   [](const layout &a, const layout &b) { return a.len < b.len; });
+  return list;
+}
+
+// ---------------------------------------------------------------- readers
+
+// The library's reader: the text read whole, and its value.
+bool own_reads(const char *text, int len, double &value)
+{
+  int lchar = 0;
+  bool error = false;
+  value = s_to_r8(std::string_view(text, static_cast<std::size_t>(len)), lchar, error);
+  return !error && lchar == len;
+}
+
+// A correctly rounded reader on m * 10^q.
+double correctly_rounded(digits_t m, int q)
+{
+  char buf[56];
+  char *end = put_digits(buf, m);
+  end = put_exponent(end, q);
+  double value = 0;
+  std::from_chars(buf, end, value);
+  return value;
+}
+
+// ---------------------------------------------------------------- the fast path
+
+// Fixed text whose digits spell an integer below 2^53, with at most 22
+// digits after the point: s_to_r8 gathers the integer exactly and divides
+// once by an exact power of ten, so it reads what strtod reads.
+bool fixed_is_exact(const decimal &d)
+{
+  constexpr std::uint64_t limit = std::uint64_t{ 1 } << 53;
+  if (d.q < 0)
+    return d.q >= -22 && d.m < limit;
+  if (d.k + d.q > 16)
+    return false;
+  digits_t n = d.m;
+  for (int i = 0; i < d.q; i++)
+    n *= 10;
+  return n < limit;
+}
+
+// True when no spelling with an exponent is shorter than the fixed one.
+bool fixed_is_shortest(const decimal &d)
+{
+  const int fixed = fixed_len(d.k, d.q);
+  for (int split = 1; split <= d.k; split++) {
+    int e = d.q + d.k - split;
+    if (e != 0 && d.k + (split < d.k) + 1 + exponent_len(e) < fixed)
+      return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- the search
+
+struct best_text {
+  char text[number_text_max];
+  int len = 0; // 0: none found yet
+
+  bool beats(int candidate_len) const { return len == 0 || candidate_len < len; }
+};
+
+// One k-digit candidate m in one layout, as text.
+struct spelt {
+  char text[number_text_max];
+  int len;
+};
+
+spelt spell(const layout &l, digits_t m, int k, int q)
+{
+  char digits[40];
+  put_digits(digits, m);
+  spelt s;
+  s.len = static_cast<int>(put_layout(s.text, l, digits, k, q) - s.text);
+  return s;
+}
+
+// How a text's reading compares with the value sought: -1 below, 0 the
+// same, 1 above.  Readings only grow with the digits in one layout, which
+// lets a search walk towards the value and stop once it has passed it.
+struct target {
+  double value;
+  bool as_float; // compare the reading once converted to float
+
+  int compare(const spelt &s) const
+  {
+    double r;
+    if (!own_reads(s.text, s.len, r))
+      return 1;
+    if (as_float) {
+      float f = static_cast<float>(r);
+      float v = static_cast<float>(value);
+      return f < v ? -1 : f > v ? 1 : 0;
+    }
+    return r < value ? -1 : r > value ? 1 : 0;
+  }
+};
+
+void keep(best_text &best, const spelt &s)
+{
+  std::memcpy(best.text, s.text, static_cast<std::size_t>(s.len));
+  best.len = s.len;
+}
+
+// The k-digit decimals from lo to hi that a correctly rounded reader takes
+// to the value: the only ones a text for both readers can use.
+struct digit_range {
+  digits_t lo;
+  digits_t hi;
+  int k;
+  int q;
+};
+
+// A candidate outside the k digits, or out of reach of the walks.
+constexpr int walk_limit = 64;
+
+bool same_length(digits_t m, int k)
+{
+  return m > 0 && digit_count(m) == k;
+}
+
+digit_range correct_range(double v, int k)
+{
+  const decimal d = nearest_decimal(v, k);
+  digit_range r = { d.m, d.m, d.k, d.q };
+  if (correctly_rounded(d.m, d.q) != v) {
+    r.hi = r.lo - 1; // empty
+    return r;
+  }
+  for (int i = 0;
+       i < walk_limit && same_length(r.lo - 1, k) && correctly_rounded(r.lo - 1, d.q) == v; i++)
+    r.lo--;
+  for (int i = 0;
+       i < walk_limit && same_length(r.hi + 1, k) && correctly_rounded(r.hi + 1, d.q) == v; i++)
+    r.hi++;
+  return r;
+}
+
+// In one layout, a decimal of the range that s_to_r8 reads as the value.
+bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+{
+  spelt lo = spell(l, r.lo, r.k, r.q);
+  int c = t.compare(lo);
+  if (c >= 0) {
+    if (c == 0)
+      keep(best, lo);
+    return c == 0;
+  }
+  spelt hi = spell(l, r.hi, r.k, r.q);
+  if (t.compare(hi) < 0)
+    return false;
+  for (digits_t m = r.lo + 1; m <= r.hi; m++) {
+    spelt s = spell(l, m, r.k, r.q);
+    c = t.compare(s);
+    if (c == 0)
+      keep(best, s);
+    if (c >= 0)
+      return c == 0;
+  }
+  return false;
+}
+
+// In one layout, walks from the nearest k-digit decimal towards the value
+// until s_to_r8 reads it, or the reading passes it.
+bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best)
+{
+  spelt s = spell(l, d.m, d.k, d.q);
+  const int first = t.compare(s);
+  if (first == 0) {
+    keep(best, s);
+    return true;
+  }
+  // Past 17 digits s_to_r8 rounds the digits away; steps in the 17th
+  // digit move its reading.
+  digits_t step = 1;
+  for (int k = d.k; k > 17; k--)
+    step *= 10;
+  digits_t m = d.m;
+  for (int i = 0; i < walk_limit; i++) {
+    m = first < 0 ? m + step : m - step;
+    if (!same_length(m, d.k))
+      return false;
+    s = spell(l, m, d.k, d.q);
+    int c = t.compare(s);
+    if (c == 0)
+      keep(best, s);
+    if (c != first)
+      return c == 0;
+  }
+  return false;
+}
+
+// Texts that both readers read as v, up to 17 digits: the digit strings a
+// correctly rounded reader takes to v, spelt in every layout, shortest
+// first.
+void search_both(double v, int first_k, best_text &best)
+{
+  const target t = { v, false };
+  for (int k = first_k; k <= 17 && best.beats(k); k++) {
+    digit_range r = correct_range(v, k);
+    if (r.hi < r.lo)
+      continue;
+    layout_list list = layouts_of(r.k, r.q);
+    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+      if (find_in_range(t, list.items[li], r, best))
+        break;
+  }
+}
+
+// Units in the last place between two positive doubles.
+std::uint64_t ulps_apart(double a, double b)
+{
+  std::uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x > y ? x - y : y - x;
+}
+
+// s_to_r8 is off by a few units in the last place at most; a decimal
+// further from v than this cannot be read as v.
+// A float's half unit is 2^28 of a double's.
+std::uint64_t reach(const target &t)
+{
+  const std::uint64_t own_error_bound = 32;
+  return t.as_float ? (std::uint64_t{ 1 } << 28) + own_error_bound : own_error_bound;
+}
+
+// The shortest text that s_to_r8 reads as the value, whatever a correctly
+// rounded reader makes of it: every digit count whose nearest decimal is
+// close enough, every layout, a walk in each.
+void search_own(const target &t, int first_k, int last_k, best_text &best)
+{
+  for (int k = first_k; k <= last_k && best.beats(k); k++) {
+    const decimal d = nearest_decimal(t.value, k);
+    if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > reach(t))
+      continue;
+    layout_list list = layouts_of(d.k, d.q);
+    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+      if (walk_to(t, list.items[li], d, best))
+        break;
+  }
+}
+
+char *put_fixed_decimal(char *out, const decimal &d)
+{
+  char digits[40];
+  put_digits(digits, d.m);
+  return put_fixed(out, digits, d.k, d.q);
+}
+
+char *put_best(char *out, const best_text &best)
+{
+  std::memcpy(out, best.text, static_cast<std::size_t>(best.len));
+  return out + best.len;
+}
+
+// A zero keeps its sign: s_to_r8 reads "-0" as -1 * 0.
+char *put_zero(bool negative, char *out)
+{
+  if (negative)
+    *out++ = '-';
+  *out++ = '0';
+  return out;
+}
+
+// std::to_chars' shortest text in scientific layout, should every search
+// fail (none has in the tests).
+template <typename T>
+char *put_round_trip(char *out, T v)
+{
+  return std::to_chars(out, out + body_max, v, std::chars_format::scientific).ptr;
+}
+
+char *format_magnitude(double v, char *out)
+{
+  // The shortest digits in their shortest layout, when s_to_r8 reads it
+  // back: nothing shorter reads back through a correctly rounded reader.
+  const decimal shortest = shortest_decimal(v);
+  if (fixed_is_shortest(shortest)) {
+    char *end = put_fixed_decimal(out, shortest);
+    if (fixed_is_exact(shortest))
+      return end;
+    double r;
+    if (own_reads(out, static_cast<int>(end - out), r) && r == v)
+      return end;
+  }
+
+  best_text best;
+  search_both(v, shortest.k, best);
+  if (best.len == 0)
+    search_own({ v, false }, 1, own_digits_max, best);
+  return best.len == 0 ? put_round_trip(out, v) : put_best(out, best);
+}
+
+char *format_float_magnitude(float f, char *out)
+{
+  const decimal shortest = shortest_decimal(f);
+  const target t = { f, true };
+  if (fixed_is_shortest(shortest)) {
+    char *end = put_fixed_decimal(out, shortest);
+    spelt s;
+    s.len = static_cast<int>(end - out);
+    std::memcpy(s.text, out, static_cast<std::size_t>(s.len));
+    if (t.compare(s) == 0)
+      return end;
+  }
+  best_text best;
+  search_own(t, 1, 17, best);
+  return best.len == 0 ? put_round_trip(out, f) : put_best(out, best);
+}
+
+} // namespace
+
+char *format_double(double value, char *out)
+{
+  if (value == 0)
+    return put_zero(std::signbit(value), out);
+  if (value < 0)
+    *out++ = '-';
+  return format_magnitude(std::fabs(value), out);
+}
+
+char *format_float(float value, char *out)
+{
+  if (value == 0)
+    return put_zero(std::signbit(value), out);
+  if (value < 0)
+    *out++ = '-';
+  return format_float_magnitude(std::fabs(value), out);
+}
+
+} // namespace xyzio

@@ -1,0 +1,54 @@
+// Writing the three formats.
+//
+// XYZ: one point a line, "x y z" with single spaces, each number as
+// xyzio_number.hpp writes it.  XYZF and XYZL: one face (polyline) a line,
+// its point references 0-based, separated by single spaces.  Each comment
+// of the options comes first as its own line, "# " and the text ("#" alone
+// for an empty one).  Every line, the last included, ends with a line
+// feed.  Files are replaced whole (atomic_file.hpp); on an error nothing
+// is written or replaced.
+//
+// Refused, with an error naming what is wrong: a comment holding a line
+// feed; a coordinate that is infinite or NaN (or, writing floats, beyond
+// the float range), with item the point (from 0) and line its line in the
+// file; a face or line of no references (its empty line would be skipped
+// on reading) or with a negative one, and in write_set a reference to a
+// point that is not there; an index list whose offsets do not fit its
+// data.
+#ifndef XYZIO_WRITE_HPP
+#define XYZIO_WRITE_HPP
+
+#include "xyzio_data.hpp"
+#include "xyzio_error.hpp"
+
+#include <string>
+#include <vector>
+
+namespace xyzio {
+
+struct write_options {
+  std::vector<std::string> comments;
+  bool floats = false; // the coordinates came as floats: write each as the float it is
+};
+
+status write_points(const std::string &filename, const point_set &points,
+                    const write_options &options = {});
+
+status write_index(index_kind kind, const std::string &filename, const index_list &items,
+                   const write_options &options = {});
+
+// PREFIX.xyz and PREFIX.xyzf (faces) or PREFIX.xyzl (lines), replaced
+// together once both are written; every reference must name a point.
+status write_set(const std::string &prefix, const point_set &points, index_kind kind,
+                 const index_list &items, const write_options &options = {});
+
+// The same texts appended to out (left as it was on an error); filename
+// only names the file in the errors.
+status append_points(std::string &out, const point_set &points, const write_options &options = {},
+                     const std::string &filename = "");
+status append_index(std::string &out, index_kind kind, const index_list &items,
+                    const write_options &options = {}, const std::string &filename = "");
+
+} // namespace xyzio
+
+#endif

@@ -1,0 +1,543 @@
+#!/usr/bin/env python3
+"""xyzkit convert end to end.
+
+Usage: convert_test.py XYZKIT MODELS_DIR SAMPLES_DIR GROUP
+GROUP is roundtrip, cases or mutants.  Every check that fails is printed;
+the exit status is 1 when any did.  A model that is missing fails too.
+"""
+import concurrent.futures
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+XYZKIT, MODELS, SAMPLES, GROUP = sys.argv[1:5]
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL:", what)
+
+
+def run(*args, timeout=120):
+    p = subprocess.run([XYZKIT, "convert", *args], capture_output=True, text=True, timeout=timeout)
+    return p.returncode, p.stderr
+
+
+def read_set(prefix):
+    """Points as text triples, faces and lines as lists of point texts."""
+    def data_lines(name):
+        if not os.path.exists(name):
+            return []
+        with open(name) as f:
+            return [l.split() for l in f if l.strip() and not l.startswith("#")]
+    points = [tuple(w[:3]) for w in data_lines(prefix + ".xyz")]
+    faces = [[points[int(i)] for i in w] for w in data_lines(prefix + ".xyzf")]
+    lines = [[points[int(i)] for i in w] for w in data_lines(prefix + ".xyzl")]
+    return points, faces, lines
+
+
+def as_float(text):
+    """The float32 a coordinate text stands for, as its bits."""
+    return struct.unpack("<i", struct.pack("<f", float(text)))[0]
+
+
+def canonical(points, faces, lines):
+    """The same set whatever the order of points, faces and corners' start,
+    each coordinate taken as the float32 it reads as."""
+    def key(p):
+        return tuple(as_float(t) for t in p)
+
+    def rotated(face):
+        face = [key(p) for p in face]
+        k = face.index(min(face))
+        return tuple(face[k:] + face[:k])
+    return (sorted(map(key, points)), sorted(rotated(f) for f in faces),
+            sorted(tuple(map(key, l)) for l in lines))
+
+
+def near(a, b):
+    """The points of two sets within one float step of each other, and the
+    same face and line sizes (for text read by assimp's parser, which is
+    not correctly rounded)."""
+    pa, fa, la = canonical(*a)
+    pb, fb, lb = canonical(*b)
+    close = len(pa) == len(pb) and all(
+        abs(x - y) <= 1 for p, q in zip(pa, pb) for x, y in zip(p, q))
+    return (close and sorted(map(len, fa)) == sorted(map(len, fb))
+            and sorted(map(len, la)) == sorted(map(len, lb)))
+
+
+# ---- round trips on the real models ----
+
+# model, (points, faces, lines) counted in the file itself
+MODELS_KNOWN = {
+    "OBJ/box.obj": (8, 6, 0),
+    "OBJ/testline.obj": (8, 0, 6),
+    "OBJ/testpoints.obj": (8, 0, 0),
+    "OBJ/concave_polygon.obj": (64, 1, 0),
+    "OFF/Cube.off": (8, 6, 0),
+    "PLY/cube.ply": (8, 6, 0),
+    "PLY/cube_binary.ply": (8, 12, 0),
+    "STL/triangle.stl": (3, 1, 0),
+}
+MODELS_MORE = [
+    "OBJ/spider.obj", "OBJ/WusonOBJ.obj", "OBJ/number_formats.obj", "OBJ/testmixed.obj",
+    "OFF/Wuson.off", "PLY/Wuson.ply", "PLY/points.ply", "PLY/issue623.ply",
+    "STL/Spider_ascii.stl", "STL/Spider_binary.stl", "STL/sphereWithHole.stl",
+    "glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
+    "3DS/fels.3ds", "Collada/duck.dae",
+]
+# Export format, options of convert, whether it holds lines, whether it needs
+# triangles, whether assimp reads it back with points alone, whether it is
+# text (which assimp reads back to within one float step: its number
+# parser is not correctly rounded).
+EXPORTS = [
+    ("ply", [], True, False, True, False),
+    ("ply", ["--ascii"], True, False, True, True),
+    ("obj", [], True, False, True, True),
+    ("off", [], False, False, False, True),
+    ("stl", [], False, True, False, False),
+    ("stl", ["--ascii"], False, True, False, True),
+    ("glb", [], True, True, True, False),
+]
+
+
+def round_trip(work, model):
+    path = os.path.join(MODELS, model)
+    if not os.path.exists(path):
+        fail(f"{model}: missing")
+        return
+    tag = model.replace("/", "_").replace(".", "_")
+    first = os.path.join(work, tag + "_a")
+    code, err = run(path, first)
+    if code != 0:
+        fail(f"{model}: import: {err}")
+        return
+    points, faces, lines = read_set(first)
+    if model in MODELS_KNOWN and (len(points), len(faces), len(lines)) != MODELS_KNOWN[model]:
+        fail(f"{model}: counts {len(points), len(faces), len(lines)}, "
+             f"expected {MODELS_KNOWN[model]}")
+    for ext, opts, holds_lines, triangles, holds_points, text in EXPORTS:
+        name = f"{model} -> {ext} {' '.join(opts)}"
+        if (lines and not holds_lines) or (not faces and not holds_points):
+            continue
+        if ext == "off" and any(len(f) > 9 for f in faces):
+            continue  # assimp's OFF reader drops faces of more than 9 corners
+        source = first
+        if triangles:
+            source = os.path.join(work, tag + "_tri")
+            code, err = run(first, source, "--triangulate")
+            if code != 0:
+                fail(f"{name}: triangulate: {err}")
+                continue
+        out = os.path.join(work, f"{tag}_b{len(opts)}.{ext}")
+        again = os.path.join(work, f"{tag}_c_{ext}{len(opts)}")
+        code, err = run(source, out, *opts)
+        if code != 0:
+            fail(f"{name}: export: {err}")
+            continue
+        code, err = run(out, again)
+        if code != 0:
+            fail(f"{name}: import again: {err}")
+            continue
+        before, after = read_set(source), read_set(again)
+        if not (near(before, after) if text else canonical(*before) == canonical(*after)):
+            fail(f"{name}: the set came back different")
+
+
+def group_roundtrip():
+    with tempfile.TemporaryDirectory() as work:
+        for model in list(MODELS_KNOWN) + MODELS_MORE:
+            round_trip(work, model)
+
+
+# ---- single cases ----
+
+def write(path, text, mode="w"):
+    with open(path, mode) as f:
+        f.write(text)
+
+
+def expect_ok(args, what):
+    code, err = run(*args)
+    if code != 0:
+        fail(f"{what}: status {code}: {err}")
+    return err
+
+
+def stl_facets(path):
+    """(normal, corners) of every facet of a binary or ASCII STL."""
+    data = open(path, "rb").read()
+    if data.startswith(b"solid"):
+        nums = []
+        facets = []
+        for line in data.decode().splitlines():
+            w = line.split()
+            if w[:2] == ["facet", "normal"]:
+                nums = [tuple(map(float, w[2:5]))]
+            elif w and w[0] == "vertex":
+                nums.append(tuple(map(float, w[1:4])))
+            elif w and w[0] == "endfacet":
+                facets.append((nums[0], nums[1:]))
+        return facets
+    (n,) = struct.unpack_from("<I", data, 80)
+    facets = []
+    for k in range(n):
+        v = struct.unpack_from("<12f", data, 84 + 50 * k)
+        facets.append((v[0:3], [v[3:6], v[6:9], v[9:12]]))
+    return facets
+
+
+def check_stl_normals(work):
+    for opts in ([], ["--ascii"]):
+        out = os.path.join(work, f"cube{len(opts)}.stl")
+        expect_ok([os.path.join(SAMPLES, "cube"), out, *opts], "cube to STL")
+        facets = stl_facets(out)
+        if len(facets) != 12:
+            fail(f"cube STL {opts}: {len(facets)} facets, expected 12")
+        for k, (normal, corners) in enumerate(facets):
+            # The faces of samples/cube run counter-clockwise seen from
+            # outside: the right-hand normal is the axis the facet's corners
+            # share a coordinate of +-1 on, pointing away from the centre.
+            axes = [a for a in range(3) if len({round(c[a], 6) for c in corners}) == 1]
+            expected = [0.0, 0.0, 0.0]
+            if len(axes) == 1:
+                expected[axes[0]] = corners[0][axes[0]]
+            if any(abs(a - b) > 1e-6 for a, b in zip(normal, expected)):
+                fail(f"cube STL {opts}: facet {k} normal {normal}, expected {expected}")
+
+
+def check_polyline_joining(work):
+    obj = os.path.join(work, "lines.obj")
+    write(obj, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 5 5 5\n"
+               "l 1 2 3 4 1\nl 4 5\nl 2 5\n")
+    out = os.path.join(work, "lines")
+    err = expect_ok([obj, out], "OBJ polylines")
+    got = [l.split() for l in open(out + ".xyzl")]
+    # The loop ends at point 1 and l 4 5 starts at point 4, so it is a
+    # polyline of its own, as is l 2 5.
+    want = [["0", "1", "2", "3", "0"], ["3", "4"], ["1", "4"]]
+    if got != want:
+        fail(f"OBJ polylines: {got}, expected {want}")
+    if "joined 6 line segments that share their ends into 3 polylines" not in err:
+        fail(f"OBJ polylines: report {err!r}")
+
+
+def check_zero_joining(work):
+    obj = os.path.join(work, "zeros.obj")
+    write(obj, "o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+               "o b\nv -0 -0 -0\nv 1 -0 0\nv 0 0 1\nf 4 5 6\n")
+    out = os.path.join(work, "zeros")
+    expect_ok([obj, out], "-0 and 0")
+    points, faces, _ = read_set(out)
+    if sorted(points) != sorted([("0", "0", "0"), ("1", "0", "0"), ("0", "1", "0"),
+                                 ("0", "0", "1")]):
+        fail(f"-0 and 0: points {points}")
+    if [l.split() for l in open(out + ".xyzf")] != [["0", "1", "2"], ["0", "1", "3"]]:
+        fail("-0 and 0: faces not joined across meshes")
+
+
+def check_precision(work):
+    obj = os.path.join(work, "digits.obj")
+    texts = [("0.1", "0.333333", "123.456"), ("-0.0725", "1e20", "654321"),
+             ("3.14159", "-2.71828", "1.41421")]
+    write(obj, "".join(f"v {' '.join(t)}\n" for t in texts) + "f 1 2 3\n")
+    out = os.path.join(work, "digits")
+    expect_ok([obj, out], "six digits")
+    want = [("0.1", "0.333333", "123.456"), ("-0.0725", "1e20", "654321"),
+            ("3.14159", "-2.71828", "1.41421")]
+    if read_set(out)[0] != want:
+        fail(f"six digits: {read_set(out)[0]}")
+    # Our format to our format keeps every double.
+    write(out + ".xyz", "0.1000000000000001 2.718281828459045 -1e-300\n1 2 3\n4 5 7\n")
+    again = os.path.join(work, "digits2")
+    expect_ok([out + ".xyz", again], "doubles")
+    if read_set(again)[0][0] != ("0.1000000000000001", "2.718281828459045", "-1e-300"):
+        fail(f"doubles: {read_set(again)[0][0]}")
+
+
+def check_transforms(work):
+    # Two instances of one triangle, the second moved by its node.
+    gltf = os.path.join(work, "moved.gltf")
+    import base64
+    raw = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0) + struct.pack("<3H", 0, 1, 2) + b"\0\0"
+    uri = "data:application/octet-stream;base64," + base64.b64encode(raw).decode()
+    write(gltf, '{"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],'
+          '"nodes":[{"mesh":0},{"mesh":0,"translation":[10,0,0]}],'
+          '"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],'
+          '"buffers":[{"byteLength":44,"uri":"' + uri + '"}],'
+          '"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},'
+          '{"buffer":0,"byteOffset":36,"byteLength":6}],'
+          '"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",'
+          '"min":[0,0,0],"max":[1,1,0]},'
+          '{"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]}')
+    out = os.path.join(work, "moved")
+    expect_ok([gltf, out], "node transforms")
+    points = read_set(out)[0]
+    want = [("0", "0", "0"), ("1", "0", "0"), ("0", "1", "0"),
+            ("10", "0", "0"), ("11", "0", "0"), ("10", "1", "0")]
+    if sorted(points) != sorted(want):
+        fail(f"node transforms: {points}")
+
+
+def check_polygons(work):
+    # An L-shaped hexagon (not convex) and a bent square (not planar).
+    obj = os.path.join(work, "shapes.obj")
+    write(obj, "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\n"
+               "v 5 0 0\nv 6 0 0\nv 6 1 1\nv 5 1 0\n"
+               "v 8 0 0\nv 9 0 0\nv 9 1 0\nv 8 1 0\n"
+               "f 1 2 3 4 5 6\nf 7 8 9 10\nf 11 12 13 14\n")
+    out = os.path.join(work, "shapes")
+    err = expect_ok([obj, out], "polygons")
+    if "warning: 2 polygons are not convex or not planar, the first face 0" not in err:
+        fail(f"polygons: report {err!r}")
+    if [len(l.split()) for l in open(out + ".xyzf")] != [6, 4, 4]:
+        fail("polygons: not kept as they were")
+    err = expect_ok([obj, out + "_t", "--triangulate"], "triangulate")
+    if "warning" in err or [len(l.split()) for l in open(out + "_t.xyzf")] != [3] * 8:
+        fail(f"triangulate: {err!r}")
+    # The L's four triangles turn as it does (counter-clockwise seen from
+    # +z) and cover its area of 3, so none reaches outside it.
+    points, faces, _ = read_set(out + "_t")
+    areas = [((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2
+             for a, b, c in ([tuple(map(float, p[:2])) for p in f] for f in faces[:4])]
+    if min(areas) <= 0 or sum(areas) != 3:
+        fail(f"triangulate: the L's triangles have areas {areas}")
+
+
+def check_refusals(work):
+    empty = os.path.join(work, "empty.obj")
+    write(empty, "")
+    nothing = os.path.join(work, "nothing.obj")
+    write(nothing, "# nothing but a comment, long enough to be read\n" * 3)
+    noface = os.path.join(work, "nopoints")
+    write(noface + ".xyz", "# no points\n")
+    badref = os.path.join(work, "badref")
+    write(badref + ".xyz", "0 0 0\n1 0 0\n1 1 0\n")
+    write(badref + ".xyzf", "0 1 7\n")
+    big = os.path.join(MODELS, "OFF/Cube.off")
+    out = os.path.join(work, "refused.ply")
+    cases = [
+        ([os.path.join(work, "absent.obj"), out],
+         f"xyzkit: cannot convert {work}/absent.obj: No such file or directory"),
+        ([os.path.join(work, "absent"), out],
+         f'xyzkit: cannot convert {work}/absent.xyz: Cannot open the input file "{work}/absent.xyz".'),
+        ([os.path.join(work, "a.unknownformat"), out],
+         f"xyzkit: cannot convert {work}/a.unknownformat: unknown format"),
+        ([big, os.path.join(work, "a.unknownformat")],
+         f"xyzkit: cannot convert {work}/a.unknownformat: unknown format"),
+        ([work + "/", out],
+         f'xyzkit: cannot convert {work}/.xyz: Cannot open the input file "{work}/.xyz".'),
+        ([empty, out], f"xyzkit: cannot convert {empty}: OBJ-file is too small."),
+        ([nothing, out], f"xyzkit: cannot convert {nothing}: the scene holds no points"),
+        ([noface, out], f"xyzkit: cannot convert {noface}.xyz: The point file holds no points."),
+        ([badref, out],
+         f"xyzkit: cannot convert {badref}.xyzf: Face 0 refers to point 7, outside 0 to 2."),
+        ([big, out, "--max-count", "7"], f"xyzkit: cannot convert {big}: more points than 7"),
+        ([big, out, "--max-count", "20"],
+         f"xyzkit: cannot convert {big}: more references than 20"),
+        ([os.path.join(MODELS, "OBJ/testline.obj"), os.path.join(work, "l.stl")],
+         f"xyzkit: cannot convert {work}/l.stl: STL holds triangles only, and there are no faces"),
+        ([os.path.join(MODELS, "invalid/OutOfMemory.off"), out, "--memory-limit", "512"],
+         f"xyzkit: cannot convert {MODELS}/invalid/OutOfMemory.off: the import needs more "
+         "memory than the limit of 512 MiB"),
+    ]
+    hang = os.path.join(work, "hang.ply")
+    write(hang, open(os.path.join(MODELS, "PLY/cube.ply"), "rb").read()[:32], "wb")
+    cases.append(([hang, out, "--time-limit", "1"],
+                  f"xyzkit: cannot convert {hang}: the import took longer than the limit of 1 s"))
+    for args, message in cases:
+        code, err = run(*args)
+        last = err.rstrip("\n").split("\n")[-1]
+        if code != 1 or last != message:
+            fail(f"refusal {args}: status {code}, {last!r}, expected {message!r}")
+        if os.path.exists(out):
+            fail(f"refusal {args}: wrote {out}")
+
+
+def check_existing_output_kept(work):
+    """A refused conversion leaves the files it would have replaced."""
+    targets = ["kept.ply", "kept.obj", "kept.stl", "kept.off", "kept", "kept.gltf"]
+    before = {}
+    for t in targets:
+        for suffix in ["", ".xyz", ".xyzf", ".mtl", ".bin"]:
+            path = os.path.join(work, t + suffix)
+            write(path, "old " + t + suffix + "\n")
+            before[path] = "old " + t + suffix + "\n"
+    bad = os.path.join(MODELS, "invalid/malformed.obj")
+    for t in targets:
+        code, _ = run(bad, os.path.join(work, t))
+        if code != 1:
+            fail(f"existing {t}: status {code}")
+    for path, text in before.items():
+        if open(path).read() != text:
+            fail(f"existing {path}: changed")
+    left = sorted(n for n in os.listdir(work) if n.startswith(".xyzkit") or ".xyz." in n)
+    if left:
+        fail(f"existing: temporaries left {left}")
+
+
+def check_names_inside(work):
+    """Files naming each other name the final names."""
+    for ext, other in [("obj", "mtl"), ("gltf", "bin")]:
+        out = os.path.join(work, "named." + ext)
+        expect_ok([os.path.join(SAMPLES, "cube"), out], "named " + ext)
+        text = open(out).read()
+        if f"named.{other}" not in text or ".xyzkit-" in text:
+            fail(f"named {ext}: does not name named.{other}")
+        if not os.path.exists(os.path.join(work, "named." + other)):
+            fail(f"named {ext}: no named.{other}")
+    if any(n.startswith(".xyzkit") for n in os.listdir(work)):
+        fail("named: private folder left")
+
+
+def check_command_line(work):
+    """Usage errors end with status 2 and write nothing; view without a
+    display says so and points to render."""
+    cube = os.path.join(SAMPLES, "cube")
+    out = os.path.join(work, "out.ply")
+    more = "Run with --help for more information.\n"
+    cases = [
+        ([cube], "OUT is required\n" + more),
+        ([cube, out, "extra"], "The following argument was not expected: extra\n" + more),
+        ([cube, out, "--faces"], "The following argument was not expected: --faces\n" + more),
+        ([cube, out, "--time-limit", "0"],
+         "--time-limit: Value 0 not in range 0.001000 to 1000000.000000\n" + more),
+        ([cube, out, "--memory-limit", "lots"],
+         "--memory-limit: Value lots not in range 16 to 1073741824\n" + more),
+        ([cube, out, "--max-count", "2147483648"],
+         "--max-count: Value 2147483648 not in range 1 to 2147483647\n" + more),
+    ]
+    for args, message in cases:
+        code, err = run(*args)
+        if code != 2 or err != message:
+            fail(f"usage {args}: status {code}, {err!r}, expected {message!r}")
+        if os.path.exists(out):
+            fail(f"usage {args}: wrote {out}")
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    p = subprocess.run([XYZKIT, "view", cube], capture_output=True, text=True, env=env,
+                       timeout=60)
+    want = (f"xyzkit: cannot view {cube}: there is no display (DISPLAY is not set); xyzkit "
+            "render draws the viewer's picture into a PNG or GIF file without one\n")
+    if p.returncode != 1 or p.stderr != want or p.stdout:
+        fail(f"view without a display: status {p.returncode}, {p.stderr!r}")
+
+
+def check_report(work):
+    """The whole report of a conversion that drops and joins."""
+    model = os.path.join(MODELS, "OBJ/cube_with_vertexcolors.obj")
+    out = os.path.join(work, "cube.off")
+    code, err = run(model, out)
+    # 12 triangles of 3 corners each, 8 positions (counted in the file).
+    want = (f"xyzkit: read {model}: 8 points, 12 faces, 0 lines (1 mesh)\n"
+            "xyzkit: joined 36 vertices at 8 distinct positions into as many points\n"
+            "xyzkit: dropped the normals of 1 mesh\n"
+            "xyzkit: dropped the vertex colours of 1 mesh\n"
+            f"xyzkit: wrote {out}: 8 points, 12 faces, 0 lines\n")
+    if code != 0 or err != want:
+        fail(f"report: status {code}, {err!r}, expected {want!r}")
+    model = os.path.join(MODELS, "OBJ/box.obj")
+    out = os.path.join(work, "box.stl")
+    code, err = run(model, out)
+    want = (f"xyzkit: read {model}: 8 points, 6 faces, 0 lines (1 mesh)\n"
+            "xyzkit: joined 24 vertices at 8 distinct positions into as many points\n"
+            "xyzkit: split 6 polygons into triangles (6 faces, now 12): STL holds triangles only\n"
+            f"xyzkit: wrote {out}: 8 points, 12 faces, 0 lines\n")
+    if code != 0 or err != want:
+        fail(f"report: status {code}, {err!r}, expected {want!r}")
+
+
+def group_cases():
+    checks = [check_command_line, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
+              check_transforms, check_polygons, check_refusals, check_existing_output_kept,
+              check_names_inside]
+    for check in checks:
+        with tempfile.TemporaryDirectory() as work:
+            check(work)
+
+
+# ---- hostile files ----
+
+SEEDS = ["PLY/cube.ply", "PLY/cube_binary.ply", "OBJ/box.obj", "OBJ/testmixed.obj",
+         "OFF/Cube.off", "STL/triangle.stl", "STL/Spider_binary.stl",
+         "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "3DS/fels.3ds", "Collada/duck.dae",
+         "X/test.x", "MD2/faerie.md2"]
+MUTANTS_PER_SEED = 25
+
+
+def mutants(rng, data):
+    """Truncated and byte-flipped copies of data."""
+    out = []
+    for k in range(MUTANTS_PER_SEED):
+        if k % 2 == 0:
+            out.append(data[:rng.randrange(0, len(data))])
+        else:
+            m = bytearray(data)
+            for _ in range(rng.randrange(1, 9)):
+                m[rng.randrange(len(m))] = rng.randrange(256)
+            out.append(bytes(m))
+    return out
+
+
+def hostile_one(work, name, data):
+    folder = os.path.join(work, name.replace(".", "_"))
+    os.mkdir(folder)
+    src = os.path.join(folder, name)
+    with open(src, "wb") as f:
+        f.write(data)
+    out = os.path.join(folder, "out.ply")
+    try:
+        code, err = run(src, out, "--time-limit", "3", "--memory-limit", "1024", timeout=60)
+    except subprocess.TimeoutExpired:
+        return f"{name}: xyzkit did not end"
+    made = sorted(set(os.listdir(folder)) - {name})
+    if code < 0:
+        return f"{name}: killed by signal {-code}"
+    if code == 1:
+        if not err.rstrip("\n").split("\n")[-1].startswith(f"xyzkit: cannot convert {src}: "):
+            return f"{name}: status 1 with {err!r}"
+        if made:
+            return f"{name}: refused but left {made}"
+    elif code == 0:
+        if made != ["out.ply"]:
+            return f"{name}: converted but left {made}"
+    else:
+        return f"{name}: status {code}: {err!r}"
+    shutil.rmtree(folder)
+    return None
+
+
+def group_mutants():
+    rng = random.Random(20240611)
+    jobs = []
+    for model in SEEDS:
+        path = os.path.join(MODELS, model)
+        if not os.path.exists(path):
+            fail(f"mutants: seed {model} missing")
+            continue
+        data = open(path, "rb").read()
+        base, ext = os.path.splitext(os.path.basename(model))
+        for k, m in enumerate(mutants(rng, data)):
+            jobs.append((f"{base}_{k}{ext}", m))
+    invalid = os.path.join(MODELS, "invalid")
+    for name in sorted(os.listdir(invalid)):
+        jobs.append((name, open(os.path.join(invalid, name), "rb").read()))
+    with tempfile.TemporaryDirectory() as work:
+        with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
+            for problem in pool.map(lambda j: hostile_one(work, *j), jobs):
+                if problem:
+                    fail(problem)
+    print(f"{len(jobs)} hostile files run")
+
+
+GROUPS = {"roundtrip": group_roundtrip, "cases": group_cases, "mutants": group_mutants}
+if GROUP not in GROUPS:
+    sys.exit(f"unknown group {GROUP}")
+GROUPS[GROUP]()
+print(f"{GROUP}: {len(failures)} failed")
+sys.exit(1 if failures else 0)

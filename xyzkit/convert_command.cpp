@@ -1,0 +1,67 @@
+#include "convert_command.hpp"
+
+#include "progress.hpp"
+
+#include <cstdint>
+#include <iostream>
+
+void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::convert_options> &options)
+{
+  command.add_flag("--triangulate", options->triangulate,
+                   "Split every polygon into triangles, so that the viewer draws the ones "
+                   "that are not convex right");
+  command
+      .add_option("--time-limit", options->limits.seconds,
+                  "Seconds the import of a model may take (default 60)")
+      ->check(CLI::Range(0.001, 1e6));
+  command
+      .add_option_function<std::uint64_t>(
+          "--memory-limit",
+          [options](std::uint64_t mib) { options->limits.memory_bytes = mib << 20; },
+          "MiB of memory the import of a model may use (default 4096)")
+      ->check(CLI::Range(std::uint64_t{ 16 }, std::uint64_t{ 1 } << 30));
+  command
+      .add_option_function<std::int64_t>(
+          "--max-count",
+          [options](std::int64_t n) {
+            options->limits.counts = { n, n };
+          },
+          "The most points, and the most references of faces and lines, a file may hold "
+          "(default and most 2147483647)")
+      ->check(CLI::Range(std::int64_t{ 1 }, std::int64_t{ 2147483647 }));
+}
+
+int run_convert(const std::string &in, const std::string &out,
+                const xyzkit::convert_options &options)
+{
+  progress_line progress("", 0);
+  xyzkit::convert_options with_progress = options;
+  with_progress.progress = [&progress](const std::string &phase) {
+    if (phase.empty())
+      progress.clear();
+    else
+      progress.say(phase);
+  };
+  xyzio::status refused = xyzkit::convert(in, out, with_progress, std::cerr);
+  if (refused) {
+    progress.clear();
+    std::cerr << xyzkit::refusal_text(*refused) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+subcommand add_convert_command(CLI::App &app)
+{
+  auto options = std::make_shared<xyzkit::convert_options>();
+  auto in = std::make_shared<std::string>();
+  auto out = std::make_shared<std::string>();
+  CLI::App *convert = app.add_subcommand(
+      "convert", "Convert a mesh or point-cloud file (OBJ, PLY, OFF, STL, glTF, ... or our "
+                 "data set) into another format, chosen by the name of OUT");
+  convert->add_option("IN", *in, "The file to read, or the PREFIX of our data set")->required();
+  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")->required();
+  convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
+  add_reading_options(*convert, options);
+  return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };
+}

@@ -1,0 +1,25 @@
+// xyzkit convert IN OUT: a mesh or point-cloud file into another format,
+// our data set included; and the options that say how a file is read,
+// which xyzkit view shares.
+#ifndef XYZKIT_CONVERT_COMMAND_HPP
+#define XYZKIT_CONVERT_COMMAND_HPP
+
+#include "convert.hpp"
+#include "subcommand.hpp"
+
+#include <memory>
+
+// Adds "convert" to the app.
+subcommand add_convert_command(CLI::App &app);
+
+// Adds --triangulate, --time-limit, --memory-limit and --max-count to a
+// subcommand, filling options.
+void add_reading_options(CLI::App &command,
+                         const std::shared_ptr<xyzkit::convert_options> &options);
+
+// Converts with a progress line; 0, or 1 after "xyzkit: cannot convert
+// FILE: REASON" on standard error.
+int run_convert(const std::string &in, const std::string &out,
+                const xyzkit::convert_options &options);
+
+#endif

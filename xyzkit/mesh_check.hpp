@@ -1,0 +1,30 @@
+// Polygons the viewer's GL_POLYGON cannot draw, and splitting polygons
+// into triangles.
+#ifndef XYZKIT_MESH_CHECK_HPP
+#define XYZKIT_MESH_CHECK_HPP
+
+#include "mesh_data.hpp"
+
+namespace xyzkit {
+
+// How many faces of four or more corners are not convex or not planar
+// (or have no area), and the first of them (from 0; -1: none).
+struct polygon_survey {
+  int bad = 0;
+  int first = -1;
+};
+
+polygon_survey survey_polygons(const mesh_data &mesh);
+
+// Whether the face at corners[0..n) of the points is convex and planar.
+bool is_convex_planar(const double *xyz, const int *corners, int n);
+
+// Replaces every face of more than three corners by triangles: a convex
+// planar one by the fan from its first corner, any other by cutting off
+// ears as it is seen along its normal, so that the triangles cover the
+// polygon and nothing outside it.  Returns the number of faces split.
+int triangulate(mesh_data &mesh);
+
+} // namespace xyzkit
+
+#endif

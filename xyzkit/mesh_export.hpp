@@ -1,0 +1,53 @@
+// Writing the set, the format chosen by the name:
+//
+//   PREFIX, PREFIX.xyz, .xyzf, .xyzl   our data set: PREFIX.xyz, with
+//                                      PREFIX.xyzf for faces and
+//                                      PREFIX.xyzl for lines
+//   .off                               written here (assimp writes none)
+//   .stl                               written here, binary or ASCII, the
+//                                      facet normals by the right-hand rule
+//   .ply without faces or lines        written here as a point cloud
+//                                      (assimp's exporter refuses it)
+//   anything else assimp writes        through assimp's exporter, into a
+//   (.ply, .obj, .gltf, .glb, ...)     private folder beside the target,
+//                                      its files then moved into place
+//
+// Every file is replaced whole, and a failure leaves what was there.
+#ifndef XYZKIT_MESH_EXPORT_HPP
+#define XYZKIT_MESH_EXPORT_HPP
+
+#include "mesh_data.hpp"
+#include "xyzio_error.hpp"
+
+#include <string>
+
+namespace xyzkit {
+
+enum class format_kind { ours, off, stl, ply, assimp, unknown };
+
+struct output_format {
+  format_kind kind = format_kind::unknown;
+  std::string assimp_id; // for assimp: the exporter's id ("obj")
+  std::string name;      // as the report names it: "OBJ"
+  bool triangles_only = false;
+  bool holds_lines = true;
+};
+
+struct export_options {
+  bool ascii = false; // PLY and STL as text
+};
+
+// Whether a name is our data set: no extension, or .xyz, .xyzf or .xyzl.
+bool is_our_set(const std::string &path);
+// The name without .xyz, .xyzf or .xyzl.
+std::string set_prefix(const std::string &path);
+
+output_format output_format_of(const std::string &path, const export_options &options);
+
+// Refusals name path.
+xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
+                          const output_format &format, const export_options &options);
+
+} // namespace xyzkit
+
+#endif

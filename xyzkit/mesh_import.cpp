@@ -1,0 +1,311 @@
+#include "mesh_import.hpp"
+
+#include "mesh_wire.hpp"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XYZKIT_POLL_RSS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XYZKIT_POLL_RSS 1
+#endif
+#endif
+#ifndef XYZKIT_POLL_RSS
+#define XYZKIT_POLL_RSS 0
+#endif
+
+namespace xyzkit {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+std::string extension_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  return path.substr(dot);
+}
+
+std::string bytes_text(std::uint64_t bytes)
+{
+  if (bytes % (std::uint64_t{ 1 } << 30) == 0)
+    return std::to_string(bytes >> 30) + " GiB";
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+std::string seconds_text(double seconds)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+// ---- the child ----
+
+bool out_of_memory = false;
+
+void note_out_of_memory()
+{
+  out_of_memory = true;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+bool write_all(int fd, const void *bytes, std::size_t size)
+{
+  const char *p = static_cast<const char *>(bytes);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void quiet_standard_streams()
+{
+  int null = open("/dev/null", O_RDWR);
+  if (null < 0)
+    return;
+  for (int fd = 0; fd < 3; fd++)
+    dup2(null, fd);
+  if (null > 2)
+    close(null);
+}
+
+[[noreturn]] void run_child(int fd, const std::string &path, const import_limits &limits)
+{
+  quiet_standard_streams();
+  struct rlimit none = { 0, 0 };
+  setrlimit(RLIMIT_CORE, &none);
+  if (!XYZKIT_POLL_RSS) {
+    struct rlimit memory = { limits.memory_bytes, limits.memory_bytes };
+    setrlimit(RLIMIT_AS, &memory);
+  }
+  byte_sink sink = [fd](const void *b, std::size_t n) { return write_all(fd, b, n); };
+  const std::string memory_text =
+      "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
+  std::set_new_handler(note_out_of_memory);
+  try {
+    // The importer and its scene are left to _exit: freeing them is of no
+    // use, and a model that breaks the destructors cannot harm the answer.
+    auto *importer = new Assimp::Importer();
+    const aiScene *scene = importer->ReadFile(path, 0);
+    if (out_of_memory)
+      send_refusal(memory_text, sink);
+    else if (!scene)
+      send_refusal(importer->GetErrorString(), sink);
+    else {
+      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts);
+      if (mesh)
+        send_mesh(mesh.value(), sink);
+      else
+        send_refusal(mesh.failure().explanation, sink);
+    }
+  } catch (const std::bad_alloc &) {
+    send_refusal(memory_text, sink);
+  } catch (...) {
+    send_refusal("the importer failed", sink);
+  }
+  _exit(0);
+}
+
+// ---- the parent ----
+
+long resident_bytes(pid_t pid)
+{
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long pages_total = 0, pages_resident = 0;
+  statm >> pages_total >> pages_resident;
+  return pages_resident * sysconf(_SC_PAGESIZE);
+}
+
+// What stopped the child before its answer was complete.
+enum class stop { none, time, memory };
+
+class child_reader {
+public:
+  child_reader(int fd, pid_t pid, const import_limits &limits)
+      : fd_(fd), pid_(pid), limits_(limits), start_(clock_type::now()),
+        deadline_(start_
+                  + std::chrono::duration_cast<clock_type::duration>(
+                      std::chrono::duration<double>(limits.seconds)))
+  {
+  }
+
+  xyzio::status fill(void *bytes, std::size_t size)
+  {
+    char *p = static_cast<char *>(bytes);
+    while (size > 0) {
+      if (xyzio::status s = wait_readable())
+        return s;
+      ssize_t n = read(fd_, p, size);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return refusal("", "the import ended without an answer");
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+  }
+
+  stop stopped() const { return stopped_; }
+
+private:
+  xyzio::status wait_readable()
+  {
+    for (;;) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - clock_type::now());
+      if (left.count() <= 0)
+        return end(stop::time);
+      int wait_ms = static_cast<int>(std::min<long long>(left.count(), XYZKIT_POLL_RSS ? 20 : 250));
+      struct pollfd p = { fd_, POLLIN, 0 };
+      int r = poll(&p, 1, wait_ms);
+      if (r < 0 && errno != EINTR)
+        return refusal("", std::string("cannot wait for the import: ") + std::strerror(errno));
+      if (XYZKIT_POLL_RSS
+          && static_cast<std::uint64_t>(resident_bytes(pid_)) > limits_.memory_bytes)
+        return end(stop::memory);
+      if (r > 0)
+        return std::nullopt;
+      if (limits_.waiting)
+        limits_.waiting(std::chrono::duration<double>(clock_type::now() - start_).count());
+    }
+  }
+
+  xyzio::error end(stop why)
+  {
+    stopped_ = why;
+    kill(pid_, SIGKILL);
+    return refusal("", "stopped");
+  }
+
+  int fd_;
+  pid_t pid_;
+  import_limits limits_;
+  clock_type::time_point start_;
+  clock_type::time_point deadline_;
+  stop stopped_ = stop::none;
+};
+
+// Why a child that ended as it did gave no answer, when its end tells.
+std::optional<std::string> exit_reason(int wait_status, stop stopped, const import_limits &limits)
+{
+  if (stopped == stop::time)
+    return "the import took longer than the limit of " + seconds_text(limits.seconds);
+  if (stopped == stop::memory)
+    return "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
+  if (WIFSIGNALED(wait_status))
+    return "the importer crashed (signal " + std::to_string(WTERMSIG(wait_status)) + ", "
+           + strsignal(WTERMSIG(wait_status)) + ")";
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0)
+    return "the importer failed (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
+  return std::nullopt;
+}
+
+xyzio::status check_readable(const std::string &path)
+{
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return refusal(path, std::strerror(errno));
+  struct stat st;
+  bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  if (folder)
+    return refusal(path, std::strerror(EISDIR));
+  return std::nullopt;
+}
+
+} // namespace
+
+bool assimp_reads(const std::string &path)
+{
+  std::string ext = extension_of(path);
+  return !ext.empty() && Assimp::Importer().IsExtensionSupported(ext);
+}
+
+const char *memory_limit_method()
+{
+  return XYZKIT_POLL_RSS ? "the resident size, polled" : "the address space (RLIMIT_AS)";
+}
+
+xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits)
+{
+  if (xyzio::status s = check_readable(path))
+    return *s;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return refusal(path, std::string("cannot start the import: ") + std::strerror(errno));
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(fds[0]);
+    close(fds[1]);
+    return refusal(path, std::string("cannot start the import: ") + std::strerror(e));
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    run_child(fds[1], path, limits);
+  }
+  close(fds[1]);
+  child_reader reader(fds[0], pid, limits);
+  byte_source source = [&reader](void *b, std::size_t n) { return reader.fill(b, n); };
+  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts);
+  bool killed = false;
+  if (!mesh && reader.stopped() == stop::none) {
+    // An answer that does not read: nothing more is wanted.
+    killed = kill(pid, SIGKILL) == 0;
+  }
+  close(fds[0]);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  std::optional<std::string> reason = exit_reason(wait_status, reader.stopped(), limits);
+  if (reader.stopped() != stop::none || (reason && !killed))
+    return refusal(path, reason ? *reason : "the import did not end");
+  if (!mesh)
+    return refusal(path, mesh.failure().explanation);
+  return mesh;
+}
+
+xyzio::result<mesh_data> import_here(const std::string &path, const count_limits &limits)
+{
+  if (xyzio::status s = check_readable(path))
+    return *s;
+  Assimp::Importer importer;
+  const aiScene *scene = importer.ReadFile(path, 0);
+  if (!scene)
+    return refusal(path, importer.GetErrorString());
+  xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits);
+  if (!mesh)
+    return refusal(path, mesh.failure().explanation);
+  return mesh;
+}
+
+} // namespace xyzkit

@@ -1,0 +1,47 @@
+// Reading a model through assimp, isolated: a child process imports the
+// file and sends the set back through a pipe (mesh_wire.hpp), under a
+// time limit and a memory limit, so a model that crashes, hangs or
+// exhausts the importer ends as a refusal and never harms the caller.
+//
+// The memory limit is the child's address space (RLIMIT_AS), except in a
+// build with AddressSanitizer, whose shadow memory needs a huge address
+// space: there the parent polls the child's resident size every 20 ms
+// and ends it when it passes the limit.
+#ifndef XYZKIT_MESH_IMPORT_HPP
+#define XYZKIT_MESH_IMPORT_HPP
+
+#include "mesh_data.hpp"
+#include "mesh_scene.hpp"
+#include "xyzio_error.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace xyzkit {
+
+struct import_limits {
+  double seconds = 60;
+  std::uint64_t memory_bytes = std::uint64_t{ 4 } << 30;
+  count_limits counts;
+  // Called about four times a second while the child works, with the
+  // seconds since it started (for a progress line).
+  std::function<void(double seconds)> waiting;
+};
+
+// Whether assimp reads files with the extension of path (".obj").
+bool assimp_reads(const std::string &path);
+
+// "the address space (RLIMIT_AS)" or "the resident size, polled".
+const char *memory_limit_method();
+
+// The set of the model at path; refusals name path.
+xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits);
+
+// The import as the child runs it, in this process (for the benchmark and
+// the tests of the conversion alone).
+xyzio::result<mesh_data> import_here(const std::string &path, const count_limits &limits);
+
+} // namespace xyzkit
+
+#endif

@@ -1,0 +1,40 @@
+// Between an assimp scene and the neutral set.
+//
+// scene_to_mesh takes every mesh instance the node tree reaches, with the
+// node transforms applied, joins points at the same position (-0 and 0
+// alike) across all of them, keeps polygons as polygons, one-point
+// primitives as points and two-point primitives as polylines, joining
+// consecutive segments of a mesh that share an end.  Normals, colours and
+// texture coordinates are dropped and counted.
+//
+// mesh_to_scene builds the scene the exporters take: one mesh holding the
+// faces, then each polyline as its segments, or one-point primitives when
+// there are neither.
+#ifndef XYZKIT_MESH_SCENE_HPP
+#define XYZKIT_MESH_SCENE_HPP
+
+#include "mesh_data.hpp"
+#include "xyzio_error.hpp"
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+struct aiScene;
+
+namespace xyzkit {
+
+// The largest number of points, and of references, a set may hold.
+struct count_limits {
+  std::int64_t points = INT_MAX;
+  std::int64_t references = INT_MAX;
+};
+
+// Errors are refusals (mesh_data.hpp) naming no file.
+xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits = {});
+
+std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh);
+
+} // namespace xyzkit
+
+#endif

@@ -1,0 +1,151 @@
+#include "mesh_wire.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace xyzkit {
+namespace {
+
+constexpr std::uint32_t magic = 0x4B5A5958; // "XYZK"
+constexpr std::uint32_t kind_mesh = 1;
+constexpr std::uint32_t kind_refusal = 2;
+constexpr std::size_t reason_max = 4096;
+
+struct header {
+  std::uint32_t magic;
+  std::uint32_t kind;
+  std::int64_t counts[7];
+  std::int64_t sizes[5]; // points, faces, face references, lines, line references
+};
+
+void pack_counts(const import_counts &c, std::int64_t out[7])
+{
+  const std::int64_t v[7] = { c.meshes,       c.vertices,     c.segments,      c.point_primitives,
+                              c.with_normals, c.with_colours, c.with_texcoords };
+  std::copy(v, v + 7, out);
+}
+
+import_counts unpack_counts(const std::int64_t v[7])
+{
+  return import_counts{ v[0], v[1], v[2], v[3], v[4], v[5], v[6] };
+}
+
+template <typename T>
+bool send_array(const std::vector<T> &a, const byte_sink &sink)
+{
+  return a.empty() || sink(a.data(), a.size() * sizeof(T));
+}
+
+xyzio::error malformed(const std::string &what)
+{
+  return refusal("", "the import sent a malformed answer (" + what + ")");
+}
+
+// Reads n items in steps, so a size that was lied about costs no more
+// memory than the bytes that really came.
+template <typename T>
+xyzio::status receive_array(const byte_source &source, std::int64_t n, std::vector<T> &out)
+{
+  constexpr std::size_t step = (std::size_t{ 1 } << 22) / sizeof(T);
+  out.clear();
+  std::size_t total = static_cast<std::size_t>(n);
+  while (out.size() < total) {
+    std::size_t at = out.size();
+    std::size_t more = std::min(step, total - at);
+    if (out.capacity() < at + more)
+      out.reserve(std::max(at + more, std::min(total, 2 * out.capacity())));
+    out.resize(at + more);
+    if (xyzio::status s = source(out.data() + at, more * sizeof(T)))
+      return s;
+  }
+  return std::nullopt;
+}
+
+xyzio::status check_list(const xyzio::index_list &list, int min_size, int point_num,
+                         const char *what)
+{
+  if (list.pointer.empty() || list.pointer[0] != 0
+      || list.pointer.back() != static_cast<int>(list.data.size()))
+    return malformed(std::string(what) + " offsets");
+  for (std::size_t k = 1; k < list.pointer.size(); k++)
+    if (list.pointer[k] - list.pointer[k - 1] < min_size)
+      return malformed(std::string(what) + " offsets");
+  for (int r : list.data)
+    if (r < 0 || r >= point_num)
+      return malformed(std::string(what) + " references");
+  return std::nullopt;
+}
+
+} // namespace
+
+bool send_mesh(const mesh_data &mesh, const byte_sink &sink)
+{
+  header h{};
+  h.magic = magic;
+  h.kind = kind_mesh;
+  pack_counts(mesh.counts, h.counts);
+  h.sizes[0] = static_cast<std::int64_t>(mesh.points.xyz.size() / 3);
+  h.sizes[1] = mesh.faces.count();
+  h.sizes[2] = static_cast<std::int64_t>(mesh.faces.data.size());
+  h.sizes[3] = mesh.lines.count();
+  h.sizes[4] = static_cast<std::int64_t>(mesh.lines.data.size());
+  return sink(&h, sizeof h) && send_array(mesh.points.xyz, sink)
+         && send_array(mesh.faces.pointer, sink) && send_array(mesh.faces.data, sink)
+         && send_array(mesh.lines.pointer, sink) && send_array(mesh.lines.data, sink);
+}
+
+bool send_refusal(std::string_view reason, const byte_sink &sink)
+{
+  header h{};
+  h.magic = magic;
+  h.kind = kind_refusal;
+  h.sizes[0] = static_cast<std::int64_t>(std::min(reason.size(), reason_max));
+  return sink(&h, sizeof h) && sink(reason.data(), static_cast<std::size_t>(h.sizes[0]));
+}
+
+xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits)
+{
+  header h;
+  if (xyzio::status s = source(&h, sizeof h))
+    return *s;
+  if (h.magic != magic)
+    return malformed("header");
+  if (h.kind == kind_refusal) {
+    if (h.sizes[0] < 0 || h.sizes[0] > static_cast<std::int64_t>(reason_max))
+      return malformed("reason");
+    std::string reason(static_cast<std::size_t>(h.sizes[0]), '\0');
+    if (xyzio::status s = source(reason.data(), reason.size()))
+      return *s;
+    return refusal("", reason);
+  }
+  if (h.kind != kind_mesh)
+    return malformed("header");
+  const std::int64_t *n = h.sizes;
+  if (n[0] < 1 || n[0] > limits.points || n[1] < 0 || n[3] < 0 || n[2] < 0 || n[4] < 0
+      || n[1] > limits.references || n[3] > limits.references || n[2] + n[4] > limits.references)
+    return malformed("sizes");
+
+  mesh_data mesh;
+  mesh.floats = true;
+  mesh.counts = unpack_counts(h.counts);
+  xyzio::status s = receive_array(source, 3 * n[0], mesh.points.xyz);
+  if (!s)
+    s = receive_array(source, n[1] + 1, mesh.faces.pointer);
+  if (!s)
+    s = receive_array(source, n[2], mesh.faces.data);
+  if (!s)
+    s = receive_array(source, n[3] + 1, mesh.lines.pointer);
+  if (!s)
+    s = receive_array(source, n[4], mesh.lines.data);
+  if (!s)
+    s = check_list(mesh.faces, 3, static_cast<int>(n[0]), "face");
+  if (!s)
+    s = check_list(mesh.lines, 2, static_cast<int>(n[0]), "line");
+  if (s)
+    return *s;
+  return mesh;
+}
+
+} // namespace xyzkit

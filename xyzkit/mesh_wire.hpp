@@ -1,0 +1,36 @@
+// The set as bytes, for the import child to send it to its parent: a
+// header with the counts, then the arrays as they are in memory.  The
+// reading side trusts nothing: every size is checked against the limits
+// before anything is allocated for it, arrays grow as their bytes arrive,
+// and the index lists must fit the points.
+#ifndef XYZKIT_MESH_WIRE_HPP
+#define XYZKIT_MESH_WIRE_HPP
+
+#include "mesh_data.hpp"
+#include "mesh_scene.hpp"
+#include "xyzio_error.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace xyzkit {
+
+// Writes all of bytes, or fails.
+using byte_sink = std::function<bool(const void *bytes, std::size_t size)>;
+// Fills exactly size bytes, or fails (the error says why: end of data, a
+// time-out).
+using byte_source = std::function<xyzio::status(void *bytes, std::size_t size)>;
+
+bool send_mesh(const mesh_data &mesh, const byte_sink &sink);
+// The reason is cut to 4096 bytes.
+bool send_refusal(std::string_view reason, const byte_sink &sink);
+
+// The set sent, or the refusal sent (naming no file), or what was wrong
+// with the bytes.
+xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits);
+
+} // namespace xyzkit
+
+#endif

@@ -1,0 +1,42 @@
+#include "private_folder.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
+namespace xyzkit {
+
+private_folder::~private_folder()
+{
+  if (path_.empty())
+    return;
+  for (const std::string &name : files())
+    unlink((path_ + "/" + name).c_str());
+  rmdir(path_.c_str());
+}
+
+bool private_folder::make(const std::string &parent, const std::string &name)
+{
+  std::string pattern = parent + "/" + name + "XXXXXX";
+  std::vector<char> text(pattern.begin(), pattern.end());
+  text.push_back('\0');
+  if (!mkdtemp(text.data()))
+    return false;
+  path_ = text.data();
+  return true;
+}
+
+std::vector<std::string> private_folder::files() const
+{
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(path_.c_str())) {
+    while (dirent *entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+} // namespace xyzkit

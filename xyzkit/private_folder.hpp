@@ -1,0 +1,32 @@
+// A folder of our own, made with a name no one else can take (mkdtemp),
+// and removed with whatever is left in it when the owner goes.
+#ifndef XYZKIT_PRIVATE_FOLDER_HPP
+#define XYZKIT_PRIVATE_FOLDER_HPP
+
+#include <string>
+#include <vector>
+
+namespace xyzkit {
+
+class private_folder {
+public:
+  private_folder() = default;
+  private_folder(const private_folder &) = delete;
+  private_folder &operator=(const private_folder &) = delete;
+  ~private_folder();
+
+  // Makes PARENT/NAMEXXXXXX; false (errno set) when it cannot.
+  bool make(const std::string &parent, const std::string &name);
+
+  const std::string &path() const { return path_; }
+
+  // The names of the files in it.
+  std::vector<std::string> files() const;
+
+private:
+  std::string path_;
+};
+
+} // namespace xyzkit
+
+#endif

@@ -1,0 +1,193 @@
+#include "view_command.hpp"
+
+#include "convert_command.hpp"
+#include "mesh_export.hpp"
+#include "private_folder.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool is_executable(const std::string &path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool exists(const std::string &path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string folder_of_self()
+{
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0)
+    return "";
+  std::string self(path, static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/'));
+}
+
+// The base name of FILE without its extension: the name the viewer's
+// window shows.
+std::string shown_name(const std::string &file)
+{
+  std::string prefix = xyzkit::set_prefix(file);
+  std::size_t slash = prefix.rfind('/');
+  std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0 && !xyzkit::is_our_set(file))
+    base.erase(dot);
+  return base.empty() ? "model" : base;
+}
+
+const char *program_for(viewer_choice choice, const std::string &prefix)
+{
+  if (choice == viewer_choice::faces)
+    return "meshspin";
+  if (choice == viewer_choice::lines)
+    return "wirespin";
+  return !exists(prefix + ".xyzf") && exists(prefix + ".xyzl") ? "wirespin" : "meshspin";
+}
+
+// While the viewer runs, an interrupt, quit, termination or hang-up is
+// passed on to it rather than ending xyzkit, so that the folder is still
+// removed when the viewer has gone.  (Ctrl-C reaches the viewer itself
+// too, as it is in our process group.)
+volatile sig_atomic_t viewer_pid = 0;
+
+void pass_on(int signal_number)
+{
+  if (viewer_pid > 0)
+    kill(viewer_pid, signal_number);
+}
+
+class signals_while_waiting {
+public:
+  signals_while_waiting()
+  {
+    struct sigaction forward = {};
+    forward.sa_handler = pass_on;
+    sigemptyset(&forward.sa_mask);
+    for (int k = 0; k < count; k++)
+      sigaction(numbers[k], &forward, &saved_[k]);
+  }
+  signals_while_waiting(const signals_while_waiting &) = delete;
+  signals_while_waiting &operator=(const signals_while_waiting &) = delete;
+  ~signals_while_waiting()
+  {
+    for (int k = 0; k < count; k++)
+      sigaction(numbers[k], &saved_[k], nullptr);
+  }
+
+  static constexpr int count = 4;
+  static constexpr int numbers[count] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
+
+private:
+  struct sigaction saved_[count];
+};
+
+int run_viewer(const std::string &program, const std::string &prefix)
+{
+  signals_while_waiting waiting;
+  // Held back until the viewer's pid is known, so that none is lost.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int number : signals_while_waiting::numbers)
+    sigaddset(&held, number);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  pid_t pid = fork();
+  if (pid < 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    std::cerr << "xyzkit: cannot start " << program << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  if (pid == 0) {
+    for (int number : signals_while_waiting::numbers)
+      signal(number, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    execl(program.c_str(), program.c_str(), prefix.c_str(), static_cast<char *>(nullptr));
+    std::fprintf(stderr, "xyzkit: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    _exit(127);
+  }
+  viewer_pid = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  viewer_pid = 0;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+const char *temporary_parent()
+{
+  const char *folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
+} // namespace
+
+std::string viewer_beside(const std::string &program)
+{
+  const std::string self = folder_of_self();
+  for (const std::string &path : { self + "/" + program, self + "/../" + program + "/" + program })
+    if (is_executable(path))
+      return path;
+  return "";
+}
+
+int run_view(const std::string &file, viewer_choice choice, const xyzkit::convert_options &options)
+{
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::cerr << "xyzkit: cannot view " << file
+              << ": there is no display (DISPLAY is not set); xyzkit render draws the "
+                 "viewer's picture into a PNG or GIF file without one\n";
+    return 1;
+  }
+  xyzkit::private_folder folder;
+  if (!folder.make(temporary_parent(), "xyzkit-view-")) {
+    std::cerr << "xyzkit: cannot view " << file << ": cannot make a folder in "
+              << temporary_parent() << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  const std::string prefix = folder.path() + "/" + shown_name(file);
+  if (int status = run_convert(file, prefix, options))
+    return status;
+  const char *program = program_for(choice, prefix);
+  const std::string path = viewer_beside(program);
+  if (path.empty()) {
+    std::cerr << "xyzkit: cannot view " << file << ": there is no " << program
+              << " beside xyzkit in " << folder_of_self() << "\n";
+    return 1;
+  }
+  return run_viewer(path, prefix);
+}
+
+subcommand add_view_command(CLI::App &app)
+{
+  auto options = std::make_shared<xyzkit::convert_options>();
+  auto file = std::make_shared<std::string>();
+  auto choice = std::make_shared<viewer_choice>(viewer_choice::by_files);
+  CLI::App *view = app.add_subcommand(
+      "view", "Show any file convert reads in the viewer: meshspin, or wirespin for lines "
+              "without faces");
+  view->add_option("FILE", *file, "The file to show, or the PREFIX of our data set")->required();
+  CLI::Option *faces = view->add_flag_callback(
+      "--faces", [choice] { *choice = viewer_choice::faces; }, "Show the faces, in meshspin");
+  view->add_flag_callback(
+          "--lines", [choice] { *choice = viewer_choice::lines; }, "Show the lines, in wirespin")
+      ->excludes(faces);
+  add_reading_options(*view, options);
+  return subcommand{ view, [=] { return run_view(*file, *choice, *options); } };
+}
