@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace xyzio {
@@ -70,6 +71,21 @@ decimal nearest_decimal(double v, int k)
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, k - 1);
   return parse_scientific(buf, r.ptr);
+}
+
+// The nearest k-digit decimals of v and of its two neighbours, where they
+// differ in exponent: next to a power of ten the digits on its other side
+// ("999..." below "100...") can only be reached from a neighbour.
+int nearest_decimals(double v, int k, decimal out[3])
+{
+  int n = 0;
+  out[n++] = nearest_decimal(v, k);
+  for (double side : { 0.0, std::numeric_limits<double>::infinity() }) {
+    decimal d = nearest_decimal(std::nextafter(v, side), k);
+    if (d.q != out[0].q)
+      out[n++] = d;
+  }
+  return n;
 }
 
 // ---------------------------------------------------------------- layouts
@@ -317,6 +333,7 @@ void keep(best_text &best, const spelt &s)
 struct digit_range {
   digits_t lo;
   digits_t hi;
+  digits_t nearest;
   int k;
   int q;
 };
@@ -329,10 +346,10 @@ bool same_length(digits_t m, int k)
   return m > 0 && digit_count(m) == k;
 }
 
-digit_range correct_range(double v, int k)
+digit_range correct_range(double v, const decimal &d)
 {
-  const decimal d = nearest_decimal(v, k);
-  digit_range r = { d.m, d.m, d.k, d.q };
+  const int k = d.k;
+  digit_range r = { d.m, d.m, d.m, d.k, d.q };
   if (correctly_rounded(d.m, d.q) != v) {
     r.hi = r.lo - 1; // empty
     return r;
@@ -346,26 +363,24 @@ digit_range correct_range(double v, int k)
   return r;
 }
 
-// In one layout, a decimal of the range that s_to_r8 reads as the value.
+// In one layout, a decimal of the range that s_to_r8 reads as the value,
+// trying the nearest first and then outwards (its readings need not grow
+// with the digits: it rounds on the way).
 bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
 {
-  spelt lo = spell(l, r.lo, r.k, r.q);
-  int c = t.compare(lo);
-  if (c >= 0) {
-    if (c == 0)
-      keep(best, lo);
-    return c == 0;
-  }
-  spelt hi = spell(l, r.hi, r.k, r.q);
-  if (t.compare(hi) < 0)
-    return false;
-  for (digits_t m = r.lo + 1; m <= r.hi; m++) {
-    spelt s = spell(l, m, r.k, r.q);
-    c = t.compare(s);
-    if (c == 0)
-      keep(best, s);
-    if (c >= 0)
-      return c == 0;
+  for (digits_t step = 0; r.nearest - step >= r.lo || r.nearest + step <= r.hi; step++) {
+    for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
+      digits_t m = side == 0 ? r.nearest - step : r.nearest + step;
+      if (m < r.lo || m > r.hi)
+        continue;
+      spelt s = spell(l, m, r.k, r.q);
+      if (t.compare(s) == 0) {
+        keep(best, s);
+        return true;
+      }
+    }
+    if (step > r.nearest)
+      break;
   }
   return false;
 }
@@ -407,13 +422,17 @@ void search_both(double v, int first_k, best_text &best)
 {
   const target t = { v, false };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    digit_range r = correct_range(v, k);
-    if (r.hi < r.lo)
-      continue;
-    layout_list list = layouts_of(r.k, r.q);
-    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-      if (find_in_range(t, list.items[li], r, best))
-        break;
+    decimal starts[3];
+    int n = nearest_decimals(v, k, starts);
+    for (int i = 0; i < n; i++) {
+      digit_range r = correct_range(v, starts[i]);
+      if (r.hi < r.lo)
+        continue;
+      layout_list list = layouts_of(r.k, r.q);
+      for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+        if (find_in_range(t, list.items[li], r, best))
+          break;
+    }
   }
 }
 
@@ -428,11 +447,17 @@ std::uint64_t ulps_apart(double a, double b)
 
 // s_to_r8 is off by a few units in the last place at most; a decimal
 // further from v than this cannot be read as v.
-// A float's half unit is 2^28 of a double's.
+// How far, in units of a double's last place, a decimal may lie from the
+// value and still be read as it: s_to_r8's own error, plus for a float the
+// float's unit (2^29 of a double's for a normal float, more below).
 std::uint64_t reach(const target &t)
 {
   const std::uint64_t own_error_bound = 32;
-  return t.as_float ? (std::uint64_t{ 1 } << 28) + own_error_bound : own_error_bound;
+  if (!t.as_float)
+    return own_error_bound;
+  const float f = static_cast<float>(t.value);
+  const double next = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return ulps_apart(next, t.value) + own_error_bound;
 }
 
 // The shortest text that s_to_r8 reads as the value, whatever a correctly
@@ -441,13 +466,17 @@ std::uint64_t reach(const target &t)
 void search_own(const target &t, int first_k, int last_k, best_text &best)
 {
   for (int k = first_k; k <= last_k && best.beats(k); k++) {
-    const decimal d = nearest_decimal(t.value, k);
-    if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > reach(t))
-      continue;
-    layout_list list = layouts_of(d.k, d.q);
-    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-      if (walk_to(t, list.items[li], d, best))
-        break;
+    decimal starts[3];
+    int n = nearest_decimals(t.value, k, starts);
+    for (int i = 0; i < n; i++) {
+      const decimal &d = starts[i];
+      if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > reach(t))
+        continue;
+      layout_list list = layouts_of(d.k, d.q);
+      for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+        if (walk_to(t, list.items[li], d, best))
+          break;
+    }
   }
 }
 
@@ -478,7 +507,11 @@ char *put_zero(bool negative, char *out)
 template <typename T>
 char *put_round_trip(char *out, T v)
 {
-  return std::to_chars(out, out + body_max, v, std::chars_format::scientific).ptr;
+  const decimal d = shortest_decimal(v);
+  char digits[40];
+  put_digits(digits, d.m);
+  layout l = { shape::exponent, 1, 0, d.q + d.k - 1, 0 };
+  return put_layout(out, l, digits, d.k, d.q);
 }
 
 char *format_magnitude(double v, char *out)
