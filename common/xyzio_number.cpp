@@ -81,8 +81,10 @@ int nearest_decimals(double v, int k, decimal out[3])
   int n = 0;
   out[n++] = nearest_decimal(v, k);
   for (double side : { 0.0, std::numeric_limits<double>::infinity() }) {
+    // The neighbour of the smallest subnormal towards zero is zero, which
+    // has no digits to offer.
     decimal d = nearest_decimal(std::nextafter(v, side), k);
-    if (d.q != out[0].q)
+    if (d.q != out[0].q && d.m != 0)
       out[n++] = d;
   }
   return n;
@@ -118,6 +120,8 @@ int fixed_len(int k, int q)
 // The digits of m, most significant first.
 char *put_digits(char *out, digits_t m)
 {
+  if (m <= std::numeric_limits<std::uint64_t>::max())
+    return std::to_chars(out, out + 24, static_cast<std::uint64_t>(m)).ptr;
   char reversed[40];
   int n = 0;
   do {
@@ -328,8 +332,9 @@ void keep(best_text &best, const spelt &s)
   best.len = s.len;
 }
 
-// The k-digit decimals from lo to hi that a correctly rounded reader takes
-// to the value: the only ones a text for both readers can use.
+// The k-digit decimals from lo to hi, among them all that a correctly
+// rounded reader takes to the value: the only ones a text for both readers
+// can use.
 struct digit_range {
   digits_t lo;
   digits_t hi;
@@ -346,20 +351,22 @@ bool same_length(digits_t m, int k)
   return m > 0 && digit_count(m) == k;
 }
 
+// The k-digit decimals that can lie within half a unit in the last place
+// of v, around the nearest one: a few more than can, never fewer.
 digit_range correct_range(double v, const decimal &d)
 {
-  const int k = d.k;
-  digit_range r = { d.m, d.m, d.m, d.k, d.q };
-  if (correctly_rounded(d.m, d.q) != v) {
-    r.hi = r.lo - 1; // empty
-    return r;
-  }
-  for (int i = 0;
-       i < walk_limit && same_length(r.lo - 1, k) && correctly_rounded(r.lo - 1, d.q) == v; i++)
-    r.lo--;
-  for (int i = 0;
-       i < walk_limit && same_length(r.hi + 1, k) && correctly_rounded(r.hi + 1, d.q) == v; i++)
-    r.hi++;
+  const double unit = std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
+  const double steps = std::pow(10.0, std::log10(unit) - d.q) / 2 + 1;
+  const digits_t reach = steps < walk_limit ? static_cast<digits_t>(steps) : walk_limit;
+  digits_t lowest = 1; // the least and the greatest k-digit numbers
+  for (int i = 1; i < d.k; i++)
+    lowest *= 10;
+  const digits_t highest = 10 * lowest - 1;
+  digit_range r = { d.m - reach, d.m + reach, d.m, d.k, d.q };
+  if (d.m < lowest + reach)
+    r.lo = lowest;
+  if (r.hi > highest)
+    r.hi = highest;
   return r;
 }
 
@@ -374,7 +381,7 @@ bool find_in_range(const target &t, const layout &l, const digit_range &r, best_
       if (m < r.lo || m > r.hi)
         continue;
       spelt s = spell(l, m, r.k, r.q);
-      if (t.compare(s) == 0) {
+      if (t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value) {
         keep(best, s);
         return true;
       }
@@ -426,8 +433,6 @@ void search_both(double v, int first_k, best_text &best)
     int n = nearest_decimals(v, k, starts);
     for (int i = 0; i < n; i++) {
       digit_range r = correct_range(v, starts[i]);
-      if (r.hi < r.lo)
-        continue;
       layout_list list = layouts_of(r.k, r.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
         if (find_in_range(t, list.items[li], r, best))
