@@ -406,41 +406,81 @@ static void table_load(const std::string &folder)
 
 static volatile double scan_sink;
 
-// Values per second of a scanner over a set of typical lines.
-template <typename T, bool (*scan)(std::string_view, int, T[])>
-static double table_rate(const char *const lines[], int line_count, int n)
+// Typical lines, their lengths known before the clock starts, as the
+// reader knows them from the line it found.
+static const std::string_view point_lines[] = {
+  "-0.249739325  0.500449481  1.02830760E+01",
+  "-2.22170970e-01  0.499682291  10.621926",
+  "6.99186732  -3.05912438  -0.0123881537",
+  "  1.5, 2.25; -3.125e2",
+};
+static const std::string_view face_lines[] = {
+  "1 2 3",
+  "409 808 809",
+  "998752 1000002 999999",
+  "  17   4  123456",
+};
+const int scan_line_count = 4;
+
+// Values per second of one line step over the lines, 3 values a line.
+template <typename T, typename Scan>
+static double table_rate(const std::string_view lines[], Scan scan)
 {
   const int rounds = 200000;
   double t = bench_best([&] {
     T values[3];
     for (int round = 0; round < rounds; round++)
-      for (int k = 0; k < line_count; k++) {
-        scan(lines[k], n, values);
+      for (int k = 0; k < scan_line_count; k++) {
+        scan(lines[k], values);
         scan_sink = static_cast<double>(values[0]);
       }
   });
-  return static_cast<double>(rounds) * line_count * n / t;
+  return static_cast<double>(rounds) * scan_line_count * 3 / t;
 }
 
+// The face lines are all plain, so the data pass of the index reader
+// takes s_to_i4vec_plain on every one of them; the figure would be the
+// wrong one otherwise.
+static void check_face_lines_plain()
+{
+  for (std::string_view line : face_lines) {
+    int values[3];
+    if (s_to_i4vec_plain(line, 3, values) != 3) {
+      std::fprintf(stderr, "load_speed: \"%.*s\" is not a plain line of 3 integers\n",
+                   static_cast<int>(line.size()), line.data());
+      std::exit(1);
+    }
+  }
+}
+
+static void table_rate_row(const char *label, double rate)
+{
+  std::printf("  %-58s %7.1f\n", label, rate / 1e6);
+}
+
+// Each figure is the step the reader itself runs on such lines.
 static void table_scanners()
 {
-  static const char *const point_lines[] = {
-    "-0.249739325  0.500449481  1.02830760E+01",
-    "-2.22170970e-01  0.499682291  10.621926",
-    "6.99186732  -3.05912438  -0.0123881537",
-    "  1.5, 2.25; -3.125e2",
-  };
-  static const char *const face_lines[] = {
-    "1 2 3",
-    "409 808 809",
-    "998752 1000002 999999",
-    "  17   4  123456",
-  };
-  std::printf("\nScanners alone, million values per second\n");
-  std::printf("  s_to_r8vec, 3 reals a line:    %7.1f\n",
-              table_rate<double, s_to_r8vec>(point_lines, 4, 3) / 1e6);
-  std::printf("  s_to_i4vec, 3 integers a line: %7.1f\n",
-              table_rate<int, s_to_i4vec>(face_lines, 4, 3) / 1e6);
+  check_face_lines_plain();
+  std::printf("\nScanners alone, million values per second (3 values a line, lengths known)\n");
+  table_rate_row("points, data pass: s_to_r8vec",
+                 table_rate<double>(point_lines, [](std::string_view s, double v[]) {
+                   return s_to_r8vec(s, 3, v);
+                 }));
+  table_rate_row("faces, counting pass: s_word_count",
+                 table_rate<int>(face_lines, [](std::string_view s, int v[]) {
+                   return v[0] = s_word_count(s);
+                 }));
+  table_rate_row("faces, data pass on plain lines: s_to_i4vec_plain",
+                 table_rate<int>(face_lines, [](std::string_view s, int v[]) {
+                   return s_to_i4vec_plain(s, 3, v);
+                 }));
+  table_rate_row("faces, data pass on other lines: s_word_count + s_to_i4vec",
+                 table_rate<int>(face_lines, [](std::string_view s, int v[]) {
+                   return s_to_i4vec(s, s_word_count(s), v);
+                 }));
+  std::printf("  (the face lines are plain: the reader takes the plain step on them, the\n"
+              "  last figure is the step it falls back to on a line with a tab, a sign, ...)\n");
 }
 
 static void table_long_line(const std::string &folder)

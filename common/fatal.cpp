@@ -11,3 +11,8 @@ void fatal(const char *title, const std::string &explanation)
   fatal_exit(1);
   std::exit(1); // fatal_exit must not return; never come back if it does
 }
+
+void fatal(const xyzio::error &failure)
+{
+  fatal(failure.title.c_str(), failure.explanation);
+}

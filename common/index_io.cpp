@@ -1,5 +1,6 @@
 #include "index_io.hpp"
 
+#include "fatal.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
 
@@ -22,58 +23,134 @@ const index_format xyzl_format = {
   "  Number of line items = ",
 };
 
-void index_header_read(const index_format &format, std::string input_filename, int &item_num,
-                       int &data_num)
+namespace xyzio {
+
+static const index_format &format_of(index_kind kind)
+{
+  return kind == index_kind::faces ? xyzf_format : xyzl_format;
+}
+
+static error item_error(const line_file &input, const std::string &explanation, int item)
+{
+  error failure = line_file_fail(input, explanation);
+  failure.item = item;
+  return failure;
+}
+
+status count_index(const index_format &format, const source &from, int &item_num, int &data_num)
 {
   data_num = 0;
   item_num = 0;
   line_file input;
-  line_file_open(input, format.header_title, input_filename);
+  if (status failure = line_file_open_source(input, format.header_title, from))
+    return failure;
   std::int64_t items = 0;
   std::string_view text;
   while (line_file_next_data(input, text)) {
     items += s_word_count(text);
     if (items > INT_MAX || item_num == INT_MAX)
-      line_file_fail(input, "The input file holds more than 2147483647 entries.");
+      return line_file_fail(input, "The input file holds more than 2147483647 entries.");
     item_num++;
   }
   data_num = static_cast<int>(items);
-  line_file_close(input);
+  return line_file_fault(input);
 }
 
 // Any line in full: its words counted, then scanned as integers into
-// data, which has room for at most room of them.
-static int index_line_read(line_file &input, std::string_view text, int room, int data[])
+// data, which has room for at most room of them.  -1 after an error.
+static int index_line_read(line_file &input, std::string_view text, int room, int data[], int item,
+                           status &failure)
 {
   int n = s_word_count(text);
   // The counting pass sized data; a file that grew since must not overrun
   // it.
-  if (n > room)
-    line_file_fail(input, "The input file changed while it was read.");
-  if (s_to_i4vec(text, n, data))
-    line_file_fail(input, "Error from S_TO_I4VEC.");
+  if (n > room) {
+    failure = item_error(input, "The input file changed while it was read.", item);
+    return -1;
+  }
+  if (s_to_i4vec(text, n, data)) {
+    failure = item_error(input, "Error from S_TO_I4VEC.", item);
+    return -1;
+  }
   return n;
+}
+
+status fill_index(const index_format &format, const source &from, int item_num, int data_num,
+                  int pointer[], int data[])
+{
+  line_file input;
+  if (status failure = line_file_open_source(input, format.data_title, from))
+    return failure;
+  pointer[0] = 0;
+  std::string_view text;
+  for (int item = 0; item < item_num; item++) {
+    if (!line_file_next_data(input, text)) {
+      if (status fault = line_file_fault(input))
+        return fault;
+      return item_error(input, "Unexpected end of information.", item);
+    }
+    int ilo = pointer[item];
+    int n = s_to_i4vec_plain(text, data_num - ilo, data + ilo);
+    if (n < 0) {
+      status failure;
+      n = index_line_read(input, text, data_num - ilo, data + ilo, item, failure);
+      if (failure)
+        return failure;
+    }
+    pointer[item + 1] = ilo + n;
+  }
+  if (pointer[item_num] != data_num)
+    return line_file_fail(input, "The input file changed while it was read.");
+  return line_file_fault(input);
+}
+
+status count_index(index_kind kind, const source &from, int &item_num, int &data_num)
+{
+  return count_index(format_of(kind), from, item_num, data_num);
+}
+
+status fill_index(index_kind kind, const source &from, int item_num, int data_num, int pointer[],
+                  int data[])
+{
+  return fill_index(format_of(kind), from, item_num, data_num, pointer, data);
+}
+
+result<index_list> read_index(index_kind kind, const source &from)
+{
+  int item_num = 0;
+  int data_num = 0;
+  if (status failure = count_index(kind, from, item_num, data_num))
+    return *failure;
+  index_list list;
+  list.pointer.resize(static_cast<std::size_t>(item_num) + 1);
+  list.data.resize(static_cast<std::size_t>(data_num));
+  if (status failure =
+          fill_index(kind, from, item_num, data_num, list.pointer.data(), list.data.data()))
+    return *failure;
+  return list;
+}
+
+result<index_list> read_index(index_kind kind, const std::string &filename)
+{
+  return read_index(kind, file_source(filename));
+}
+
+} // namespace xyzio
+
+void index_header_read(const index_format &format, std::string input_filename, int &item_num,
+                       int &data_num)
+{
+  if (xyzio::status failure =
+          xyzio::count_index(format, xyzio::file_source(input_filename), item_num, data_num))
+    fatal(*failure);
 }
 
 void index_data_read(const index_format &format, std::string input_filename, int item_num,
                      int data_num, int pointer[], int data[])
 {
-  line_file input;
-  line_file_open(input, format.data_title, input_filename);
-  pointer[0] = 0;
-  std::string_view text;
-  for (int item = 0; item < item_num; item++) {
-    if (!line_file_next_data(input, text))
-      line_file_fail(input, "Unexpected end of information.");
-    int ilo = pointer[item];
-    int n = s_to_i4vec_plain(text, data_num - ilo, data + ilo);
-    if (n < 0)
-      n = index_line_read(input, text, data_num - ilo, data + ilo);
-    pointer[item + 1] = ilo + n;
-  }
-  if (pointer[item_num] != data_num)
-    line_file_fail(input, "The input file changed while it was read.");
-  line_file_close(input);
+  if (xyzio::status failure = xyzio::fill_index(format, xyzio::file_source(input_filename),
+                                                item_num, data_num, pointer, data))
+    fatal(*failure);
 }
 
 void index_header_print(const index_format &format, int point_num, int item_num, int data_num)

@@ -9,6 +9,8 @@
 #ifndef COMMON_INDEX_IO_HPP
 #define COMMON_INDEX_IO_HPP
 
+#include "xyzio_read.hpp"
+
 #include <string>
 
 // What one side of the family writes.
@@ -33,6 +35,13 @@ void index_header_read(const index_format &format, std::string input_filename, i
 // items.
 void index_data_read(const index_format &format, std::string input_filename, int item_num,
                      int data_num, int pointer[], int data[]);
+
+namespace xyzio {
+// The passes of the index readers for either side of the family.
+status count_index(const index_format &format, const source &from, int &item_num, int &data_num);
+status fill_index(const index_format &format, const source &from, int item_num, int data_num,
+                  int pointer[], int data[]);
+} // namespace xyzio
 
 void index_header_print(const index_format &format, int point_num, int item_num, int data_num);
 void index_data_print(int item_num, const int pointer[], const int data[]);

@@ -1,11 +1,15 @@
 // Reading a text file one line at a time, for the two-pass readers.
 //
-// The file is read in blocks into one buffer that holds at most the
-// current line and the rest of its block; a line is handed out as a view
-// into that buffer, valid until the next call.  Every failure is fatal and
-// names the reading routine and the file.
+// The file, or a text in memory, is read in blocks into one buffer that
+// holds at most the current line and the rest of its block; a line is
+// handed out as a view into that buffer, valid until the next call.  A
+// failure ends the reading and is handed back as an error value that
+// names the reading routine, the file and the line.
 #ifndef COMMON_LINE_FILE_HPP
 #define COMMON_LINE_FILE_HPP
+
+#include "xyzio_error.hpp"
+#include "xyzio_read.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +17,30 @@
 #include <string>
 #include <string_view>
 
-// An open file and its line buffer.
+// What stopped a reading before the end of the file.
+enum line_fault { line_fault_none, line_fault_too_long, line_fault_no_memory, line_fault_read };
+
+// An open file (or text) and its line buffer; closed when it goes.
 struct line_file {
-  std::FILE *input;
-  const char *title;    // reading routine, for messages: "XYZ_DATA_READ"
-  const char *filename; // exactly as the caller gave it
-  char *buffer;         // capacity bytes, then line_file_slack more
-  std::size_t capacity;
-  std::size_t begin;   // first byte of the next line
-  std::size_t end;     // bytes read so far
-  std::size_t chunk;   // the 64 bytes from here on are looked at
-  std::uint64_t feeds; // bit k: a line feed not yet handed out at chunk + k
-  bool at_eof;
+  std::FILE *input = nullptr; // null when the text is in memory
+  const char *memory = nullptr;
+  std::size_t memory_left = 0;
+  const char *title = "";    // reading routine, for messages: "XYZ_DATA_READ"
+  const char *filename = ""; // exactly as the caller gave it
+  char *buffer = nullptr;    // capacity bytes, then line_file_slack more
+  std::size_t capacity = 0;
+  std::size_t begin = 0;   // first byte of the next line
+  std::size_t end = 0;     // bytes read so far
+  std::size_t chunk = 0;   // the 64 bytes from here on are looked at
+  std::uint64_t feeds = 0; // bit k: a line feed not yet handed out at chunk + k
+  long line = 0;           // lines handed out so far: the number of the last one
+  line_fault fault = line_fault_none;
+  bool at_eof = false;
+
+  line_file() = default;
+  line_file(const line_file &) = delete;
+  line_file &operator=(const line_file &) = delete;
+  ~line_file();
 };
 
 // The buffer reaches this far past its capacity, so that 64 bytes can
@@ -34,28 +50,40 @@ const std::size_t line_file_slack = 64;
 // Kinds of text line shared by the XYZ, XYZF and XYZL formats.
 enum line_kind { line_comment, line_blank, line_data };
 
-// Opens filename in text mode; "Cannot open the input file" is fatal.
+// Opens filename in text mode; the error is "Cannot open the input file".
 // filename must outlive the line_file.
-void line_file_open(line_file &file, const char *title, const std::string &filename);
+xyzio::status line_file_open(line_file &file, const char *title, const std::string &filename);
 
-// The next line without its line feed.  False at the end of the file; a
-// last line without a line feed is never handed out.
+// Reads text in memory as the file name says; name must outlive the
+// line_file, and so must text.
+xyzio::status line_file_open_text(line_file &file, const char *title, const std::string &name,
+                                  std::string_view text);
+
+// The next line without its line feed.  False at the end of the file or
+// on a fault (line_file_fault tells which); a last line without a line
+// feed is never handed out.
 inline bool line_file_next(line_file &file, std::string_view &text);
 
 // The next data line, skipping comment and blank lines.
 inline bool line_file_next_data(line_file &file, std::string_view &text);
 
+// Opens the file or the text in memory that from names.
+xyzio::status line_file_open_source(line_file &file, const char *title, const xyzio::source &from);
+
 void line_file_close(line_file &file);
 
-// Closes the file, then ends the program with the routine's message.
-[[noreturn]] void line_file_fail(line_file &file, const std::string &explanation);
+// The error of the reading routine about the last line handed out.
+xyzio::error line_file_fail(const line_file &file, const std::string &explanation);
+
+// Nothing when the file was read to its end, else the error of its fault.
+xyzio::status line_file_fault(const line_file &file);
 
 // '#' in column 1: comment; nothing but spaces: blank; otherwise data.
 line_kind line_classify(std::string_view text);
 
 // Reads the next block after the unread bytes, all of which are known to
 // hold no line feed, and looks at its first chunk.  False at the end of
-// the file.
+// the file or on a fault.
 bool line_file_fill(line_file &file);
 
 // Bit k set when byte k of the 64 from p on is a line feed.
@@ -88,6 +116,7 @@ inline bool line_file_next(line_file &file, std::string_view &text)
       file.feeds &= file.feeds - 1;
       text = std::string_view(file.buffer + file.begin, feed - file.begin);
       file.begin = feed + 1;
+      file.line++;
       return true;
     }
     file.chunk += 64;

@@ -1,9 +1,9 @@
 #include "viewer_load.hpp"
 
 #include "fatal.hpp"
-#include "numeric.hpp"
 #include "timestamp.hpp"
 #include "xyz_io.hpp"
+#include "xyzio_rules.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -105,33 +105,10 @@ static void viewer_print_bounds(const double xyz_min[], const double xyz_max[],
   std::printf("  Range:   %g  %g  %g\n", xyz_range[0], xyz_range[1], xyz_range[2]);
 }
 
-static void viewer_refuse_flat(const viewer_profile &viewer, const double xyz_range[])
+static void viewer_end_on(const xyzio::status &failure)
 {
-  static const char axis_name[3] = { 'X', 'Y', 'Z' };
-  for (int k = 0; k < 3; k++)
-    if (xyz_range[k] == 0.0)
-      fatal(viewer.name, std::string("The ") + axis_name[k] + " data range is 0.");
-}
-
-// Moves the bounding box's centre to the origin and divides by the
-// largest half-range (times the viewer's factor).
-static void viewer_normalize(const viewer_profile &viewer, int point_num, double xyz[],
-                             const double xyz_min[], const double xyz_max[])
-{
-  const int dim_num = 3;
-  double xyz_center[3] = { 0.0, 0.0, 0.0 };
-  double xyz_scale = 0.0;
-  for (int dim = 0; dim < dim_num; dim++) {
-    xyz_center[dim] = (xyz_min[dim] + xyz_max[dim]) / 2.0;
-    xyz_scale = r8_max(xyz_scale, (xyz_max[dim] - xyz_min[dim]) / 2.0);
-  }
-  xyz_scale = xyz_scale * viewer.scale_factor;
-
-  for (int point = 0; point < point_num; point++)
-    for (int dim = 0; dim < dim_num; dim++) {
-      double &value = xyz[static_cast<std::size_t>(point) * dim_num + dim];
-      value = (value - xyz_center[dim]) / xyz_scale;
-    }
+  if (failure)
+    fatal(*failure);
 }
 
 void viewer_load_points(const viewer_profile &viewer, const std::string &prefix, int &point_num,
@@ -140,8 +117,7 @@ void viewer_load_points(const viewer_profile &viewer, const std::string &prefix,
   std::string xyz_filename = prefix + ".xyz";
   xyz_header_read(xyz_filename, point_num);
   std::printf("\n  The number of points POINT_NUM = %d\n", point_num);
-  if (point_num < 1)
-    fatal(viewer.name, "The point file holds no points.");
+  viewer_end_on(xyzio::check_has_points(point_num, viewer.name));
 
   xyz = viewer_allocate_points(viewer, 3 * static_cast<std::size_t>(point_num));
   xyz_data_read(xyz_filename, point_num, xyz);
@@ -154,45 +130,19 @@ void viewer_load_points(const viewer_profile &viewer, const std::string &prefix,
   for (int k = 0; k < 3; k++)
     xyz_range[k] = xyz_max[k] - xyz_min[k];
   viewer_print_bounds(xyz_min, xyz_max, xyz_range);
-  viewer_refuse_flat(viewer, xyz_range);
-  viewer_normalize(viewer, point_num, xyz, xyz_min, xyz_max);
-}
 
-// References count as 1-based when the smallest is above 0 and the
-// largest is the number of points; the largest is only looked for then.
-static bool viewer_is_one_based(int data_num, const int data[], int point_num)
-{
-  return i4vec_min(data_num, data) > 0 && i4vec_max(data_num, data) == point_num;
-}
-
-// Whether every reference names a point, after making 1-based ones
-// 0-based on the same pass.  One unsigned comparison covers both ends (a
-// negative reference turns huge), so the pass stays cheap.
-template <bool shift_down>
-static bool viewer_check_references(int data_num, int data[], int point_num)
-{
-  const unsigned limit = static_cast<unsigned>(point_num);
-  bool all_inside = true;
-  for (int j = 0; j < data_num; j++) {
-    if (shift_down)
-      data[j] = data[j] - 1;
-    all_inside &= static_cast<unsigned>(data[j]) < limit;
+  xyzio::bounds box{};
+  for (int k = 0; k < 3; k++) {
+    box.min[k] = xyz_min[k];
+    box.max[k] = xyz_max[k];
+    box.range[k] = xyz_range[k];
   }
-  return all_inside;
-}
-
-// Drawing reads xyz at every reference, so one outside the points ends
-// the program here, before any window opens; the items are searched to
-// name the first bad reference.
-static void viewer_refuse_outside(const viewer_profile &viewer, int point_num, int item_num,
-                                  const int pointer[], const int data[])
-{
-  for (int item = 0; item < item_num; item++)
-    for (int j = pointer[item]; j < pointer[item + 1]; j++)
-      if (data[j] < 0 || data[j] >= point_num)
-        fatal(viewer.name, std::string(viewer.item_word) + " " + std::to_string(item)
-                               + " refers to point " + std::to_string(data[j]) + ", outside 0 to "
-                               + std::to_string(point_num - 1) + ".");
+  viewer_end_on(xyzio::check_not_flat(box, viewer.name));
+  xyzio::result<xyzio::normalization> norm =
+      xyzio::find_normalization(point_num, xyz, box, viewer.scale_factor, viewer.name);
+  if (!norm)
+    fatal(norm.failure());
+  viewer_end_on(xyzio::normalize(point_num, xyz, norm.value(), viewer.name));
 }
 
 void viewer_load_index(const viewer_profile &viewer, const std::string &prefix, int point_num,
@@ -208,15 +158,12 @@ void viewer_load_index(const viewer_profile &viewer, const std::string &prefix, 
   data = viewer_allocate<int>(viewer, static_cast<std::size_t>(data_num), "point references");
   viewer.data_read(filename, item_num, data_num, pointer, data);
 
-  bool all_inside;
-  if (viewer_is_one_based(data_num, data, point_num)) {
+  if (xyzio::is_one_based(data_num, data, point_num)) {
     std::printf("\n%s\n", viewer.convert_line);
-    all_inside = viewer_check_references<true>(data_num, data, point_num);
-  } else {
-    all_inside = viewer_check_references<false>(data_num, data, point_num);
+    xyzio::make_zero_based(data_num, data);
   }
-  if (!all_inside)
-    viewer_refuse_outside(viewer, point_num, item_num, pointer, data);
+  viewer_end_on(
+      xyzio::check_references(item_num, pointer, data, point_num, viewer.item_word, viewer.name));
 }
 
 void viewer_closing(const viewer_profile &viewer)

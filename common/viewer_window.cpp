@@ -1,5 +1,7 @@
 #include "viewer_window.hpp"
 
+#include "scene_draw.hpp"
+
 #include <GL/glut.h>
 
 #include <cstdio>
@@ -19,70 +21,18 @@ void viewer_window_open(int &argc, char *argv[], const std::string &title, void 
   glutDisplayFunc(display);
   glutIdleFunc(idle);
   glutMouseFunc(mouse);
-  glEnable(GL_DEPTH_TEST);
-}
-
-void viewer_ortho_bounds(int w, int h, double bounds[4])
-{
-  double width = w > 0 ? w : 1;
-  double height = h > 0 ? h : 1;
-  if (width <= height) {
-    bounds[0] = -1.05;
-    bounds[1] = 1.05;
-    bounds[2] = -1.05 * height / width;
-    bounds[3] = 1.05 * height / width;
-  } else {
-    bounds[0] = -1.05 * width / height;
-    bounds[1] = 1.05 * width / height;
-    bounds[2] = -1.05;
-    bounds[3] = 1.05;
-  }
+  viewer_depth_test();
 }
 
 void myReshape(int w, int h)
 {
-  double bounds[4];
-  viewer_ortho_bounds(w, h, bounds);
-  glViewport(0, 0, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(bounds[0], bounds[1], bounds[2], bounds[3], -10.0, 10.0);
-  glMatrixMode(GL_MODELVIEW);
-}
-
-void viewer_frame_begin(const GLfloat theta[3])
-{
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
-  glRotatef(theta[0], 1.0, 0.0, 0.0);
-  glRotatef(theta[1], 0.0, 1.0, 0.0);
-  glRotatef(theta[2], 0.0, 0.0, 1.0);
+  viewer_projection(w, h);
 }
 
 void viewer_frame_end()
 {
   glFlush();
   glutSwapBuffers();
-}
-
-void viewer_draw_points(const double xyz[], int dim_num, int point_num)
-{
-  glColor3f(1.0, 0.0, 0.0);
-  for (int k = 0; k < point_num; k++) {
-    glBegin(GL_POINTS);
-    viewer_send_point(xyz, dim_num, k);
-    glEnd();
-  }
-}
-
-GLfloat viewer_point_size(int point_num, GLfloat large)
-{
-  GLfloat point_size = large;
-  if (point_num > 400)
-    point_size = 3.0;
-  if (point_num > 1000)
-    point_size = 1.0;
-  return point_size;
 }
 
 GLfloat viewer_next_angle(GLfloat angle, double step)

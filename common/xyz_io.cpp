@@ -1,40 +1,78 @@
 #include "xyz_io.hpp"
 
+#include "fatal.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
+#include "xyzio_read.hpp"
 
 #include <climits>
 #include <cstdio>
 
-void xyz_header_read(std::string input_filename, int &point_num)
+namespace xyzio {
+
+status count_points(const source &from, int &point_num)
 {
   point_num = 0;
   line_file input;
-  line_file_open(input, "XYZ_HEADER_READ", input_filename);
+  if (status failure = line_file_open_source(input, "XYZ_HEADER_READ", from))
+    return failure;
   std::string_view text;
   while (line_file_next_data(input, text)) {
     if (point_num == INT_MAX)
-      line_file_fail(input, "The input file holds more than 2147483647 points.");
+      return line_file_fail(input, "The input file holds more than 2147483647 points.");
     point_num++;
   }
-  line_file_close(input);
+  return line_file_fault(input);
 }
 
-void xyz_data_read(std::string input_filename, int point_num, double xyz[])
+status fill_points(const source &from, int point_num, double xyz[])
 {
   line_file input;
-  line_file_open(input, "XYZ_DATA_READ", input_filename);
+  if (status failure = line_file_open_source(input, "XYZ_DATA_READ", from))
+    return failure;
   std::string_view text;
   for (int j = 0; j < point_num && line_file_next_data(input, text); j++) {
     double temp[3];
     if (s_to_r8vec(text, 3, temp))
-      line_file_fail(input, "S_TO_R8VEC returned error flag.");
+      return line_file_fail(input, "S_TO_R8VEC returned error flag.");
     double *point = xyz + 3 * static_cast<std::size_t>(j);
     point[0] = temp[0];
     point[1] = temp[1];
     point[2] = temp[2];
   }
-  line_file_close(input);
+  return line_file_fault(input);
+}
+
+result<point_set> read_points(const source &from)
+{
+  int point_num = 0;
+  if (status failure = count_points(from, point_num))
+    return *failure;
+  point_set points;
+  points.xyz.assign(3 * static_cast<std::size_t>(point_num), 0.0);
+  if (status failure = fill_points(from, point_num, points.xyz.data()))
+    return *failure;
+  return points;
+}
+
+result<point_set> read_points(const std::string &filename)
+{
+  return read_points(file_source(filename));
+}
+
+} // namespace xyzio
+
+void xyz_header_read(std::string input_filename, int &point_num)
+{
+  if (xyzio::status failure = xyzio::count_points(xyzio::file_source(input_filename), point_num))
+    fatal(*failure);
+}
+
+void xyz_data_read(std::string input_filename, int point_num, double xyz[])
+{
+  if (xyzio::status failure =
+          xyzio::fill_points(xyzio::file_source(input_filename), point_num, xyz))
+    fatal(*failure);
 }
 
 void xyz_header_print(int point_num)

@@ -2,6 +2,7 @@
 // in an OpenGL window, turning slowly about one axis.  A mouse press stops
 // the turning; the next press restarts it about the next axis.
 
+#include "scene_draw.hpp"
 #include "viewer_load.hpp"
 #include "viewer_profiles.hpp"
 #include "viewer_window.hpp"
@@ -27,57 +28,13 @@ double theta_speed = 0.02;
 
 static void myinit()
 {
-  glClearColor(1.0, 1.0, 1.0, 1.0);
-  glEnable(GL_POINT_SMOOTH);
-  glEnable(GL_LINE_SMOOTH);
-  // The factors are set, but blending stays off: the smoothed points and
-  // lines are drawn without it.
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
-
-  GLfloat point_size = viewer_point_size(point_num, 6.0);
-  glPointSize(point_size);
-
-  GLfloat line_width = 2.0;
-  glLineWidth(line_width);
-}
-
-static void send_point(int k)
-{
-  viewer_send_point(xyz, dim_num, k);
-}
-
-static void draw_faces()
-{
-  glColor3f(0.8, 0.95, 0.9);
-  for (int face = 0; face < face_num; face++) {
-    glBegin(GL_POLYGON);
-    for (int j = face_pointer[face]; j < face_pointer[face + 1]; j++)
-      send_point(face_data[j]);
-    glEnd();
-  }
-}
-
-static void draw_outlines()
-{
-  glColor3f(0.0, 0.0, 1.0);
-  for (int face = 0; face < face_num; face++) {
-    if (face_pointer[face] == face_pointer[face + 1])
-      continue;
-    glBegin(GL_LINE_STRIP);
-    for (int j = face_pointer[face]; j < face_pointer[face + 1]; j++)
-      send_point(face_data[j]);
-    send_point(face_data[face_pointer[face]]);
-    glEnd();
-  }
+  viewer_faces_state(point_num);
 }
 
 static void display()
 {
   viewer_frame_begin(theta);
-  draw_faces();
-  draw_outlines();
-  viewer_draw_points(xyz, dim_num, point_num);
+  viewer_draw_faces_scene(xyz, dim_num, point_num, face_num, face_pointer, face_data);
   viewer_frame_end();
 }
 

@@ -2,6 +2,7 @@
 // PREFIX.xyzl in an OpenGL window, turning slowly about one axis.  Each
 // mouse press passes the turning on to the next axis.
 
+#include "scene_draw.hpp"
 #include "viewer_load.hpp"
 #include "viewer_profiles.hpp"
 #include "viewer_window.hpp"
@@ -26,32 +27,13 @@ static const double theta_step = 0.02;
 
 static void myinit()
 {
-  glClearColor(1.0, 1.0, 1.0, 1.0);
-  GLfloat point_size = viewer_point_size(point_num, 5.0);
-  glPointSize(point_size);
-}
-
-static void send_point(int k)
-{
-  viewer_send_point(xyz, dim_num, k);
-}
-
-static void draw_lines()
-{
-  glColor3f(0.0, 0.0, 1.0);
-  for (int line = 0; line < line_num; line++) {
-    glBegin(GL_LINE_STRIP);
-    for (int j = line_pointer[line]; j < line_pointer[line + 1]; j++)
-      send_point(line_data[j]);
-    glEnd();
-  }
+  viewer_lines_state(point_num);
 }
 
 static void display()
 {
   viewer_frame_begin(theta);
-  viewer_draw_points(xyz, dim_num, point_num);
-  draw_lines();
+  viewer_draw_lines_scene(xyz, dim_num, point_num, line_num, line_pointer, line_data);
   viewer_frame_end();
 }
 

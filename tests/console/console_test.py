@@ -151,6 +151,33 @@ CASES = [
     Case("comments_blanks_and_missing_line_feed",
          {"p.xyz": "# points\n\n   \n0 0 0\n1,2;3 extra\n9 9 9"}, ["p"],
          points(2, "0  0  0", "1  2  3", "1  2  3") + NO_INDEX, 1),
+    # Points that cannot be drawn: reported as read, then refused.  The
+    # flat-axis test comes first; then a coordinate that is not finite
+    # (the first in file order), the centre, the scale.
+    Case("not_a_number_first_point", {"p.xyz": "0e400 0 0\n1 1 1\n"}, ["p"],
+         points(2, "-nan  0  0", "-nan  1  1", "-nan  1  1")
+         + fatal("{NAME}", "The X coordinate of point 0 is not finite."), 1),
+    Case("not_a_number_later_point", {"p.xyz": "0 0 0\n1 1 1\n0 0e999 0\n"}, ["p"],
+         points(3, "0  0  0", "1  1  1", "1  1  1")
+         + fatal("{NAME}", "The Y coordinate of point 2 is not finite."), 1),
+    Case("infinite_coordinate", {"p.xyz": "0 0 0\n1 1 1\n2 2 -1e400\n"}, ["p"],
+         points(3, "0  0  -inf", "2  2  1", "2  2  inf")
+         + fatal("{NAME}", "The Z coordinate of point 2 is not finite."), 1),
+    Case("infinite_range", {"p.xyz": "-1e308 0 0\n1e308 1 1\n"}, ["p"],
+         points(2, "-1e+308  0  0", "1e+308  1  1", "inf  1  1")
+         + fatal("{NAME}", "The data scale is not finite."), 1),
+    Case("centre_overflows", {"p.xyz": "9000e304 0 0\n17000e304 1 1\n"}, ["p"],
+         points(2, "9e+307  0  0", "1.7e+308  1  1", "8e+307  1  1")
+         + fatal("{NAME}", "The X data centre is not finite."), 1),
+    Case("half_range_rounds_to_zero",
+         {"p.xyz": "0 0 0\n" + " ".join(["0.000000000000000000000005e-300"] * 3) + "\n"},
+         ["p"],
+         points(2, "0  0  0", "4.94066e-324  4.94066e-324  4.94066e-324",
+                "4.94066e-324  4.94066e-324  4.94066e-324")
+         + fatal("{NAME}", "The data scale is 0."), 1),
+    Case("flat_axis_before_not_finite", {"p.xyz": "1e400 5 0\n1 5 1\n"}, ["p"],
+         points(2, "1  5  0", "inf  5  1", "inf  0  1")
+         + fatal("{NAME}", "The Y data range is 0."), 1),
     Case("empty_point_set", {"p.xyz": "# nothing here\n\n1 2 3"}, ["p"],
          points(0) + fatal("{NAME}", "The point file holds no points."), 1),
     Case("point_line_that_does_not_scan", {"p.xyz": "0 0 0\n1 2\n"}, ["p"],

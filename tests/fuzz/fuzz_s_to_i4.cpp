@@ -1,5 +1,6 @@
 // s_to_i4 and s_to_i4vec on arbitrary text.
 #include "fuzz_support.hpp"
+#include "scan_reference.hpp"
 #include "text_scan.hpp"
 
 #include <cstdint>
@@ -65,14 +66,14 @@ static bool same_int(int a, int b)
   return a == b;
 }
 
-// The vector form equals scanning one value at a time.
+// The vector form equals the reference's, one value at a time.
 static void check_vector(std::string_view s, int n)
 {
-  fuzz_check_vector<int>(s, n, 424242, s_to_i4, s_to_i4vec, same_int);
+  fuzz_check_vector<int>(s, n, 424242, s_to_i4vec, ref::s_to_i4vec, same_int);
 }
 
 // The one-walk reading of a plain line, where it takes the line, equals
-// the word count and the integer scan; it never writes past its room,
+// the reference's word count and integer scan; it never writes past its room,
 // whether the room fits the line or is one short.
 static void check_plain(std::string_view s, int room)
 {
@@ -83,8 +84,8 @@ static void check_plain(std::string_view s, int room)
   if (n < 0)
     return;
   std::vector<int> expect(static_cast<std::size_t>(n) + 1);
-  fuzz_check(n <= room && n == s_word_count(s), "a plain line has as many runs as words");
-  fuzz_check(!s_to_i4vec(s, n, expect.data()), "a plain line scans as integers");
+  fuzz_check(n <= room && n == ref::s_word_count(s), "a plain line has as many runs as words");
+  fuzz_check(!ref::s_to_i4vec(s, n, expect.data()), "a plain line scans as integers");
   for (int i = 0; i < n; i++)
     fuzz_check(ivec[static_cast<std::size_t>(i)] == expect[static_cast<std::size_t>(i)],
                "the plain values are the scanned ones");
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check_single(s);
   for (int n = 0; n <= 5; n++)
     check_vector(s, n);
-  int words = s_word_count(s);
+  int words = ref::s_word_count(s);
   check_plain(s, words);
   if (words > 0)
     check_plain(s, words - 1);

@@ -1,5 +1,6 @@
 // s_to_r8 and s_to_r8vec on arbitrary text.
 #include "fuzz_support.hpp"
+#include "scan_reference.hpp"
 #include "text_scan.hpp"
 
 #include <cmath>
@@ -38,7 +39,7 @@ static void check_single(std::string_view s)
   int lchar = -7;
   bool error = true;
   double value = s_to_r8(s, lchar, error);
-  fuzz_check(lchar >= 0 && lchar <= s_len_trim(s), "lchar lies within the trimmed text");
+  fuzz_check(lchar >= 0 && lchar <= ref::len_trim(s), "lchar lies within the trimmed text");
   if (error)
     fuzz_check(value == 0.0, "a failed scan gives 0");
 
@@ -59,7 +60,7 @@ static void check_single(std::string_view s)
              "the characters used give the same result");
 
   std::size_t first = s.find_first_not_of(" \t");
-  if (first != std::string_view::npos && s_len_trim(s) == static_cast<int>(s.size())) {
+  if (first != std::string_view::npos && ref::len_trim(s) == static_cast<int>(s.size())) {
     std::string_view body = s.substr(first);
     if (exact_decimal(body)) {
       std::string copy(body);
@@ -70,11 +71,11 @@ static void check_single(std::string_view s)
   }
 }
 
-// The vector form equals scanning one value at a time from where the one
-// before stopped; elements after a failed one stay untouched.
+// The vector form equals the reference's: one value at a time from where
+// the one before stopped; elements after a failed one stay untouched.
 static void check_vector(std::string_view s, int n)
 {
-  fuzz_check_vector<double>(s, n, 12345.5, s_to_r8, s_to_r8vec, same_double);
+  fuzz_check_vector<double>(s, n, 12345.5, s_to_r8vec, ref::s_to_r8vec, same_double);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

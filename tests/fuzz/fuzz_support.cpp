@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,21 +58,6 @@ void fuzz_check(bool ok, const char *what)
 std::string fuzz_fatal_text(const std::string &title, const std::string &explanation)
 {
   return "\n" + title + " - Fatal error!\n  " + explanation + "\n";
-}
-
-std::string fuzz_scratch_name(const char *suffix)
-{
-  const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return std::string(dir) + "/spin-fuzz-" + std::to_string(getpid()) + suffix;
-}
-
-bool fuzz_write_file(const std::string &path, std::string_view bytes)
-{
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr)
-    return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 std::uint8_t fuzz_take_byte(fuzz_input &in)
@@ -148,4 +134,19 @@ bool fuzz_plain_int(std::string_view s)
     if (c < '0' || c > '9')
       return false;
   return true;
+}
+
+long fuzz_line_number(std::string_view file, std::string_view line)
+{
+  // memchr, not a loop of our own: the fuzzer's instrumentation of a
+  // loop over a padded file would cost more than the reading checked.
+  const char *p = file.data();
+  const char *end = line.data();
+  long number = 1;
+  while ((p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))
+         != nullptr) {
+    number++;
+    p++;
+  }
+  return number;
 }

@@ -1,7 +1,6 @@
 // What the fuzz targets share: fatal errors turned into exceptions,
-// standard output captured into a memory file, the input written to a
-// scratch file, and an independent reading of the line rules to compare
-// the readers with.
+// standard output captured into a memory file, and an independent
+// reading of the line rules to compare the readers with.
 #ifndef TESTS_FUZZ_FUZZ_SUPPORT_HPP
 #define TESTS_FUZZ_FUZZ_SUPPORT_HPP
 
@@ -31,13 +30,6 @@ void fuzz_check(bool ok, const char *what);
 // The fatal message of title with explanation, as the readers write it.
 std::string fuzz_fatal_text(const std::string &title, const std::string &explanation);
 
-// A scratch file name in memory-backed storage, unique to this process,
-// ending in suffix.
-std::string fuzz_scratch_name(const char *suffix);
-
-// Writes the bytes to path (created or truncated); false on failure.
-bool fuzz_write_file(const std::string &path, std::string_view bytes);
-
 // Bytes taken off the front of the input to steer a target.
 struct fuzz_input {
   const std::uint8_t *data;
@@ -59,6 +51,10 @@ std::string fuzz_padded_file(std::string_view body, std::size_t pad_bytes);
 // '#' in column 1 is a comment, a line of spaces only is blank.
 std::vector<std::string_view> fuzz_data_lines(std::string_view file);
 
+// The number, from 1, of the line of file that starts at line (a view
+// into file).
+long fuzz_line_number(std::string_view file, std::string_view line);
+
 // Words of s split at the C library's white space.
 std::vector<std::string_view> fuzz_words(std::string_view s);
 
@@ -66,38 +62,23 @@ std::vector<std::string_view> fuzz_words(std::string_view s);
 // '-': a form whose value strtol gives exactly.
 bool fuzz_plain_int(std::string_view s);
 
-// Checks that scan_vec(s, n, ...) equals scanning one value at a time with
-// scan, each from where the one before stopped: the same elements (same:
-// equal values), the same flag, and elements after a failed one left as
-// untouched.  n is at most 8.
+// Checks that scan_vec(s, n, ...) equals the reference's vector form
+// (scan_reference.hpp): the same flag, and the same elements (same: equal
+// values), those after a failed one left as untouched.  n is at most 8.
 template <typename T>
 void fuzz_check_vector(std::string_view s, int n, T untouched,
-                       T (*scan)(std::string_view, int &, bool &),
-                       bool (*scan_vec)(std::string_view, int, T[]), bool (*same)(T, T))
+                       bool (*scan_vec)(std::string_view, int, T[]),
+                       bool (*reference)(std::string_view, int, T[]), bool (*same)(T, T))
 {
   T vec[8];
-  for (T &v : vec)
-    v = untouched;
+  T expect[8];
+  for (int i = 0; i < 8; i++)
+    vec[i] = expect[i] = untouched;
   bool failed = scan_vec(s, n, vec);
-
-  std::string_view rest = s;
-  bool expect_failed = false;
-  int i = 0;
-  for (; i < n; i++) {
-    int used = 0;
-    bool error = false;
-    T value = scan(rest, used, error);
-    fuzz_check(same(vec[i], value), "vector element equals the single scan");
-    if (error) {
-      expect_failed = true;
-      i++;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(used));
-  }
-  fuzz_check(failed == expect_failed, "vector flag equals the single scans");
-  for (; i < 8; i++)
-    fuzz_check(same(vec[i], untouched), "vector leaves later elements untouched");
+  bool expect_failed = reference(s, n, expect);
+  fuzz_check(failed == expect_failed, "vector flag equals the reference's");
+  for (int i = 0; i < 8; i++)
+    fuzz_check(same(vec[i], expect[i]), "vector elements equal the reference's");
 }
 
 #endif

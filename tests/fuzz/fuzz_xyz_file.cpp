@@ -1,15 +1,16 @@
 // The point file end to end: counting pass, allocation, reading pass and
-// bounds, on a file made of the input bytes.
+// bounds, on text in memory made of the input bytes, against the file's
+// data lines and the reference scanner.
 #include "fuzz_support.hpp"
-#include "text_scan.hpp"
+#include "scan_reference.hpp"
 #include "xyz_io.hpp"
+#include "xyzio_read.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 static bool same_double(double a, double b)
@@ -59,25 +60,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::size_t pad = fuzz_take_pad(in);
   std::string file =
       fuzz_padded_file(std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
-  std::string path = fuzz_scratch_name(".xyz");
-  fuzz_check(fuzz_write_file(path, file), "write the scratch file");
+  xyzio::source from = xyzio::text_source(file, "fuzz.xyz");
   std::vector<std::string_view> lines = fuzz_data_lines(file);
 
-  bool fatal = false;
+  bool printed = false;
   int point_num = -1;
-  std::string out = fuzz_run([&] { xyz_header_read(path, point_num); }, fatal);
-  fuzz_check(!fatal && out.empty(), "the counting pass accepts any readable file, silently");
+  xyzio::status failure;
+  std::string out = fuzz_run([&] { failure = xyzio::count_points(from, point_num); }, printed);
+  fuzz_check(!printed && out.empty() && !failure,
+             "the counting pass accepts any readable text, silently");
   fuzz_check(point_num == static_cast<int>(lines.size()), "point_num counts the data lines");
 
   double *xyz = new double[3 * static_cast<std::size_t>(point_num)]();
-  out = fuzz_run([&] { xyz_data_read(path, point_num, xyz); }, fatal);
-  unlink(path.c_str());
+  out = fuzz_run([&] { failure = xyzio::fill_points(from, point_num, xyz); }, printed);
+  fuzz_check(!printed && out.empty(), "the reading pass prints nothing and never ends the run");
 
   // The first line that does not give three reals is the one that fails.
   int bad = point_num;
   for (int j = 0; j < point_num && bad == point_num; j++) {
     double expect[3];
-    if (s_to_r8vec(lines[j], 3, expect)) {
+    if (ref::s_to_r8vec(lines[j], 3, expect)) {
       bad = j;
       break;
     }
@@ -86,11 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check_plain_line(lines[j], xyz + 3 * j);
   }
   if (bad < point_num) {
-    fuzz_check(fatal, "a line that does not scan is fatal");
-    fuzz_check(out == fuzz_fatal_text("XYZ_DATA_READ", "S_TO_R8VEC returned error flag."),
-               "the scan failure writes its message and nothing else");
+    fuzz_check(failure.has_value(), "a line that does not scan is an error");
+    fuzz_check(failure->title == "XYZ_DATA_READ"
+                   && failure->explanation == "S_TO_R8VEC returned error flag.",
+               "the scan failure carries the reader's message");
+    fuzz_check(failure->file == "fuzz.xyz" && failure->line == fuzz_line_number(file, lines[bad]),
+               "the scan failure names the file and the line");
   } else {
-    fuzz_check(!fatal && out.empty(), "a file that scans is read silently");
+    fuzz_check(!failure, "a text that scans is read without error");
     if (point_num > 0)
       check_bounds(point_num, xyz);
   }

@@ -12,6 +12,7 @@ import argparse
 import array
 import fcntl
 import os
+import pwd
 import re
 import shutil
 import stat
@@ -129,17 +130,20 @@ CASES = [
          fatal=point_fatal("S_TO_R8VEC returned error flag.")),
     # 400-digit numbers and exponents.  Reals overflow to inf and
     # underflow to 0; exponent digits saturate, and leading zeros count
-    # for nothing.  A 400-digit index is outside the 32-bit range.
+    # for nothing.  A point at infinity is reported, then refused.  A
+    # 400-digit index is outside the 32-bit range.
     dict(name="digits_400",
          files={".xyz": CUBE_XYZ + b"1" + b"0" * 400 + b" 1 1\n", "{suffix}": CUBE_INDEX},
-         report=["  Maximum: inf  1  1", "  Range:   inf  1  1"]),
+         report=["  Maximum: inf  1  1", "  Range:   inf  1  1"],
+         fatal=fatal("{name}", "The X coordinate of point 8 is not finite.")),
     dict(name="exponent_digits_400",
          files={".xyz": CUBE_XYZ + b"5e+" + b"0" * 399 + b"1 1e-" + b"9" * 400 + b" 1\n",
                 "{suffix}": CUBE_INDEX},
          report=["  Minimum: 0  0  0", "  Maximum: 50  1  1"]),
     dict(name="exponent_overflow_400",
          files={".xyz": CUBE_XYZ + b"1e" + b"9" * 400 + b" 1 1\n", "{suffix}": CUBE_INDEX},
-         report=["  Maximum: inf  1  1"]),
+         report=["  Maximum: inf  1  1"],
+         fatal=fatal("{name}", "The X coordinate of point 8 is not finite.")),
     dict(name="index_digits_400",
          files={".xyz": CUBE_XYZ, "{suffix}": CUBE_INDEX + b"1 2 " + b"9" * 400 + b"\n"},
          fatal=index_fatal("Error from S_TO_I4VEC.")),
@@ -153,10 +157,10 @@ CASES = [
     dict(name="index_file_is_a_directory",
          files={".xyz": CUBE_XYZ, "{suffix}": Directory()},
          fatal=fatal("{side}_HEADER_READ", 'Cannot read the input file "p{suffix}".')),
-    dict(name="point_file_not_readable", unprivileged=True,
+    dict(name="point_file_not_readable",
          files={".xyz": Unreadable(CUBE_XYZ), "{suffix}": CUBE_INDEX},
          fatal=fatal("XYZ_HEADER_READ", 'Cannot open the input file "p.xyz".')),
-    dict(name="index_file_not_readable", unprivileged=True,
+    dict(name="index_file_not_readable",
          files={".xyz": CUBE_XYZ, "{suffix}": Unreadable(CUBE_INDEX)},
          fatal=fatal("{side}_HEADER_READ", 'Cannot open the input file "p{suffix}".')),
     # A flat point set ends the program after the bounds were made: in
@@ -196,16 +200,54 @@ CASES = [
 ]
 
 
-def can_drop_privileges():
-    """True when this process can run a command as the user nobody."""
-    if os.geteuid() != 0 or shutil.which("setpriv") is None:
-        return False
-    probe = subprocess.run(as_nobody(["true"]), capture_output=True)
-    return probe.returncode == 0
+def runner_candidates():
+    """Who may run the viewer where a file of mode 0 must stop it, as
+    (Popen keyword arguments, who): this user, and for root also the user
+    nobody; (None, why) for one that cannot be used."""
+    candidates = [({}, "uid %d" % os.geteuid())]
+    if os.geteuid() == 0:
+        try:
+            nobody = pwd.getpwnam("nobody")
+            candidates.append((dict(user=nobody.pw_uid, group=nobody.pw_gid, extra_groups=[]),
+                               "user nobody"))
+        except KeyError:
+            candidates.append((None, "no user nobody to switch to"))
+    return candidates
 
 
-def as_nobody(command):
-    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + command
+def unreadable_problem(runner, who, folder, prefix, files, side, viewer):
+    """Why runner cannot show a case of unreadable files, or None: as that
+    user, each of the case's files is opened and the viewer must be
+    executable."""
+    try:
+        if subprocess.run(["test", "-x", viewer], **runner).returncode != 0:
+            return "%s cannot run %s" % (who, viewer)
+        for suffix, contents in files.items():
+            if isinstance(contents, (Directory, Changing)):
+                continue
+            path = os.path.join(folder, prefix + fill(suffix, side))
+            opened = subprocess.run(["cat", "--", path], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True, **runner)
+            if isinstance(contents, Unreadable) and opened.returncode == 0:
+                return "%s opens %s despite its mode 0" % (who, path)
+            if not isinstance(contents, Unreadable) and opened.returncode != 0:
+                return "%s cannot read %s: %s" % (who, path, opened.stderr.strip())
+    except (OSError, subprocess.SubprocessError) as e:
+        return "cannot run a command as %s: %s" % (who, e)
+    return None
+
+
+def unreadable_runner(folder, prefix, files, side, viewer):
+    """(Popen keyword arguments, None) for the first candidate to whom the
+    case's files of mode 0 really are unreadable, or (None, why none is)."""
+    problems = []
+    for runner, who in runner_candidates():
+        problem = who if runner is None else unreadable_problem(runner, who, folder, prefix,
+                                                                files, side, viewer)
+        if problem is None:
+            return runner, None
+        problems.append(problem)
+    return None, "permissions cannot stop the viewer reading here: " + "; ".join(problems)
 
 
 def fifo_open_by(pid, path):
@@ -285,24 +327,26 @@ def window_pattern(title):
 def run_case(test, case, program):
     side = SIDES[program]
     prefix = case.get("prefix", "p")
-    if case.get("unprivileged") and not can_drop_privileges():
-        test.skipTest("cannot run as an unprivileged user here, so permissions do not "
-                      "stop reading")
+    unreadable = any(isinstance(c, Unreadable) for c in case["files"].values())
     folder = tempfile.mkdtemp(prefix="hostile-")
     try:
         os.chmod(folder, 0o755)
         fifos = make_files(folder, prefix, case["files"], side)
+        runner = {}
+        if unreadable:
+            runner, reason = unreadable_runner(folder, prefix, case["files"], side,
+                                               PROGRAMS[program])
+            if runner is None:
+                test.skipTest(reason)
         command = [PROGRAMS[program]]
         if not case.get("stdin"):
             command.append(prefix)
-        if case.get("unprivileged"):
-            command = as_nobody(command)
         out_path = os.path.join(folder, "stdout")
         err_path = os.path.join(folder, "stderr")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             started = time.monotonic()
             viewer = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE, stdout=out,
-                                      stderr=err)
+                                      stderr=err, **runner)
             for path, change in fifos:
                 threading.Thread(target=serve_fifo, args=(path, change, viewer.pid),
                                  daemon=True).start()
@@ -370,12 +414,12 @@ def close_when_shown(test, viewer, title):
 
 def check_outcome(test, case, side, status, stdout, stderr):
     test.assertEqual(stderr, "", "standard error stays empty")
+    for line in case.get("report", []):
+        test.assertIn(line, stdout)
     expected = case.get("fatal")
     if expected is None:
         test.assertEqual(status, 0, stdout)
         test.assertNotIn("Fatal error", stdout)
-        for line in case.get("report", []):
-            test.assertIn(line, stdout)
         return
     expected = fill(expected, side)
     test.assertEqual(status, 1, stdout)

@@ -5,8 +5,9 @@ Usage: check_man_messages.py PAGE TITLE... -- SOURCE...
 
 PAGE is a man page (plain or gzipped roff).  Every TITLE must appear as
 "TITLE - Fatal error!".  In the SOURCE files, every string literal inside a
-call of fatal(...) or line_file_fail(...) is a piece of an explanation, and
-must appear in the page; the pieces of a message built at run time ("The " +
+call of fatal(...), line_file_fail(...) or rule_error(...) (the error values
+of the loading rules) is a piece of an explanation, and must appear in the
+page; the pieces of a message built at run time ("The " +
 axis + " data range is 0.") are checked one by one.
 """
 
@@ -14,7 +15,7 @@ import gzip
 import re
 import sys
 
-CALLS = re.compile(r"\b(?:fatal|line_file_fail)\s*\(")
+CALLS = re.compile(r"\b(?:fatal|line_file_fail|rule_error)\s*\(")
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 

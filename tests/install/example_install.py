@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Installs a build into a temporary prefix and builds examples/ against
+the installed library in four ways: with find_package (xyzio::xyzio and
+xyzio::xyzio_static) in a fresh CMake project, and with g++ and pkg-config
+(xyzio and xyzio-static).  Each program must run and print what the example
+computes; the shared builds must load the installed libxyzio.so.1, the
+static ones must not need it.  The installed library must carry the soname
+libxyzio.so.1, and the installed viewers must not need it.
+
+Usage: example_install.py BUILD_DIR LIBDIR [LINK_FLAG ...]
+       example_install.py --run PROGRAM
+LINK_FLAGs are what a program linking this build's library needs besides
+it (the sanitizer runtime of a sanitized build).  --run runs one built
+example and checks its output.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+SONAME = "libxyzio.so.1"
+# 1.5, -2 and 3e1 scanned from the line; four data lines in the file it writes.
+EXPECTED_OUTPUT = "point: 1.5 -2 30\npoints in the file: 4\n"
+
+
+def run(*command, **options):
+    result = subprocess.run(command, capture_output=True, text=True, **options)
+    if result.returncode != 0:
+        raise RuntimeError("%s ended with status %d:\n%s%s"
+                           % (" ".join(command), result.returncode, result.stdout, result.stderr))
+    return result.stdout
+
+
+def dynamic_entries(path, kind):
+    """The NEEDED or SONAME entries of an ELF file."""
+    return re.findall(r"\(%s\)\s+[^[]*\[([^]]+)\]" % kind, run("readelf", "-d", path))
+
+
+def example_problems(program, work, env=None):
+    """Runs a built example; what is wrong with its output."""
+    target = os.path.join(work, "tetrahedron.xyz")
+    result = subprocess.run([program, target], capture_output=True, text=True, env=env,
+                            stdin=subprocess.DEVNULL, timeout=30)
+    if result.returncode != 0 or result.stdout != EXPECTED_OUTPUT or result.stderr:
+        return ["%s: status %d, output %r, errors %r"
+                % (program, result.returncode, result.stdout, result.stderr)]
+    return []
+
+
+def build_with_cmake(prefix, work, static, link_flags):
+    """examples/ configured afresh against prefix; the built program."""
+    build = os.path.join(work, "cmake-static" if static else "cmake-shared")
+    run("cmake", "-S", EXAMPLES, "-B", build, "-DCMAKE_PREFIX_PATH=" + prefix,
+        "-DXYZIO_EXAMPLE_STATIC=" + ("ON" if static else "OFF"),
+        "-DCMAKE_EXE_LINKER_FLAGS=" + " ".join(link_flags))
+    run("cmake", "--build", build)
+    return os.path.join(build, "xyzio_example")
+
+
+def build_with_pkg_config(prefix, libdir, work, module, link_flags):
+    """g++ on the example with pkg-config's flags for module; the program."""
+    env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(prefix, libdir, "pkgconfig"))
+    flags = run("pkg-config", "--cflags", "--libs", module, env=env).split()
+    program = os.path.join(work, module + "-example")
+    run("g++", "-std=c++17", "-o", program, os.path.join(EXAMPLES, "xyzio_example.cpp"),
+        *flags, *link_flags)
+    return program
+
+
+def loaded_library(program, env=None):
+    """The path ldd resolves libxyzio.so.1 of program to, or None."""
+    match = re.search(r"^\s*" + re.escape(SONAME) + r" => (\S+)", run("ldd", program, env=env),
+                      re.M)
+    return match.group(1) if match else None
+
+
+def linked_problems(program, static, lib, env=None):
+    """What is wrong with how program links the library installed in lib."""
+    needed = SONAME in dynamic_entries(program, "NEEDED")
+    if static:
+        return ["%s links libxyzio.a but needs %s" % (program, SONAME)] if needed else []
+    if not needed:
+        return ["%s does not need %s" % (program, SONAME)]
+    loaded = loaded_library(program, env)
+    if loaded is None or os.path.realpath(loaded) != os.path.realpath(os.path.join(lib, SONAME)):
+        return ["%s loads %s, not the one in %s" % (program, loaded, lib)]
+    return []
+
+
+def installed_problems(prefix, libdir, work, link_flags):
+    lib = os.path.join(prefix, libdir)
+    problems = []
+    sonames = dynamic_entries(os.path.join(lib, "libxyzio.so"), "SONAME")
+    if sonames != [SONAME]:
+        problems.append("libxyzio.so has the sonames %s" % sonames)
+    for viewer in ("meshspin", "wirespin"):
+        needed = dynamic_entries(os.path.join(prefix, "bin", viewer), "NEEDED")
+        if any(name.startswith("libxyzio") for name in needed):
+            problems.append("installed %s needs %s" % (viewer, needed))
+
+    for static in (False, True):
+        program = build_with_cmake(prefix, work, static, link_flags)
+        found = linked_problems(program, static, lib) + example_problems(program, work)
+        report("find_package, " + ("xyzio::xyzio_static" if static else "xyzio::xyzio"), found)
+        problems += found
+    env = dict(os.environ, LD_LIBRARY_PATH=lib)
+    for module, static in (("xyzio", False), ("xyzio-static", True)):
+        program = build_with_pkg_config(prefix, libdir, work, module, link_flags)
+        found = linked_problems(program, static, lib, env) + example_problems(program, work, env)
+        report("pkg-config " + module, found)
+        problems += found
+    return problems
+
+
+def report(how, problems):
+    print("%s: the example built with %s" % ("FAIL" if problems else "ok", how))
+
+
+def main():
+    if sys.argv[1] == "--run":
+        with tempfile.TemporaryDirectory() as work:
+            problems = example_problems(sys.argv[2], work)
+    else:
+        build, libdir, link_flags = sys.argv[1], sys.argv[2], sys.argv[3:]
+        with tempfile.TemporaryDirectory() as work:
+            prefix = os.path.join(work, "prefix")
+            run("cmake", "--install", build, "--prefix", prefix)
+            problems = installed_problems(prefix, libdir, work, link_flags)
+    for problem in problems:
+        print("FAIL:", problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,154 @@
+#include "gif_encode.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+static std::uint32_t packed(const unsigned char *rgb)
+{
+  return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8
+         | rgb[2];
+}
+
+// Each distinct colour of the frame with its palette slot, the slots in
+// increasing order of colour; empty when there are more than 256.
+static std::unordered_map<std::uint32_t, GifPixelType> colour_slots(const rgb_image &frame)
+{
+  std::unordered_map<std::uint32_t, GifPixelType> slot;
+  std::size_t pixels = frame.rgb.size() / 3;
+  for (std::size_t p = 0; p < pixels; p++) {
+    if (p > 0 && std::equal(&frame.rgb[3 * p], &frame.rgb[3 * p + 3], &frame.rgb[3 * p - 3]))
+      continue;
+    slot.emplace(packed(&frame.rgb[3 * p]), 0);
+    if (slot.size() > 256)
+      return {};
+  }
+  std::vector<std::uint32_t> colours;
+  for (const auto &entry : slot)
+    colours.push_back(entry.first);
+  std::sort(colours.begin(), colours.end());
+  for (std::size_t k = 0; k < colours.size(); k++)
+    slot[colours[k]] = static_cast<GifPixelType>(k);
+  return slot;
+}
+
+static indexed_frame exact_palette(const rgb_image &frame,
+                                   const std::unordered_map<std::uint32_t, GifPixelType> &slot)
+{
+  indexed_frame out;
+  out.palette.resize(slot.size());
+  for (const auto &entry : slot)
+    out.palette[entry.second] = entry.first;
+  std::size_t pixels = frame.rgb.size() / 3;
+  out.index.resize(pixels);
+  for (std::size_t p = 0; p < pixels; p++) {
+    if (p > 0 && std::equal(&frame.rgb[3 * p], &frame.rgb[3 * p + 3], &frame.rgb[3 * p - 3]))
+      out.index[p] = out.index[p - 1];
+    else
+      out.index[p] = slot.at(packed(&frame.rgb[3 * p]));
+  }
+  return out;
+}
+
+// More than 256 colours: a fixed palette of 3-3-2 bits, each pixel taking
+// the entry of its top bits.  No search and no dithering, so the same frame
+// always gives the same file.
+static indexed_frame fixed_palette(const rgb_image &frame)
+{
+  indexed_frame out;
+  for (std::uint32_t k = 0; k < 256; k++) {
+    std::uint32_t r = (k >> 5) * 255 / 7, g = (k >> 2 & 7) * 255 / 7, b = (k & 3) * 255 / 3;
+    out.palette.push_back(r << 16 | g << 8 | b);
+  }
+  std::size_t pixels = frame.rgb.size() / 3;
+  out.index.resize(pixels);
+  for (std::size_t p = 0; p < pixels; p++) {
+    const unsigned char *c = &frame.rgb[3 * p];
+    out.index[p] = static_cast<GifPixelType>((c[0] & 0xe0) | (c[1] & 0xe0) >> 3 | c[2] >> 6);
+  }
+  return out;
+}
+
+indexed_frame index_colours(const rgb_image &frame)
+{
+  std::unordered_map<std::uint32_t, GifPixelType> slot = colour_slots(frame);
+  if (slot.empty())
+    return fixed_palette(frame);
+  return exact_palette(frame, slot);
+}
+
+static int append_bytes(GifFileType *gif, const GifByteType *data, int length)
+{
+  auto *bytes = static_cast<std::vector<unsigned char> *>(gif->UserData);
+  bytes->insert(bytes->end(), data, data + length);
+  return length;
+}
+
+gif_animation::~gif_animation()
+{
+  if (gif_ != nullptr)
+    EGifCloseFile(gif_, nullptr);
+}
+
+outcome gif_animation::start(int width, int height, int delay)
+{
+  int error = 0;
+  gif_ = EGifOpen(&bytes_, append_bytes, &error);
+  if (gif_ == nullptr)
+    return failure{ std::string("cannot start the GIF file: ") + GifErrorString(error) };
+  delay_ = delay;
+  EGifSetGifVersion(gif_, true);
+  static const unsigned char loop_for_ever[3] = { 1, 0, 0 };
+  if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR
+      || EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR
+      || EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR
+      || EGifPutExtensionBlock(gif_, 3, loop_for_ever) == GIF_ERROR
+      || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+    return failure{ std::string("cannot start the GIF file: ") + GifErrorString(gif_->Error) };
+  return std::nullopt;
+}
+
+// A colour map of the palette, padded with black to a power of two.
+static ColorMapObject *colour_map(const std::vector<std::uint32_t> &palette)
+{
+  int size = 2;
+  while (size < static_cast<int>(palette.size()))
+    size *= 2;
+  std::vector<GifColorType> colours(size, GifColorType{ 0, 0, 0 });
+  for (std::size_t k = 0; k < palette.size(); k++)
+    colours[k] = GifColorType{ static_cast<GifByteType>(palette[k] >> 16),
+                               static_cast<GifByteType>(palette[k] >> 8 & 0xff),
+                               static_cast<GifByteType>(palette[k] & 0xff) };
+  return GifMakeMapObject(size, colours.data());
+}
+
+outcome gif_animation::add_frame(const rgb_image &frame)
+{
+  indexed_frame indexed = index_colours(frame);
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = delay_;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  ColorMapObject *map = colour_map(indexed.palette);
+  bool written =
+      map != nullptr && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR
+      && EGifPutImageDesc(gif_, 0, 0, frame.width, frame.height, false, map) != GIF_ERROR
+      && EGifPutLine(gif_, indexed.index.data(), frame.width * frame.height) != GIF_ERROR;
+  GifFreeMapObject(map);
+  if (!written)
+    return failure{ std::string("cannot add a GIF frame: ") + GifErrorString(gif_->Error) };
+  return std::nullopt;
+}
+
+outcome gif_animation::finish(std::vector<unsigned char> &out)
+{
+  int error = 0;
+  int closed = EGifCloseFile(gif_, &error);
+  gif_ = nullptr;
+  if (closed == GIF_ERROR)
+    return failure{ std::string("cannot end the GIF file: ") + GifErrorString(error) };
+  out = std::move(bytes_);
+  return std::nullopt;
+}

@@ -1,0 +1,32 @@
+// xyzkit: tools for the XYZ point, face and line files of the viewers.
+// Each subcommand lives in a module of its own and is registered here.
+
+#include "render_command.hpp"
+#include "subcommand.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <vector>
+
+// Usage errors end with this status, whatever CLI11 would choose.
+static const int usage_status = 2;
+
+int main(int argc, char *argv[])
+{
+  CLI::App app("xyzkit: tools for XYZ point, face and line files", "xyzkit");
+  app.set_version_flag("--version", "xyzkit " XYZKIT_VERSION);
+  app.require_subcommand(1);
+  std::vector<subcommand> commands;
+  commands.push_back(add_render_command(app));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &error) {
+    int status = app.exit(error);
+    return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : usage_status;
+  }
+  for (const subcommand &command : commands)
+    if (command.app->parsed())
+      return command.run();
+  return usage_status;
+}

@@ -1,0 +1,147 @@
+#define GL_GLEXT_PROTOTYPES
+#include "offscreen.hpp"
+
+#include <EGL/eglext.h>
+#include <GL/glext.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+egl_display::~egl_display()
+{
+  eglTerminate(display_);
+  eglReleaseThread();
+}
+
+egl_context::~egl_context()
+{
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(display_, context_);
+}
+
+framebuffer::framebuffer(int width, int height)
+{
+  glGenRenderbuffers(1, &colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+}
+
+framebuffer::~framebuffer()
+{
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo_);
+  glDeleteRenderbuffers(1, &depth_);
+  glDeleteRenderbuffers(1, &colour_);
+}
+
+bool framebuffer::complete() const
+{
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// True when the space-separated list names the extension.
+static bool has_extension(const char *list, std::string_view name)
+{
+  if (list == nullptr)
+    return false;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    std::size_t end = rest.find(' ');
+    if (rest.substr(0, end) == name)
+      return true;
+    if (end == std::string_view::npos)
+      break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+static failure missing(const std::string &what)
+{
+  return failure{ "cannot render: " + what };
+}
+
+static outcome open_display(offscreen &out)
+{
+  const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!has_extension(client, "EGL_MESA_platform_surfaceless"))
+    return missing("EGL offers no surfaceless platform (EGL_MESA_platform_surfaceless)");
+  auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (get_display == nullptr)
+    return missing("EGL lacks eglGetPlatformDisplayEXT");
+  EGLDisplay display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY)
+    return missing("no EGL device on the surfaceless platform");
+  EGLint major = 0, minor = 0;
+  if (eglInitialize(display, &major, &minor) != EGL_TRUE)
+    return missing("the surfaceless EGL display does not initialise (no EGL device)");
+  out.display = std::make_unique<egl_display>(display);
+  return std::nullopt;
+}
+
+static outcome open_context(offscreen &out)
+{
+  EGLDisplay display = out.display->get();
+  const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
+  for (const char *needed :
+       { "EGL_KHR_no_config_context", "EGL_KHR_surfaceless_context", "EGL_KHR_create_context" })
+    if (!has_extension(extensions, needed))
+      return missing(std::string("the EGL display lacks ") + needed);
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
+    return missing("EGL offers no desktop OpenGL");
+  const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
+                                EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT_KHR, EGL_NONE };
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT)
+    return missing("no OpenGL compatibility context from EGL");
+  out.context = std::make_unique<egl_context>(display, context);
+  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE)
+    return missing("the OpenGL context cannot be made current without a surface");
+  return std::nullopt;
+}
+
+static outcome open_target(int width, int height, offscreen &out)
+{
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+  if (width > largest || height > largest)
+    return missing("the picture is larger than the renderer's " + std::to_string(largest)
+                   + " pixels a side");
+  out.target = std::make_unique<framebuffer>(width, height);
+  if (!out.target->complete())
+    return missing("no framebuffer object of colour and depth renderbuffers");
+  return std::nullopt;
+}
+
+outcome open_offscreen(int width, int height, offscreen &out)
+{
+  if (outcome failed = open_display(out))
+    return failed;
+  if (outcome failed = open_context(out))
+    return failed;
+  return open_target(width, height, out);
+}
+
+rgb_image read_picture(int width, int height)
+{
+  rgb_image image;
+  image.width = width;
+  image.height = height;
+  std::size_t row = static_cast<std::size_t>(width) * 3;
+  std::vector<unsigned char> bottom_up(row * height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  image.rgb.resize(bottom_up.size());
+  for (int y = 0; y < height; y++)
+    std::memcpy(image.rgb.data() + row * y, bottom_up.data() + row * (height - 1 - y), row);
+  return image;
+}

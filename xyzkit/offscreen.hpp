@@ -1,0 +1,73 @@
+// Rendering without a window system: an OpenGL compatibility context from
+// EGL on Mesa's surfaceless platform, drawing into a framebuffer object
+// with colour and depth renderbuffers, and reading the picture back.
+#ifndef XYZKIT_OFFSCREEN_HPP
+#define XYZKIT_OFFSCREEN_HPP
+
+#include "failure.hpp"
+#include "rgb_image.hpp"
+
+#include <EGL/egl.h>
+#include <GL/gl.h>
+
+#include <memory>
+
+// The surfaceless EGL display, initialised; terminated when destroyed.
+class egl_display {
+public:
+  explicit egl_display(EGLDisplay display) : display_(display) {}
+  egl_display(const egl_display &) = delete;
+  egl_display &operator=(const egl_display &) = delete;
+  ~egl_display();
+  EGLDisplay get() const { return display_; }
+
+private:
+  EGLDisplay display_;
+};
+
+// A context without a config, current without a surface; released and
+// destroyed when destroyed.
+class egl_context {
+public:
+  egl_context(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+  egl_context(const egl_context &) = delete;
+  egl_context &operator=(const egl_context &) = delete;
+  ~egl_context();
+
+private:
+  EGLDisplay display_;
+  EGLContext context_;
+};
+
+// A bound framebuffer object of width x height with an RGBA8 colour and a
+// 24-bit depth renderbuffer; deleted when destroyed (the context still
+// current).
+class framebuffer {
+public:
+  framebuffer(int width, int height);
+  framebuffer(const framebuffer &) = delete;
+  framebuffer &operator=(const framebuffer &) = delete;
+  ~framebuffer();
+  bool complete() const;
+
+private:
+  GLuint fbo_ = 0;
+  GLuint colour_ = 0;
+  GLuint depth_ = 0;
+};
+
+// Display, context and framebuffer, torn down in the reverse order.
+struct offscreen {
+  std::unique_ptr<egl_display> display;
+  std::unique_ptr<egl_context> context;
+  std::unique_ptr<framebuffer> target;
+};
+
+// Opens the display, makes a compatibility context current and binds a
+// width x height framebuffer; the failure names what is missing.
+outcome open_offscreen(int width, int height, offscreen &out);
+
+// The framebuffer's pixels after the drawing, the top row first.
+rgb_image read_picture(int width, int height);
+
+#endif

@@ -1,0 +1,17 @@
+// Writing an output file whole or not at all.
+#ifndef XYZKIT_OUTPUT_FILE_HPP
+#define XYZKIT_OUTPUT_FILE_HPP
+
+#include "failure.hpp"
+
+#include <string>
+#include <vector>
+
+// Puts bytes at path (through a symbolic link, at the file it names): they
+// go to a temporary file in the same folder, which is synced and renamed
+// over the target, with the mode of the file it replaces or that of a
+// plain create (0666 less the umask).  On any failure the temporary file
+// is removed and the target left as it was.
+outcome write_output(const std::string &path, const std::vector<unsigned char> &bytes);
+
+#endif

@@ -1,0 +1,29 @@
+#include "png_encode.hpp"
+
+#include <png.h>
+
+#include <string>
+
+// libpng's simplified interface, which reports errors in the image record
+// rather than through longjmp.
+outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out)
+{
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB;
+  png_int_32 stride = image.width * 3;
+  png_alloc_size_t size = 0;
+  if (png_image_write_get_memory_size(png, size, 0, image.rgb.data(), stride, nullptr)) {
+    out.resize(size);
+    if (png_image_write_to_memory(&png, out.data(), &size, 0, image.rgb.data(), stride, nullptr)) {
+      out.resize(size);
+      return std::nullopt;
+    }
+  }
+  failure failed{ std::string("cannot encode the PNG picture: ") + png.message };
+  png_image_free(&png);
+  out.clear();
+  return failed;
+}

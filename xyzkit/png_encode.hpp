@@ -1,0 +1,13 @@
+// Encoding a picture as a PNG file in memory (libpng).
+#ifndef XYZKIT_PNG_ENCODE_HPP
+#define XYZKIT_PNG_ENCODE_HPP
+
+#include "failure.hpp"
+#include "rgb_image.hpp"
+
+#include <vector>
+
+// The bytes of an 8-bit RGB PNG file of the image, in out.
+outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out);
+
+#endif

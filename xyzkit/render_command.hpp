@@ -1,0 +1,41 @@
+// xyzkit render PREFIX OUT.png|OUT.gif: the viewer's picture of the scene
+// drawn without a window system, as a PNG picture or as a GIF animation
+// of one whole turn.
+#ifndef XYZKIT_RENDER_COMMAND_HPP
+#define XYZKIT_RENDER_COMMAND_HPP
+
+#include "subcommand.hpp"
+
+#include <string>
+#include <string_view>
+
+enum class picture_choice { by_files, faces, lines };
+enum class picture_style { viewer, shaded };
+
+struct render_options {
+  std::string prefix;
+  std::string out;
+  picture_choice choice = picture_choice::by_files;
+  picture_style style = picture_style::viewer;
+  int width = 500;
+  int height = 500;
+  double angles[3] = { 0.0, 0.0, 0.0 }; // degrees about x, y, z
+  int turn_axis = 2;                    // GIF: the axis of the turn
+  int frames = 36;
+  int delay = 4; // hundredths of a second a frame
+};
+
+// Adds "render" to the app, its options filling a render_options.
+subcommand add_render_command(CLI::App &app);
+
+// Command-line values: false when text is not of the form.
+bool parse_size(std::string_view text, int &width, int &height); // "WxH", 1 to 8192
+bool parse_angles(std::string_view text, double angles[3]);      // "X,Y,Z", finite
+bool is_gif_path(std::string_view path);                         // ends in .gif, any case
+bool is_png_path(std::string_view path);                         // ends in .png, any case
+
+// Renders and writes the picture; 0, or 1 after a message on standard
+// error.
+int run_render(const render_options &options);
+
+#endif

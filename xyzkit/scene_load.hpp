@@ -1,0 +1,32 @@
+// Reading the scene xyzkit draws: the points of PREFIX.xyz, centred and
+// scaled as the viewer of the chosen picture does it, with the faces of
+// PREFIX.xyzf or the lines of PREFIX.xyzl.
+#ifndef XYZKIT_SCENE_LOAD_HPP
+#define XYZKIT_SCENE_LOAD_HPP
+
+#include "failure.hpp"
+
+#include <memory>
+#include <string>
+
+enum class scene_kind { faces, lines };
+
+// The points (3 a point) and the faces or lines as item_num + 1 offsets
+// into data, the 0-based point indices of each item.
+struct scene {
+  static constexpr int dim_num = 3;
+  int point_num = 0;
+  std::unique_ptr<double[]> xyz;
+  int item_num = 0;
+  std::unique_ptr<int[]> pointer;
+  std::unique_ptr<int[]> data;
+};
+
+// True when PREFIX.xyzf names an existing file.
+bool has_face_file(const std::string &prefix);
+
+// Reads the points and the index file of the kind; nothing is printed on
+// standard output.
+outcome load_scene(const std::string &prefix, scene_kind kind, scene &out);
+
+#endif
