@@ -8,8 +8,8 @@
 // once rounded to 9 significant digits as gen_data writes them and once
 // at full precision.
 
-#include "index_io.hpp"
-#include "xyz_io.hpp"
+#include "xyzio_read.hpp"
+#include "xyzio_rules.hpp"
 #include "xyzio_write.hpp"
 
 #include <charconv>
@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 struct mesh {
   xyzio::point_set points;
@@ -28,19 +29,18 @@ struct mesh {
 
 static mesh load_mesh(const std::string &prefix)
 {
-  mesh m;
-  int point_num = 0;
-  xyz_header_read(prefix + ".xyz", point_num);
-  m.points.xyz.resize(3 * static_cast<std::size_t>(point_num));
-  xyz_data_read(prefix + ".xyz", point_num, m.points.xyz.data());
-  int face_num = 0;
-  int data_num = 0;
-  xyzf_header_read(prefix + ".xyzf", face_num, data_num);
-  m.faces.pointer.resize(static_cast<std::size_t>(face_num) + 1);
-  m.faces.data.resize(static_cast<std::size_t>(data_num));
-  xyzf_data_read(prefix + ".xyzf", face_num, data_num, m.faces.pointer.data(), m.faces.data.data());
-  for (int &ref : m.faces.data) // the generator's files are 1-based
-    ref -= 1;
+  xyzio::result<xyzio::point_set> points = xyzio::read_points(prefix + ".xyz");
+  xyzio::result<xyzio::index_list> faces =
+      xyzio::read_index(xyzio::index_kind::faces, prefix + ".xyzf");
+  for (const xyzio::error *e : { points ? nullptr : &points.failure(),
+                                  faces ? nullptr : &faces.failure() })
+    if (e != nullptr) {
+      std::fprintf(stderr, "%s: %s\n", e->file.c_str(), e->explanation.c_str());
+      std::exit(1);
+    }
+  mesh m{ std::move(points.value()), std::move(faces.value()) };
+  if (xyzio::is_one_based(m.faces, m.points.count())) // as the generator writes them
+    xyzio::make_zero_based(m.faces);
   return m;
 }
 
@@ -83,23 +83,17 @@ static mesh make_mesh(int n_lat, int n_lon, bool nine_digits)
   return m;
 }
 
-// The yardstick: std::to_chars' shortest text, a 1 MiB buffer, a
-// temporary synced and renamed, as write_set does.
-static void plain_file(const std::string &text, int fd)
+// The yardstick: std::to_chars' shortest text, line by line, handed to
+// flush whenever 1 MiB has gathered (and at the end).
+template <typename Flush>
+static void plain_text(const mesh &m, bool points, std::string &buffer, const Flush &flush)
 {
-  if (::write(fd, text.data(), text.size()) < 0)
-    std::perror("write");
-}
-
-static bool plain_write(const std::string &path, const mesh &m, bool points)
-{
-  std::string temp = path + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0)
-    return false;
-  std::string buffer;
-  buffer.reserve(1 << 20);
   char line[128];
+  auto put_line = [&](const char *end) {
+    buffer.append(line, static_cast<std::size_t>(end - line));
+    if (buffer.size() >= (1 << 20))
+      flush();
+  };
   if (points) {
     for (std::size_t i = 0; i < m.points.xyz.size(); i += 3) {
       char *end = line;
@@ -107,11 +101,7 @@ static bool plain_write(const std::string &path, const mesh &m, bool points)
         end = std::to_chars(end, line + sizeof line, m.points.xyz[i + a]).ptr;
         *end++ = a < 2 ? ' ' : '\n';
       }
-      buffer.append(line, static_cast<std::size_t>(end - line));
-      if (buffer.size() >= (1 << 20)) {
-        plain_file(buffer, fd);
-        buffer.clear();
-      }
+      put_line(end);
     }
   } else {
     for (int k = 0; k < m.faces.count(); k++) {
@@ -120,15 +110,28 @@ static bool plain_write(const std::string &path, const mesh &m, bool points)
         end = std::to_chars(end, line + sizeof line, m.faces.data[i]).ptr;
         *end++ = i + 1 < m.faces.pointer[k + 1] ? ' ' : '\n';
       }
-      buffer.append(line, static_cast<std::size_t>(end - line));
-      if (buffer.size() >= (1 << 20)) {
-        plain_file(buffer, fd);
-        buffer.clear();
-      }
+      put_line(end);
     }
   }
-  plain_file(buffer, fd);
-  bool ok = fsync(fd) == 0 && close(fd) == 0;
+  flush();
+}
+
+// The same text through a temporary, synced and renamed, as write_set does.
+static bool plain_write(const std::string &path, const mesh &m, bool points)
+{
+  std::string temp = path + ".tmp";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0)
+    return false;
+  std::string buffer;
+  buffer.reserve(1 << 20);
+  bool ok = true;
+  plain_text(m, points, buffer, [&]() {
+    ok = ok && ::write(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size());
+    buffer.clear();
+  });
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
   return ok && std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
@@ -156,28 +159,46 @@ static long file_size(const std::string &path)
   return n;
 }
 
+static void fail_on(const xyzio::status &s)
+{
+  if (s) {
+    std::fprintf(stderr, "%s: %s\n", s->file.c_str(), s->explanation.c_str());
+    std::exit(1);
+  }
+}
+
+// Both files, and the text alone (no disk): append_points and
+// append_index against plain_text kept in memory.
 static void compare(const char *name, const mesh &m, const std::string &folder)
 {
   const std::string ours = folder + "/ours";
   const std::string plain = folder + "/plain";
-  double t_ours = best_seconds([&]() {
-    if (xyzio::status s = xyzio::write_set(ours, m.points, xyzio::index_kind::faces, m.faces)) {
-      std::fprintf(stderr, "%s: %s\n", s->file.c_str(), s->explanation.c_str());
-      std::exit(1);
-    }
-  });
+  double t_ours = best_seconds(
+      [&]() { fail_on(xyzio::write_set(ours, m.points, xyzio::index_kind::faces, m.faces)); });
   double t_plain = best_seconds([&]() {
     if (!plain_write(plain + ".xyz", m, true) || !plain_write(plain + ".xyzf", m, false)) {
       std::perror(plain.c_str());
       std::exit(1);
     }
   });
+  double t_ours_text = best_seconds([&]() {
+    std::string text;
+    fail_on(xyzio::append_points(text, m.points));
+    fail_on(xyzio::append_index(text, xyzio::index_kind::faces, m.faces));
+  });
+  double t_plain_text = best_seconds([&]() {
+    std::string text;
+    plain_text(m, true, text, []() {});
+    plain_text(m, false, text, []() {});
+  });
   long bytes_ours = file_size(ours + ".xyz") + file_size(ours + ".xyzf");
   long bytes_plain = file_size(plain + ".xyz") + file_size(plain + ".xyzf");
-  std::printf("%-22s %9d points %9d faces | write_set %7.3f s %8ld bytes | to_chars %7.3f s "
-              "%8ld bytes | ratio %.2f\n",
-              name, m.points.count(), m.faces.count(), t_ours, bytes_ours, t_plain, bytes_plain,
+  std::printf("%s: %d points, %d faces\n", name, m.points.count(), m.faces.count());
+  std::printf("  files   write_set %7.3f s  to_chars %7.3f s  ratio %.2f\n", t_ours, t_plain,
               t_ours / t_plain);
+  std::printf("  text    append_*  %7.3f s  to_chars %7.3f s  ratio %.2f\n", t_ours_text,
+              t_plain_text, t_ours_text / t_plain_text);
+  std::printf("  bytes   write_set %9ld  to_chars %9ld\n", bytes_ours, bytes_plain);
 }
 
 int main(int argc, char *argv[])
@@ -187,7 +208,7 @@ int main(int argc, char *argv[])
     return 2;
   }
   const std::string folder = argv[1];
-  std::printf("best of 3 rounds, wall clock, both files written, synced and renamed\n");
+  std::printf("best of 3 rounds, wall clock; files: both written, synced and renamed\n");
   if (argc > 2) {
     compare("mesh_1m (gen_data)", load_mesh(std::string(argv[2]) + "/mesh_1m"), folder);
     return 0;

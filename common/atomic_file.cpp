@@ -109,8 +109,16 @@ status atomic_file::open(const std::string &path, const std::string &title)
 
 status atomic_file::write_out()
 {
-  const char *p = buffer_.data();
-  std::size_t left = buffer_.size();
+  if (status s = write_all(buffer_))
+    return s;
+  buffer_.clear();
+  return std::nullopt;
+}
+
+status atomic_file::write_all(std::string_view bytes)
+{
+  const char *p = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR)
@@ -120,7 +128,6 @@ status atomic_file::write_out()
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  buffer_.clear();
   return std::nullopt;
 }
 
@@ -131,10 +138,8 @@ status atomic_file::write(std::string_view bytes)
   if (buffer_.size() + bytes.size() > buffer_size && !buffer_.empty())
     if (status s = write_out())
       return s;
-  if (bytes.size() >= buffer_size) {
-    buffer_.assign(bytes);
-    return write_out();
-  }
+  if (bytes.size() >= buffer_size)
+    return write_all(bytes);
   buffer_.append(bytes);
   return std::nullopt;
 }

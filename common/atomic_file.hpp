@@ -42,6 +42,7 @@ public:
 private:
   status fail(const std::string &what, int errno_value);
   status write_out();
+  status write_all(std::string_view bytes);
   void discard();
 
   std::string title_;

@@ -29,12 +29,21 @@ struct decimal {
   int q;
 };
 
-int digit_count(digits_t m)
+int digit_count(std::uint64_t m)
 {
   int k = 1;
   for (; m >= 10; m /= 10)
     k++;
   return k;
+}
+
+// Divisions of 128 bits are slow: only the digits beyond 19 take them.
+int digit_count(digits_t m)
+{
+  int k = 0;
+  for (; m > std::numeric_limits<std::uint64_t>::max(); m /= 10)
+    k++;
+  return k + digit_count(static_cast<std::uint64_t>(m));
 }
 
 // The digits and exponent of std::to_chars' scientific text "d.ddde-xx".
@@ -107,7 +116,7 @@ struct layout {
 
 int exponent_len(int e)
 {
-  return (e < 0) + digit_count(static_cast<unsigned>(e < 0 ? -e : e));
+  return (e < 0) + digit_count(static_cast<std::uint64_t>(e < 0 ? -e : e));
 }
 
 int fixed_len(int k, int q)
@@ -273,6 +282,8 @@ bool fixed_is_exact(const decimal &d)
 bool fixed_is_shortest(const decimal &d)
 {
   const int fixed = fixed_len(d.k, d.q);
+  if (fixed <= d.k + 2) // the shortest exponent text: the digits, "e", one more
+    return true;
   for (int split = 1; split <= d.k; split++) {
     int e = d.q + d.k - split;
     if (e != 0 && d.k + (split < d.k) + 1 + exponent_len(e) < fixed)
@@ -519,8 +530,44 @@ char *put_round_trip(char *out, T v)
   return put_layout(out, l, digits, d.k, d.q);
 }
 
+// The length and exponent of the digits of fixed text without a sign
+// (m is left 0): after any "0." and zeros, before an integer's trailing
+// zeros.
+decimal shape_of_fixed(const char *first, const char *last)
+{
+  const char *point = static_cast<const char *>(std::memchr(first, '.', last - first));
+  if (point == nullptr) {
+    const char *digits_end = last;
+    while (digits_end - first > 1 && digits_end[-1] == '0')
+      digits_end--;
+    return { 0, static_cast<int>(digits_end - first), static_cast<int>(last - digits_end) };
+  }
+  const char *lead = first;
+  if (*first == '0')
+    for (lead = point + 1; *lead == '0'; lead++) {
+    }
+  const int k = static_cast<int>(last - lead) - (lead < point);
+  return { 0, k, -static_cast<int>(last - point - 1) };
+}
+
+// Most data: std::to_chars' shortest digits in fixed notation, kept when
+// there are at most 15 of them and at most 22 after the point (below
+// 10^15 and 2^53, so read exactly by both readers, as fixed_is_exact
+// says) and no layout is shorter.  The range keeps the text short.
+char *put_common_fixed(double v, char *out)
+{
+  if (v < 1e-7 || v >= 1e15)
+    return nullptr;
+  char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
+  const decimal d = shape_of_fixed(out, end);
+  return d.k <= 15 && d.q >= -22 && fixed_is_shortest(d) ? end : nullptr;
+}
+
 char *format_magnitude(double v, char *out)
 {
+  if (char *end = put_common_fixed(v, out))
+    return end;
+
   // The shortest digits in their shortest layout, when s_to_r8 reads it
   // back: nothing shorter reads back through a correctly rounded reader.
   const decimal shortest = shortest_decimal(v);

@@ -89,6 +89,23 @@ std::vector<double> sample_doubles(int n)
   return out;
 }
 
+// Data as people write it: decimals of 1 to 17 significant digits from
+// 1e-9 to 1e17, read by strtod; most take the fixed text of their digits.
+std::vector<double> sample_decimals(int n)
+{
+  std::mt19937_64 rng(515);
+  std::vector<double> out;
+  for (int i = 0; i < n; i++) {
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    std::string text = std::to_string(1 + rng() % 9);
+    for (int d = 1; d < digits; d++)
+      text += static_cast<char>('0' + rng() % 10);
+    text += "e" + std::to_string(static_cast<int>(rng() % 27) - 9 - (digits - 1));
+    out.push_back(std::strtod(text.c_str(), nullptr));
+  }
+  return out;
+}
+
 TEST(xyzio_number, fixed_values_are_written_as_expected)
 {
   const struct {
@@ -131,7 +148,10 @@ TEST(xyzio_number, minus_zero_reads_back_as_minus_zero)
 TEST(xyzio_number, every_double_reads_back)
 {
   int own_only = 0;
-  for (double v : sample_doubles(60000)) {
+  std::vector<double> values = sample_doubles(60000);
+  for (double v : sample_decimals(20000))
+    values.push_back(v);
+  for (double v : values) {
     std::string s = text_of(v);
     ASSERT_LE(s.size(), static_cast<std::size_t>(xyzio::number_text_max));
     ASSERT_TRUE(std::regex_match(s, grammar)) << s;
@@ -243,6 +263,8 @@ std::size_t brute_force_shortest(double v, int max_digits, const Accept &accept)
 TEST(xyzio_number, doubles_are_the_shortest_brute_force_finds)
 {
   std::vector<double> values = sample_doubles(600);
+  for (double v : sample_decimals(600))
+    values.push_back(v);
   for (double v : values) {
     v = std::fabs(v);
     if (v == 0 || v > 1e300)
