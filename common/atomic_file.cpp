@@ -44,6 +44,17 @@ bool follow_links(const std::string &path, std::string &target)
   return false;
 }
 
+// The rename lasts through a crash once the folder is synced too; a folder
+// that cannot be opened for that leaves the file replaced all the same.
+void sync_folder(const std::string &folder)
+{
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
 mode_t plain_create_mode()
 {
   mode_t mask = umask(0);
@@ -166,6 +177,7 @@ status atomic_file::commit()
   if (rename(temp_.c_str(), target_.c_str()) != 0)
     return fail("Cannot replace " + path_, errno);
   temp_.clear();
+  sync_folder(folder_of(target_));
   return std::nullopt;
 }
 

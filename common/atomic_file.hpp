@@ -36,7 +36,7 @@ public:
   // Writes out the rest, syncs and closes the temporary, checking each.
   status finish();
 
-  // Renames the finished temporary over the target.
+  // Renames the finished temporary over the target, and syncs its folder.
   status commit();
 
 private:
