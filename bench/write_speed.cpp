@@ -32,8 +32,8 @@ static mesh load_mesh(const std::string &prefix)
   xyzio::result<xyzio::point_set> points = xyzio::read_points(prefix + ".xyz");
   xyzio::result<xyzio::index_list> faces =
       xyzio::read_index(xyzio::index_kind::faces, prefix + ".xyzf");
-  for (const xyzio::error *e : { points ? nullptr : &points.failure(),
-                                  faces ? nullptr : &faces.failure() })
+  for (const xyzio::error *e :
+       { points ? nullptr : &points.failure(), faces ? nullptr : &faces.failure() })
     if (e != nullptr) {
       std::fprintf(stderr, "%s: %s\n", e->file.c_str(), e->explanation.c_str());
       std::exit(1);

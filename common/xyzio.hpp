@@ -5,12 +5,12 @@
 #ifndef XYZIO_HPP
 #define XYZIO_HPP
 
+#include "atomic_file.hpp"
 #include "xyzio_data.hpp"
 #include "xyzio_error.hpp"
+#include "xyzio_number.hpp"
 #include "xyzio_read.hpp"
 #include "xyzio_rules.hpp"
-#include "xyzio_number.hpp"
 #include "xyzio_write.hpp"
-#include "atomic_file.hpp"
 
 #endif

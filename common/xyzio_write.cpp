@@ -139,8 +139,7 @@ status check_index(index_kind kind, const index_list &items, int point_count,
       int ref = items.data[i];
       if (ref < 0 || (point_count >= 0 && ref >= point_count))
         return error{ title,
-                      "The " + which(k) + " refers to point " + std::to_string(ref)
-                          + ", but there "
+                      "The " + which(k) + " refers to point " + std::to_string(ref) + ", but there "
                           + (point_count >= 0 ? "are " + std::to_string(point_count) + " points"
                                               : "is no point below 0")
                           + ".",

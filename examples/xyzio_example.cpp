@@ -51,8 +51,7 @@ int main(int argc, char *argv[])
       std::printf(" %d", f.data[i]);
     std::printf("\n");
   }
-  std::printf("read back as written: %s\n",
-              p.xyz == points.xyz && f.pointer == faces.pointer && f.data == faces.data ? "yes"
-                                                                                          : "no");
+  const bool same = p.xyz == points.xyz && f.pointer == faces.pointer && f.data == faces.data;
+  std::printf("read back as written: %s\n", same ? "yes" : "no");
   return 0;
 }
