@@ -44,6 +44,17 @@ bool follow_links(const std::string &path, std::string &target)
   return false;
 }
 
+// The rename lasts through a crash once the folder is synced too; a folder
+// that cannot be opened for that leaves the file replaced all the same.
+void sync_folder(const std::string &folder)
+{
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
 mode_t plain_create_mode()
 {
   mode_t mask = umask(0);
@@ -109,8 +120,16 @@ status atomic_file::open(const std::string &path, const std::string &title)
 
 status atomic_file::write_out()
 {
-  const char *p = buffer_.data();
-  std::size_t left = buffer_.size();
+  if (status s = write_all(buffer_))
+    return s;
+  buffer_.clear();
+  return std::nullopt;
+}
+
+status atomic_file::write_all(std::string_view bytes)
+{
+  const char *p = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR)
@@ -120,7 +139,6 @@ status atomic_file::write_out()
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  buffer_.clear();
   return std::nullopt;
 }
 
@@ -131,10 +149,8 @@ status atomic_file::write(std::string_view bytes)
   if (buffer_.size() + bytes.size() > buffer_size && !buffer_.empty())
     if (status s = write_out())
       return s;
-  if (bytes.size() >= buffer_size) {
-    buffer_.assign(bytes);
-    return write_out();
-  }
+  if (bytes.size() >= buffer_size)
+    return write_all(bytes);
   buffer_.append(bytes);
   return std::nullopt;
 }
@@ -161,6 +177,7 @@ status atomic_file::commit()
   if (rename(temp_.c_str(), target_.c_str()) != 0)
     return fail("Cannot replace " + path_, errno);
   temp_.clear();
+  sync_folder(folder_of(target_));
   return std::nullopt;
 }
 

@@ -36,12 +36,13 @@ public:
   // Writes out the rest, syncs and closes the temporary, checking each.
   status finish();
 
-  // Renames the finished temporary over the target.
+  // Renames the finished temporary over the target, and syncs its folder.
   status commit();
 
 private:
   status fail(const std::string &what, int errno_value);
   status write_out();
+  status write_all(std::string_view bytes);
   void discard();
 
   std::string title_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace xyzio {
@@ -28,12 +29,21 @@ struct decimal {
   int q;
 };
 
-int digit_count(digits_t m)
+int digit_count(std::uint64_t m)
 {
   int k = 1;
   for (; m >= 10; m /= 10)
     k++;
   return k;
+}
+
+// Divisions of 128 bits are slow: only the digits beyond 19 take them.
+int digit_count(digits_t m)
+{
+  int k = 0;
+  for (; m > std::numeric_limits<std::uint64_t>::max(); m /= 10)
+    k++;
+  return k + digit_count(static_cast<std::uint64_t>(m));
 }
 
 // The digits and exponent of std::to_chars' scientific text "d.ddde-xx".
@@ -72,6 +82,23 @@ decimal nearest_decimal(double v, int k)
   return parse_scientific(buf, r.ptr);
 }
 
+// The nearest k-digit decimals of v and of its two neighbours, where they
+// differ in exponent: next to a power of ten the digits on its other side
+// ("999..." below "100...") can only be reached from a neighbour.
+int nearest_decimals(double v, int k, decimal out[3])
+{
+  int n = 0;
+  out[n++] = nearest_decimal(v, k);
+  for (double side : { 0.0, std::numeric_limits<double>::infinity() }) {
+    // The neighbour of the smallest subnormal towards zero is zero, which
+    // has no digits to offer.
+    decimal d = nearest_decimal(std::nextafter(v, side), k);
+    if (d.q != out[0].q && d.m != 0)
+      out[n++] = d;
+  }
+  return n;
+}
+
 // ---------------------------------------------------------------- layouts
 
 // The ways one decimal can be spelt: fixed, with an exponent and the point
@@ -89,7 +116,7 @@ struct layout {
 
 int exponent_len(int e)
 {
-  return (e < 0) + digit_count(static_cast<unsigned>(e < 0 ? -e : e));
+  return (e < 0) + digit_count(static_cast<std::uint64_t>(e < 0 ? -e : e));
 }
 
 int fixed_len(int k, int q)
@@ -102,6 +129,8 @@ int fixed_len(int k, int q)
 // The digits of m, most significant first.
 char *put_digits(char *out, digits_t m)
 {
+  if (m <= std::numeric_limits<std::uint64_t>::max())
+    return std::to_chars(out, out + 24, static_cast<std::uint64_t>(m)).ptr;
   char reversed[40];
   int n = 0;
   do {
@@ -253,6 +282,8 @@ bool fixed_is_exact(const decimal &d)
 bool fixed_is_shortest(const decimal &d)
 {
   const int fixed = fixed_len(d.k, d.q);
+  if (fixed <= d.k + 2) // the shortest exponent text: the digits, "e", one more
+    return true;
   for (int split = 1; split <= d.k; split++) {
     int e = d.q + d.k - split;
     if (e != 0 && d.k + (split < d.k) + 1 + exponent_len(e) < fixed)
@@ -312,11 +343,13 @@ void keep(best_text &best, const spelt &s)
   best.len = s.len;
 }
 
-// The k-digit decimals from lo to hi that a correctly rounded reader takes
-// to the value: the only ones a text for both readers can use.
+// The k-digit decimals from lo to hi, among them all that a correctly
+// rounded reader takes to the value: the only ones a text for both readers
+// can use.
 struct digit_range {
   digits_t lo;
   digits_t hi;
+  digits_t nearest;
   int k;
   int q;
 };
@@ -329,43 +362,43 @@ bool same_length(digits_t m, int k)
   return m > 0 && digit_count(m) == k;
 }
 
-digit_range correct_range(double v, int k)
+// The k-digit decimals that can lie within half a unit in the last place
+// of v, around the nearest one: a few more than can, never fewer.
+digit_range correct_range(double v, const decimal &d)
 {
-  const decimal d = nearest_decimal(v, k);
-  digit_range r = { d.m, d.m, d.k, d.q };
-  if (correctly_rounded(d.m, d.q) != v) {
-    r.hi = r.lo - 1; // empty
-    return r;
-  }
-  for (int i = 0;
-       i < walk_limit && same_length(r.lo - 1, k) && correctly_rounded(r.lo - 1, d.q) == v; i++)
-    r.lo--;
-  for (int i = 0;
-       i < walk_limit && same_length(r.hi + 1, k) && correctly_rounded(r.hi + 1, d.q) == v; i++)
-    r.hi++;
+  const double unit = std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
+  const double steps = std::pow(10.0, std::log10(unit) - d.q) / 2 + 1;
+  const digits_t reach = steps < walk_limit ? static_cast<digits_t>(steps) : walk_limit;
+  digits_t lowest = 1; // the least and the greatest k-digit numbers
+  for (int i = 1; i < d.k; i++)
+    lowest *= 10;
+  const digits_t highest = 10 * lowest - 1;
+  digit_range r = { d.m - reach, d.m + reach, d.m, d.k, d.q };
+  if (d.m < lowest + reach)
+    r.lo = lowest;
+  if (r.hi > highest)
+    r.hi = highest;
   return r;
 }
 
-// In one layout, a decimal of the range that s_to_r8 reads as the value.
+// In one layout, a decimal of the range that s_to_r8 reads as the value,
+// trying the nearest first and then outwards (its readings need not grow
+// with the digits: it rounds on the way).
 bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
 {
-  spelt lo = spell(l, r.lo, r.k, r.q);
-  int c = t.compare(lo);
-  if (c >= 0) {
-    if (c == 0)
-      keep(best, lo);
-    return c == 0;
-  }
-  spelt hi = spell(l, r.hi, r.k, r.q);
-  if (t.compare(hi) < 0)
-    return false;
-  for (digits_t m = r.lo + 1; m <= r.hi; m++) {
-    spelt s = spell(l, m, r.k, r.q);
-    c = t.compare(s);
-    if (c == 0)
-      keep(best, s);
-    if (c >= 0)
-      return c == 0;
+  for (digits_t step = 0; r.nearest - step >= r.lo || r.nearest + step <= r.hi; step++) {
+    for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
+      digits_t m = side == 0 ? r.nearest - step : r.nearest + step;
+      if (m < r.lo || m > r.hi)
+        continue;
+      spelt s = spell(l, m, r.k, r.q);
+      if (t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value) {
+        keep(best, s);
+        return true;
+      }
+    }
+    if (step > r.nearest)
+      break;
   }
   return false;
 }
@@ -407,13 +440,15 @@ void search_both(double v, int first_k, best_text &best)
 {
   const target t = { v, false };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    digit_range r = correct_range(v, k);
-    if (r.hi < r.lo)
-      continue;
-    layout_list list = layouts_of(r.k, r.q);
-    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-      if (find_in_range(t, list.items[li], r, best))
-        break;
+    decimal starts[3];
+    int n = nearest_decimals(v, k, starts);
+    for (int i = 0; i < n; i++) {
+      digit_range r = correct_range(v, starts[i]);
+      layout_list list = layouts_of(r.k, r.q);
+      for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+        if (find_in_range(t, list.items[li], r, best))
+          break;
+    }
   }
 }
 
@@ -428,11 +463,17 @@ std::uint64_t ulps_apart(double a, double b)
 
 // s_to_r8 is off by a few units in the last place at most; a decimal
 // further from v than this cannot be read as v.
-// A float's half unit is 2^28 of a double's.
+// How far, in units of a double's last place, a decimal may lie from the
+// value and still be read as it: s_to_r8's own error, plus for a float the
+// float's unit (2^29 of a double's for a normal float, more below).
 std::uint64_t reach(const target &t)
 {
   const std::uint64_t own_error_bound = 32;
-  return t.as_float ? (std::uint64_t{ 1 } << 28) + own_error_bound : own_error_bound;
+  if (!t.as_float)
+    return own_error_bound;
+  const float f = static_cast<float>(t.value);
+  const double next = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return ulps_apart(next, t.value) + own_error_bound;
 }
 
 // The shortest text that s_to_r8 reads as the value, whatever a correctly
@@ -441,13 +482,17 @@ std::uint64_t reach(const target &t)
 void search_own(const target &t, int first_k, int last_k, best_text &best)
 {
   for (int k = first_k; k <= last_k && best.beats(k); k++) {
-    const decimal d = nearest_decimal(t.value, k);
-    if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > reach(t))
-      continue;
-    layout_list list = layouts_of(d.k, d.q);
-    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-      if (walk_to(t, list.items[li], d, best))
-        break;
+    decimal starts[3];
+    int n = nearest_decimals(t.value, k, starts);
+    for (int i = 0; i < n; i++) {
+      const decimal &d = starts[i];
+      if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > reach(t))
+        continue;
+      layout_list list = layouts_of(d.k, d.q);
+      for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+        if (walk_to(t, list.items[li], d, best))
+          break;
+    }
   }
 }
 
@@ -478,11 +523,51 @@ char *put_zero(bool negative, char *out)
 template <typename T>
 char *put_round_trip(char *out, T v)
 {
-  return std::to_chars(out, out + body_max, v, std::chars_format::scientific).ptr;
+  const decimal d = shortest_decimal(v);
+  char digits[40];
+  put_digits(digits, d.m);
+  layout l = { shape::exponent, 1, 0, d.q + d.k - 1, 0 };
+  return put_layout(out, l, digits, d.k, d.q);
+}
+
+// The length and exponent of the digits of fixed text without a sign
+// (m is left 0): after any "0." and zeros, before an integer's trailing
+// zeros.
+decimal shape_of_fixed(const char *first, const char *last)
+{
+  const char *point = static_cast<const char *>(std::memchr(first, '.', last - first));
+  if (point == nullptr) {
+    const char *digits_end = last;
+    while (digits_end - first > 1 && digits_end[-1] == '0')
+      digits_end--;
+    return { 0, static_cast<int>(digits_end - first), static_cast<int>(last - digits_end) };
+  }
+  const char *lead = first;
+  if (*first == '0')
+    for (lead = point + 1; *lead == '0'; lead++) {
+    }
+  const int k = static_cast<int>(last - lead) - (lead < point);
+  return { 0, k, -static_cast<int>(last - point - 1) };
+}
+
+// Most data: std::to_chars' shortest digits in fixed notation, kept when
+// there are at most 15 of them and at most 22 after the point (below
+// 10^15 and 2^53, so read exactly by both readers, as fixed_is_exact
+// says) and no layout is shorter.  The range keeps the text short.
+char *put_common_fixed(double v, char *out)
+{
+  if (v < 1e-7 || v >= 1e15)
+    return nullptr;
+  char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
+  const decimal d = shape_of_fixed(out, end);
+  return d.k <= 15 && d.q >= -22 && fixed_is_shortest(d) ? end : nullptr;
 }
 
 char *format_magnitude(double v, char *out)
 {
+  if (char *end = put_common_fixed(v, out))
+    return end;
+
   // The shortest digits in their shortest layout, when s_to_r8 reads it
   // back: nothing shorter reads back through a correctly rounded reader.
   const decimal shortest = shortest_decimal(v);

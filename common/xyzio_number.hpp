@@ -28,7 +28,7 @@
 // Where no such text exists, the text is the shortest that s_to_r8 reads
 // back exactly, and a correctly rounded reader may read a neighbouring
 // double from it.  Measured on random decimals (shares of such values):
-//   - from 1e-80 to 1e70, none of up to 16 significant digits, about 1 in
+//   - from 1e-60 to 1e70, none of up to 16 significant digits, about 1 in
 //     1000 of those that need 17 (s_to_r8 rounds the 17th digit in);
 //   - beyond, with an exponent of ten that s_to_r8 squares up, a share
 //     that grows with the exponent: a few per cent near 1e-90 and 1e90,

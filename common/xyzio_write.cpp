@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace xyzio {
 namespace {
@@ -130,15 +131,15 @@ status check_index(index_kind kind, const index_list &items, int point_count,
     return error{ title, "The offsets of the index list do not fit its data.", file };
 
   const long first_line = static_cast<long>(options.comments.size()) + 1;
+  auto which = [kind](int k) { return std::string(item_name(kind)) + " " + std::to_string(k); };
   for (int k = 0; k < items.count(); k++) {
-    const std::string which = std::string(item_name(kind)) + " " + std::to_string(k);
     if (ptr[k] == ptr[k + 1])
-      return error{ title, "The " + which + " has no references.", file, first_line + k, k };
+      return error{ title, "The " + which(k) + " has no references.", file, first_line + k, k };
     for (int i = ptr[k]; i < ptr[k + 1]; i++) {
       int ref = items.data[i];
       if (ref < 0 || (point_count >= 0 && ref >= point_count))
         return error{ title,
-                      "The " + which + " refers to point " + std::to_string(ref) + ", but there "
+                      "The " + which(k) + " refers to point " + std::to_string(ref) + ", but there "
                           + (point_count >= 0 ? "are " + std::to_string(point_count) + " points"
                                               : "is no point below 0")
                           + ".",
@@ -200,9 +201,9 @@ status append_points(std::string &out, const point_set &points, const write_opti
 {
   if (status s = check_all_points(points, options, filename))
     return s;
-  text_sink sink;
+  text_sink sink{ std::move(out) }; // with no file, the text only grows
   put_points(sink, points, options);
-  out += sink.text;
+  out = std::move(sink.text);
   return std::nullopt;
 }
 
@@ -211,9 +212,9 @@ status append_index(std::string &out, index_kind kind, const index_list &items,
 {
   if (status s = check_all_index(kind, items, -1, options, filename))
     return s;
-  text_sink sink;
+  text_sink sink{ std::move(out) }; // with no file, the text only grows
   put_index(sink, items, options);
-  out += sink.text;
+  out = std::move(sink.text);
   return std::nullopt;
 }
 

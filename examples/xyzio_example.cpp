@@ -1,40 +1,57 @@
-// Uses the installed xyzio: scans a point out of a line of text, writes a
-// small XYZ file and counts the points in it.
-// Usage: xyzio_example FILE.xyz   (the file is written, then read)
-#include <xyzio/text_scan.hpp>
-#include <xyzio/xyz_io.hpp>
+// Uses the installed xyzio: writes a tetrahedron, its points and its faces,
+// into a folder with the writers, reads both files back and prints what it
+// read.
+// Usage: xyzio_example FOLDER   (FOLDER/tetrahedron.xyz and .xyzf are written)
+#include <xyzio/xyzio.hpp>
 
 #include <cstdio>
-#include <memory>
+#include <string>
 
-static bool write_text(const char *path, const char *text)
+static int fail(const xyzio::error &e)
 {
-  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path, "w"), std::fclose);
-  if (!file || std::fputs(text, file.get()) == EOF)
-    return false;
-  return std::fclose(file.release()) == 0;
+  std::fprintf(stderr, "xyzio_example: %s: %s (%s, line %ld)\n", e.title.c_str(),
+               e.explanation.c_str(), e.file.c_str(), e.line);
+  return 1;
 }
 
 int main(int argc, char *argv[])
 {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: xyzio_example FILE.xyz\n");
+    std::fprintf(stderr, "usage: xyzio_example FOLDER\n");
     return 2;
   }
+  const std::string prefix = std::string(argv[1]) + "/tetrahedron";
 
-  double point[3];
-  if (s_to_r8vec("1.5, -2;3e1", 3, point)) {
-    std::fprintf(stderr, "xyzio_example: the line does not hold three reals\n");
-    return 1;
-  }
-  std::printf("point: %g %g %g\n", point[0], point[1], point[2]);
+  xyzio::point_set points;
+  points.xyz = { 0, 0, 0, 0.1, 0, 0, 0, 0.1, 0, 0, 0, 0.1 };
+  xyzio::index_list faces;
+  faces.pointer = { 0, 3, 6, 9, 12 };
+  faces.data = { 0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2 };
+  xyzio::write_options options;
+  options.comments = { "a tetrahedron" };
+  if (xyzio::status s = xyzio::write_set(prefix, points, xyzio::index_kind::faces, faces, options))
+    return fail(*s);
 
-  if (!write_text(argv[1], "# a tetrahedron\n0 0 0\n1 0 0\n\n0 1 0\n0 0 1\n")) {
-    std::fprintf(stderr, "xyzio_example: cannot write %s\n", argv[1]);
-    return 1;
+  xyzio::result<xyzio::point_set> read_points = xyzio::read_points(prefix + ".xyz");
+  if (!read_points)
+    return fail(read_points.failure());
+  xyzio::result<xyzio::index_list> read_faces =
+      xyzio::read_index(xyzio::index_kind::faces, prefix + ".xyzf");
+  if (!read_faces)
+    return fail(read_faces.failure());
+
+  const xyzio::point_set &p = read_points.value();
+  const xyzio::index_list &f = read_faces.value();
+  std::printf("%d points, %d faces\n", p.count(), f.count());
+  for (int k = 0; k < p.count(); k++)
+    std::printf("point %d: %g %g %g\n", k, p.xyz[3 * k], p.xyz[3 * k + 1], p.xyz[3 * k + 2]);
+  for (int k = 0; k < f.count(); k++) {
+    std::printf("face %d:", k);
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
+      std::printf(" %d", f.data[i]);
+    std::printf("\n");
   }
-  int point_num = 0;
-  xyz_header_read(argv[1], point_num); // a file it cannot read ends the program
-  std::printf("points in the file: %d\n", point_num);
+  const bool same = p.xyz == points.xyz && f.pointer == faces.pointer && f.data == faces.data;
+  std::printf("read back as written: %s\n", same ? "yes" : "no");
   return 0;
 }

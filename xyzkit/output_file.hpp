@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-// Puts bytes at path (through a symbolic link, at the file it names): they
-// go to a temporary file in the same folder, which is synced and renamed
-// over the target, with the mode of the file it replaces or that of a
-// plain create (0666 less the umask).  On any failure the temporary file
-// is removed and the target left as it was.
+// Puts bytes at path as xyzio::write_file_atomic does (through a symbolic
+// link, at the file it names): they go to a temporary file in the same
+// folder, which is synced and renamed over the target, with the mode of
+// the file it replaces or that of a plain create (0666 less the umask).
+// On any failure the temporary file is removed and the target left as it
+// was; the failure names path and the system's reason.
 outcome write_output(const std::string &path, const std::vector<unsigned char> &bytes);
 
 #endif

@@ -22,8 +22,23 @@ import tempfile
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 SONAME = "libxyzio.so.1"
-# 1.5, -2 and 3e1 scanned from the line; four data lines in the file it writes.
-EXPECTED_OUTPUT = "point: 1.5 -2 30\npoints in the file: 4\n"
+# The tetrahedron the example writes, as it reads it back.
+EXPECTED_OUTPUT = """4 points, 4 faces
+point 0: 0 0 0
+point 1: 0.1 0 0
+point 2: 0 0.1 0
+point 3: 0 0 0.1
+face 0: 0 2 1
+face 1: 0 1 3
+face 2: 1 2 3
+face 3: 0 3 2
+read back as written: yes
+"""
+# The files it writes there, byte for byte.
+EXPECTED_FILES = {
+    "tetrahedron.xyz": "# a tetrahedron\n0 0 0\n0.1 0 0\n0 0.1 0\n0 0 0.1\n",
+    "tetrahedron.xyzf": "# a tetrahedron\n0 2 1\n0 1 3\n1 2 3\n0 3 2\n",
+}
 
 
 def run(*command, **options):
@@ -40,13 +55,20 @@ def dynamic_entries(path, kind):
 
 
 def example_problems(program, work, env=None):
-    """Runs a built example; what is wrong with its output."""
-    target = os.path.join(work, "tetrahedron.xyz")
-    result = subprocess.run([program, target], capture_output=True, text=True, env=env,
+    """Runs a built example in a folder of its own; what is wrong with its
+    output and the files it writes."""
+    folder = tempfile.mkdtemp(dir=work)
+    result = subprocess.run([program, folder], capture_output=True, text=True, env=env,
                             stdin=subprocess.DEVNULL, timeout=30)
     if result.returncode != 0 or result.stdout != EXPECTED_OUTPUT or result.stderr:
         return ["%s: status %d, output %r, errors %r"
                 % (program, result.returncode, result.stdout, result.stderr)]
+    written = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), newline="") as text:
+            written[name] = text.read()
+    if written != EXPECTED_FILES:
+        return ["%s wrote %r" % (program, written)]
     return []
 
 

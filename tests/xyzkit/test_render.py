@@ -219,11 +219,20 @@ class Failures(Folder):
         os.mkdir(self.path("taken.png"))
         with open(self.path("plain"), "w") as out:
             out.write("a file, not a folder\n")
-        for target in ["no such folder/out.png", "plain/out.png", "taken.png"]:
+        cases = [
+            ("no such folder/out.png",
+             "xyzkit: cannot create a temporary file in the folder {}/no such folder: "
+             "No such file or directory\n"),
+            ("plain/out.png",
+             "xyzkit: cannot create a temporary file in the folder {}/plain: Not a directory\n"),
+            ("taken.png", "xyzkit: cannot replace {}/taken.png: Is a directory\n"),
+        ]
+        for target, message in cases:
             with self.subTest(target):
                 before = sorted(os.listdir(self.folder))
                 done = xyzkit("render", TORUS, self.path(target))
-                self.assert_failed(done, "xyzkit: cannot write ")
+                self.assert_failed(done, message.format(self.folder))
+                self.assertEqual(done.stderr, message.format(self.folder))
                 self.assertEqual(sorted(os.listdir(self.folder)), before)
                 self.assertEqual(os.listdir(self.path("taken.png")), [])
 

@@ -1,0 +1,302 @@
+// Number text: read back by the library's own reader, by a correctly
+// rounded one where the header promises it, the grammar, and the shortest
+// length against a brute-force search written independently here.
+#include "text_scan.hpp"
+#include "xyzio_number.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string text_of(double v)
+{
+  char buf[xyzio::number_text_max];
+  return std::string(buf, xyzio::format_double(v, buf));
+}
+
+std::string text_of_float(float v)
+{
+  char buf[xyzio::number_text_max];
+  return std::string(buf, xyzio::format_float(v, buf));
+}
+
+// The own reader on the whole text; NaN when it does not take all of it.
+double own_read(const std::string &s)
+{
+  int lchar = 0;
+  bool error = false;
+  double v = s_to_r8(s, lchar, error);
+  return error || lchar != static_cast<int>(s.size()) ? NAN : v;
+}
+
+bool same_bits(double a, double b)
+{
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+double from_bits(std::uint64_t bits)
+{
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+const std::regex grammar("-?(0|[1-9][0-9]*)(\\.[0-9]+)?(e-?[1-9][0-9]*)?");
+
+// Doubles of every exponent, from random bit patterns, plus the edges.
+std::vector<double> sample_doubles(int n)
+{
+  std::mt19937_64 rng(20240611);
+  std::vector<double> out = { 0.1,
+                              -0.1,
+                              1,
+                              0.5,
+                              1e22,
+                              1e23,
+                              DBL_MAX,
+                              -DBL_MAX,
+                              DBL_MIN,
+                              std::nextafter(DBL_MIN, 0),
+                              DBL_TRUE_MIN,
+                              2 * DBL_TRUE_MIN,
+                              DBL_EPSILON,
+                              9007199254740993.0,
+                              123456789012345678.0,
+                              1e308,
+                              1e-308,
+                              1e-300,
+                              1e300 };
+  while (static_cast<int>(out.size()) < n) {
+    double v = from_bits(rng());
+    if (std::isfinite(v))
+      out.push_back(v);
+  }
+  for (int i = 0; i < n / 10; i++) // integers
+    out.push_back(static_cast<double>(static_cast<std::int64_t>(rng() >> (rng() % 64))));
+  return out;
+}
+
+// Data as people write it: decimals of 1 to 17 significant digits from
+// 1e-9 to 1e17, read by strtod; most take the fixed text of their digits.
+std::vector<double> sample_decimals(int n)
+{
+  std::mt19937_64 rng(515);
+  std::vector<double> out;
+  for (int i = 0; i < n; i++) {
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    std::string text = std::to_string(1 + rng() % 9);
+    for (int d = 1; d < digits; d++)
+      text += static_cast<char>('0' + rng() % 10);
+    text += "e" + std::to_string(static_cast<int>(rng() % 27) - 9 - (digits - 1));
+    out.push_back(std::strtod(text.c_str(), nullptr));
+  }
+  return out;
+}
+
+TEST(xyzio_number, fixed_values_are_written_as_expected)
+{
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+    { 0.0, "0" },
+    { -0.0, "-0" },
+    { 1.0, "1" },
+    { -2.5, "-2.5" },
+    { 0.1, "0.1" },
+    { 100.0, "100" },
+    { 1200.0, "1200" },
+    { 123456.789, "123456.789" },
+    { 0.001, "1e-3" },   // shorter than 0.001, and 1/10^3 is read exactly
+    { 1e15, "1e15" },    // shorter than 16 digits
+    { 1e22, "1e22" },    // the largest exact power of ten
+    { 1.5e20, "15e19" }, // 10^19 exact, times 15 exact
+    { 0.3333333333333333, "0.3333333333333333" },
+    { DBL_TRUE_MIN, "0.0000000000000005e-308" }, // 10^-308 is the smallest exponent
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(text_of(c.value), c.text);
+  }
+}
+
+TEST(xyzio_number, minus_zero_reads_back_as_minus_zero)
+{
+  double v = own_read(text_of(-0.0));
+  EXPECT_TRUE(v == 0 && std::signbit(v));
+  float f = static_cast<float>(own_read(text_of_float(-0.0f)));
+  EXPECT_TRUE(f == 0 && std::signbit(f));
+}
+
+// Every text reads back through s_to_r8 and matches the grammar; where
+// the header promises it (1e-60 to 1e70 with up to 16 digits, and the
+// subnormals below 1e-310), strtod reads it back too.  Above 1e306 the
+// header allows a text only strtod reads back.
+TEST(xyzio_number, every_double_reads_back)
+{
+  int own_only = 0;
+  std::vector<double> values = sample_doubles(60000);
+  for (double v : sample_decimals(20000))
+    values.push_back(v);
+  for (double v : values) {
+    std::string s = text_of(v);
+    ASSERT_LE(s.size(), static_cast<std::size_t>(xyzio::number_text_max));
+    ASSERT_TRUE(std::regex_match(s, grammar)) << s;
+    double strtod_value = std::strtod(s.c_str(), nullptr);
+    if (std::fabs(v) > 1e306 && !same_bits(own_read(s), v)) {
+      EXPECT_TRUE(same_bits(strtod_value, v)) << s;
+      continue;
+    }
+    ASSERT_TRUE(same_bits(own_read(s), v)) << s << " for " << v;
+    char shortest[32];
+    std::snprintf(shortest, sizeof shortest, "%.16g", v);
+    const bool promised =
+        (std::fabs(v) >= 1e-60 && std::fabs(v) <= 1e70 && std::strtod(shortest, nullptr) == v)
+        || std::fabs(v) < 1e-310;
+    if (promised) {
+      EXPECT_TRUE(same_bits(strtod_value, v)) << s << " for " << shortest;
+    }
+    own_only += !same_bits(strtod_value, v);
+  }
+  std::printf("own-reader-only texts: %d\n", own_only);
+}
+
+TEST(xyzio_number, every_float_reads_back)
+{
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; i++) {
+    std::uint32_t bits = rng();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isfinite(f))
+      continue;
+    std::string s = text_of_float(f);
+    ASSERT_TRUE(std::regex_match(s, grammar)) << s;
+    float back = static_cast<float>(own_read(s));
+    ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << s;
+  }
+}
+
+// ------------------------------------------------ brute force
+
+// Every spelling of the decimal digits * 10^q in the grammar, built with
+// snprintf: fixed, and an exponent with the point after any digit or
+// behind "0." and zeros.
+std::vector<std::string> spellings(const std::string &digits, int q)
+{
+  const int k = static_cast<int>(digits.size());
+  std::vector<std::string> out;
+  if (q >= 0 && k + q <= 40)
+    out.push_back(digits + std::string(q, '0'));
+  else if (q < 0 && k + q > 0)
+    out.push_back(digits.substr(0, k + q) + "." + digits.substr(k + q));
+  else if (q < 0 && -q < 40)
+    out.push_back("0." + std::string(-(k + q), '0') + digits);
+  for (int split = 1; split <= k; split++) {
+    int e = q + k - split;
+    std::string mantissa = digits.substr(0, split);
+    if (split < k)
+      mantissa += "." + digits.substr(split);
+    out.push_back(mantissa + "e" + std::to_string(e));
+  }
+  for (int e = -308; e < -300; e++)
+    if (e - q - k >= 0 && e - q - k < 24)
+      out.push_back("0." + std::string(e - q - k, '0') + digits + "e" + std::to_string(e));
+  return out;
+}
+
+// The k-digit decimals around v: the nearest ones of v and of the two
+// doubles either side of it, each with its neighbours either way (at 16
+// and 17 digits up to 25 of them, as many as can fall within one unit in
+// the last place).
+std::vector<std::pair<std::string, int>> decimals_around(double v, int k)
+{
+  std::vector<std::pair<std::string, int>> out;
+  double points[5] = { v, std::nextafter(v, 0.0), std::nextafter(v, INFINITY), 0, 0 };
+  points[3] = std::nextafter(points[1], 0.0);
+  points[4] = std::nextafter(points[2], INFINITY);
+  for (double p : points) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", k - 1, p);
+    std::string mantissa(buf, std::strchr(buf, 'e'));
+    mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+    int q = std::atoi(std::strchr(buf, 'e') + 1) - (k - 1);
+    long long m = std::stoll(mantissa);
+    const long long reach = k >= 16 ? 25 : 3;
+    for (long long d = -reach; d <= reach; d++) {
+      std::string digits = std::to_string(m + d);
+      if (static_cast<int>(digits.size()) == k
+          && std::find(out.begin(), out.end(), std::make_pair(digits, q)) == out.end())
+        out.emplace_back(digits, q);
+    }
+  }
+  return out;
+}
+
+// The length of the shortest text of up to max_digits digits that accept
+// takes (1000 when there is none).
+template <typename Accept>
+std::size_t brute_force_shortest(double v, int max_digits, const Accept &accept)
+{
+  std::size_t best = 1000;
+  for (int k = 1; k <= max_digits; k++)
+    for (const auto &[digits, q] : decimals_around(v, k))
+      for (const std::string &s : spellings(digits, q))
+        if (s.size() < best && accept(s))
+          best = s.size();
+  return best;
+}
+
+TEST(xyzio_number, doubles_are_the_shortest_brute_force_finds)
+{
+  std::vector<double> values = sample_doubles(600);
+  for (double v : sample_decimals(600))
+    values.push_back(v);
+  for (double v : values) {
+    v = std::fabs(v);
+    if (v == 0 || v > 1e300)
+      continue;
+    std::string s = text_of(v);
+    auto both = [v](const std::string &t) {
+      return same_bits(own_read(t), v) && same_bits(std::strtod(t.c_str(), nullptr), v);
+    };
+    std::size_t shortest = brute_force_shortest(v, 17, both);
+    if (same_bits(std::strtod(s.c_str(), nullptr), v)) {
+      EXPECT_EQ(s.size(), shortest) << s;
+    } else {
+      EXPECT_EQ(shortest, 1000u) << s << ": a text both readers read exists";
+      auto own = [v](const std::string &t) { return same_bits(own_read(t), v); };
+      EXPECT_LE(s.size(), brute_force_shortest(v, 17, own)) << s;
+      EXPECT_TRUE(same_bits(own_read(s), v)) << s;
+    }
+  }
+}
+
+TEST(xyzio_number, floats_are_the_shortest_brute_force_finds)
+{
+  std::mt19937 rng(11);
+  for (int i = 0; i < 3000; i++) {
+    std::uint32_t bits = rng() & 0x7fffffffu;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isfinite(f) || f == 0)
+      continue;
+    auto own = [f](const std::string &t) { return static_cast<float>(own_read(t)) == f; };
+    EXPECT_EQ(text_of_float(f).size(), brute_force_shortest(f, 10, own)) << text_of_float(f);
+  }
+}
+
+} // namespace
