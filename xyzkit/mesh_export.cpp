@@ -3,8 +3,8 @@
 #include "atomic_file.hpp"
 #include "mesh_scene.hpp"
 #include "private_folder.hpp"
+#include "set_write.hpp"
 #include "xyzio_number.hpp"
-#include "xyzio_write.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
@@ -91,48 +91,6 @@ xyzio::status check_coordinates(const mesh_data &mesh, const std::string &path, 
       return refusal(path, "point " + std::to_string(i / 3) + " has a coordinate that "
                                + (as_float ? "is no finite float" : "is not finite"));
   }
-  return std::nullopt;
-}
-
-// ---- our data set ----
-
-xyzio::status write_our_set(const mesh_data &mesh, const std::string &path)
-{
-  const std::string prefix = set_prefix(path);
-  xyzio::write_options options;
-  options.floats = mesh.floats;
-  struct part {
-    std::string name;
-    std::string text;
-  };
-  std::vector<part> parts{ { prefix + ".xyz", "" } };
-  if (xyzio::status s = xyzio::append_points(parts[0].text, mesh.points, options, parts[0].name))
-    return from_library(parts[0].name, *s);
-  const std::pair<xyzio::index_kind, const xyzio::index_list *> lists[] = {
-    { xyzio::index_kind::faces, &mesh.faces }, { xyzio::index_kind::lines, &mesh.lines }
-  };
-  for (const auto &[kind, list] : lists) {
-    if (list->count() == 0)
-      continue;
-    parts.push_back({ prefix + (kind == xyzio::index_kind::faces ? ".xyzf" : ".xyzl"), "" });
-    if (xyzio::status s =
-            xyzio::append_index(parts.back().text, kind, *list, options, parts.back().name))
-      return from_library(parts.back().name, *s);
-  }
-  std::vector<std::unique_ptr<xyzio::atomic_file>> files;
-  for (const part &p : parts) {
-    files.push_back(std::make_unique<xyzio::atomic_file>());
-    xyzio::status s = files.back()->open(p.name, "xyzkit");
-    if (!s)
-      s = files.back()->write(p.text);
-    if (!s)
-      s = files.back()->finish();
-    if (s)
-      return from_library(p.name, *s);
-  }
-  for (std::size_t i = 0; i < files.size(); i++)
-    if (xyzio::status s = files[i]->commit())
-      return from_library(parts[i].name, *s);
   return std::nullopt;
 }
 
@@ -357,7 +315,7 @@ xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
 {
   switch (format.kind) {
   case format_kind::ours:
-    return write_our_set(mesh, path);
+    return write_our_set(mesh, set_prefix(path));
   case format_kind::off:
     return write_off(mesh, path);
   case format_kind::stl:

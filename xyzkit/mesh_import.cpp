@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define XYZKIT_POLL_RSS 1
@@ -58,6 +59,16 @@ std::string seconds_text(double seconds)
   char text[32];
   std::snprintf(text, sizeof text, "%g s", seconds);
   return text;
+}
+
+// What stopped the child before its answer was complete.
+enum class stop { none, time, memory };
+
+std::string stop_reason(stop why, const import_limits &limits)
+{
+  if (why == stop::time)
+    return "the import took longer than the limit of " + seconds_text(limits.seconds);
+  return "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
 }
 
 // ---- the child ----
@@ -107,8 +118,7 @@ void quiet_standard_streams()
     setrlimit(RLIMIT_AS, &memory);
   }
   byte_sink sink = [fd](const void *b, std::size_t n) { return write_all(fd, b, n); };
-  const std::string memory_text =
-      "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
+  const std::string memory_text = stop_reason(stop::memory, limits);
   std::set_new_handler(note_out_of_memory);
   try {
     // The importer and its scene are left to _exit: freeing them is of no
@@ -122,7 +132,7 @@ void quiet_standard_streams()
     else {
       xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts);
       if (mesh)
-        send_mesh(mesh.value(), sink);
+        send_mesh(std::move(mesh.value()), sink);
       else
         send_refusal(mesh.failure().explanation, sink);
     }
@@ -143,9 +153,6 @@ long resident_bytes(pid_t pid)
   statm >> pages_total >> pages_resident;
   return pages_resident * sysconf(_SC_PAGESIZE);
 }
-
-// What stopped the child before its answer was complete.
-enum class stop { none, time, memory };
 
 class child_reader {
 public:
@@ -203,7 +210,7 @@ private:
   {
     stopped_ = why;
     kill(pid_, SIGKILL);
-    return refusal("", "stopped");
+    return refusal("", stop_reason(why, limits_));
   }
 
   int fd_;
@@ -217,10 +224,8 @@ private:
 // Why a child that ended as it did gave no answer, when its end tells.
 std::optional<std::string> exit_reason(int wait_status, stop stopped, const import_limits &limits)
 {
-  if (stopped == stop::time)
-    return "the import took longer than the limit of " + seconds_text(limits.seconds);
-  if (stopped == stop::memory)
-    return "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
+  if (stopped != stop::none)
+    return stop_reason(stopped, limits);
   if (WIFSIGNALED(wait_status))
     return "the importer crashed (signal " + std::to_string(WTERMSIG(wait_status)) + ", "
            + strsignal(WTERMSIG(wait_status)) + ")";
@@ -262,6 +267,9 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     return refusal(path, std::string("cannot start the import: ") + std::strerror(errno));
+  // A larger pipe than the default 64 KiB: fewer turns between the two
+  // processes for a large set.  Not having it only costs time.
+  fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   pid_t pid = fork();
   if (pid < 0) {
     int e = errno;
@@ -287,8 +295,10 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
   std::optional<std::string> reason = exit_reason(wait_status, reader.stopped(), limits);
-  if (reader.stopped() != stop::none || (reason && !killed))
-    return refusal(path, reason ? *reason : "the import did not end");
+  // A stop always has its reason; a child killed here for an answer that
+  // does not read is refused for the answer.
+  if (reason && (reader.stopped() != stop::none || !killed))
+    return refusal(path, *reason);
   if (!mesh)
     return refusal(path, mesh.failure().explanation);
   return mesh;

@@ -3,6 +3,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -15,28 +16,48 @@ namespace {
 // addressing table of indices into the kept coordinates.
 class point_joiner {
 public:
-  explicit point_joiner(std::size_t expected) { rehash(expected * 2 + 16); }
-
-  // The index of the point at p, added at the end when new.
-  int join(const float p[3])
+  explicit point_joiner(std::size_t expected)
   {
-    std::uint32_t key[3];
+    rehash(expected * 2 + 16);
+    keys_.reserve(3 * expected);
+  }
+
+  // A position as the bits its table compares.
+  struct key {
+    std::uint32_t bits[3];
+    std::size_t hash;
+  };
+
+  static key key_of(const float p[3])
+  {
+    key k;
     for (int i = 0; i < 3; i++) {
       float v = p[i] + 0.0f; // -0 + 0 is +0
-      std::memcpy(&key[i], &v, sizeof v);
+      std::memcpy(&k.bits[i], &v, sizeof v);
     }
+    k.hash = hash(k.bits);
+    return k;
+  }
+
+  // Asks the processor for the slot of k ahead of the join: on a large
+  // table nearly every join waits for memory otherwise.
+  void prefetch(const key &k) const { __builtin_prefetch(&slots_[k.hash & (slots_.size() - 1)]); }
+
+  // The index of the point of k, added at the end when new.
+  int join(const key &k)
+  {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
+    for (std::size_t s = k.hash & mask;; s = (s + 1) & mask) {
       int at = slots_[s];
       if (at < 0) {
         int index = static_cast<int>(keys_.size() / 3);
-        keys_.insert(keys_.end(), key, key + 3);
+        keys_.insert(keys_.end(), k.bits, k.bits + 3);
         slots_[s] = index;
         if (keys_.size() / 3 * 2 > slots_.size())
           rehash(slots_.size() * 2);
         return index;
       }
-      if (std::memcmp(&keys_[3 * static_cast<std::size_t>(at)], key, sizeof key) == 0)
+      if (std::memcmp(&keys_[3 * static_cast<std::size_t>(at)], k.bits, sizeof k.bits) == 0)
         return at;
     }
   }
@@ -198,17 +219,56 @@ private:
     c.vertices += mesh.mNumVertices;
     if (c.vertices > limits_.points)
       return too_many("points", limits_.points);
-    local_.resize(mesh.mNumVertices);
-    for (unsigned v = 0; v < mesh.mNumVertices; v++) {
-      float p[3];
-      apply(t, mesh.mVertices[v], p);
-      local_[v] = joiner_.join(p);
-    }
+    join_vertices(mesh, t);
     open_line_ = false;
+    reserve_faces(mesh);
     for (unsigned f = 0; mesh.mFaces && f < mesh.mNumFaces; f++)
       if (xyzio::status s = add_face(index, mesh, f))
         return s;
     return std::nullopt;
+  }
+
+  // Each vertex's key is made some vertices ahead of its join, and its
+  // slot asked for meanwhile.
+  void join_vertices(const aiMesh &mesh, const transform &t)
+  {
+    constexpr unsigned ahead = 16;
+    point_joiner::key keys[ahead];
+    const unsigned n = mesh.mNumVertices;
+    local_.resize(n);
+    for (unsigned v = 0; v < n + ahead; v++) {
+      if (v >= ahead)
+        local_[v - ahead] = joiner_.join(keys[v % ahead]);
+      if (v < n) {
+        float p[3];
+        apply(t, mesh.mVertices[v], p);
+        keys[v % ahead] = point_joiner::key_of(p);
+        joiner_.prefetch(keys[v % ahead]);
+      }
+    }
+  }
+
+  // Room for the polygons of the mesh, as far as the limit allows.
+  void reserve_faces(const aiMesh &mesh)
+  {
+    std::int64_t faces = 0, references = 0;
+    for (unsigned f = 0; mesh.mFaces && f < mesh.mNumFaces; f++)
+      if (mesh.mFaces[f].mNumIndices >= 3) {
+        faces++;
+        references += mesh.mFaces[f].mNumIndices;
+      }
+    const std::int64_t room = limits_.references - references_;
+    grow(mesh_.faces.pointer, std::min(faces, room));
+    grow(mesh_.faces.data, std::min(references, room));
+  }
+
+  // Room for more items, at least doubling, so that many small meshes
+  // cost no more than one large one.
+  static void grow(std::vector<int> &v, std::int64_t more)
+  {
+    std::size_t need = v.size() + static_cast<std::size_t>(more);
+    if (need > v.capacity())
+      v.reserve(std::max(need, 2 * v.capacity()));
   }
 
   xyzio::status add_face(unsigned mesh_index, const aiMesh &mesh, unsigned f)

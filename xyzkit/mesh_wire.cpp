@@ -33,9 +33,11 @@ import_counts unpack_counts(const std::int64_t v[7])
 }
 
 template <typename T>
-bool send_array(const std::vector<T> &a, const byte_sink &sink)
+bool send_array(std::vector<T> &a, const byte_sink &sink)
 {
-  return a.empty() || sink(a.data(), a.size() * sizeof(T));
+  bool sent = a.empty() || sink(a.data(), a.size() * sizeof(T));
+  std::vector<T>().swap(a);
+  return sent;
 }
 
 xyzio::error malformed(const std::string &what)
@@ -44,13 +46,18 @@ xyzio::error malformed(const std::string &what)
 }
 
 // Reads n items in steps, so a size that was lied about costs no more
-// memory than the bytes that really came.
+// memory than the bytes that really came.  Up to a gigabyte the room for
+// all is taken at once, which is address space only until the bytes fill
+// it, and spares the copies of growing.
 template <typename T>
 xyzio::status receive_array(const byte_source &source, std::int64_t n, std::vector<T> &out)
 {
   constexpr std::size_t step = (std::size_t{ 1 } << 22) / sizeof(T);
+  constexpr std::size_t at_once = (std::size_t{ 1 } << 30) / sizeof(T);
   out.clear();
   std::size_t total = static_cast<std::size_t>(n);
+  if (total <= at_once)
+    out.reserve(total);
   while (out.size() < total) {
     std::size_t at = out.size();
     std::size_t more = std::min(step, total - at);
@@ -80,7 +87,7 @@ xyzio::status check_list(const xyzio::index_list &list, int min_size, int point_
 
 } // namespace
 
-bool send_mesh(const mesh_data &mesh, const byte_sink &sink)
+bool send_mesh(mesh_data mesh, const byte_sink &sink)
 {
   header h{};
   h.magic = magic;

@@ -23,7 +23,9 @@ using byte_sink = std::function<bool(const void *bytes, std::size_t size)>;
 // time-out).
 using byte_source = std::function<xyzio::status(void *bytes, std::size_t size)>;
 
-bool send_mesh(const mesh_data &mesh, const byte_sink &sink);
+// Each array of the set is freed once it is sent, so the sender's memory
+// shrinks as the receiver's grows.
+bool send_mesh(mesh_data mesh, const byte_sink &sink);
 // The reason is cut to 4096 bytes.
 bool send_refusal(std::string_view reason, const byte_sink &sink);
 

@@ -452,10 +452,44 @@ def check_report(work):
         fail(f"report: status {code}, {err!r}, expected {want!r}")
 
 
+def check_large_set(work):
+    """A set of many thousand points and faces, written in many pieces,
+    comes out whole and in order; a bad point near its end is refused
+    with its number in the whole file."""
+    n = 150
+    obj = os.path.join(work, "grid.obj")
+    corners = []
+    for i in range(n - 1):
+        for j in range(n - 1):
+            a = i * n + j
+            corners += [(a, a + 1, a + n + 1), (a, a + n + 1, a + n)]
+    position = [(i % n, i // n, (i * 7) % 13) for i in range(n * n)]
+    write(obj, "".join("v %d %d %d\n" % p for p in position)
+          + "".join("f %d %d %d\n" % tuple(c + 1 for c in f) for f in corners))
+    # assimp hands the OBJ over corner by corner, so the points come in
+    # the order the faces first name them.
+    number = {}
+    for f in corners:
+        for c in f:
+            number.setdefault(c, len(number))
+    want_xyz = "".join("%d %d %d\n" % position[c] for c in number)
+    want_xyzf = "".join("%d %d %d\n" % tuple(number[c] for c in f) for f in corners)
+    out = os.path.join(work, "grid")
+    expect_ok([obj, out], "large set")
+    if open(out + ".xyz").read() != want_xyz or open(out + ".xyzf").read() != want_xyzf:
+        fail("large set: the text is not the set's, in its order")
+    with open(obj, "a") as f:
+        f.write("v nan 0 0\nf 1 2 %d\n" % (n * n + 1))
+    code, err = run(obj, out + "_nan")
+    want = f"xyzkit: cannot convert {out}_nan.xyz: Point {n * n} has a coordinate that is NaN.\n"
+    if code != 1 or not err.endswith(want) or os.path.exists(out + "_nan.xyz"):
+        fail(f"large set with NaN: {code} {err!r}")
+
+
 def group_cases():
     checks = [check_command_line, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
               check_transforms, check_polygons, check_refusals, check_existing_output_kept,
-              check_names_inside]
+              check_names_inside, check_large_set]
     for check in checks:
         with tempfile.TemporaryDirectory() as work:
             check(work)
