@@ -1,6 +1,7 @@
 #include "index_io.hpp"
 
 #include "fatal.hpp"
+#include "huge_pages.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
 
@@ -132,8 +133,8 @@ result<index_list> read_index(index_kind kind, const source &from, const line_no
   if (status failure = count_index(kind, from, item_num, data_num))
     return *failure;
   index_list list;
-  list.pointer.resize(static_cast<std::size_t>(item_num) + 1);
-  list.data.resize(static_cast<std::size_t>(data_num));
+  list.pointer = huge_page_vector<int>(static_cast<std::size_t>(item_num) + 1);
+  list.data = huge_page_vector<int>(static_cast<std::size_t>(data_num));
   if (status failure = fill_index_noting(format_of(kind), from, item_num, data_num,
                                          list.pointer.data(), list.data.data(), note))
     return *failure;

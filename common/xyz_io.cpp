@@ -1,6 +1,7 @@
 #include "xyz_io.hpp"
 
 #include "fatal.hpp"
+#include "huge_pages.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
 #include "xyzio_read.hpp"
@@ -73,7 +74,7 @@ result<point_set> read_points(const source &from, const line_note &note)
   if (status failure = count_points(from, point_num))
     return *failure;
   point_set points;
-  points.xyz.assign(3 * static_cast<std::size_t>(point_num), 0.0);
+  points.xyz = huge_page_vector(3 * static_cast<std::size_t>(point_num), 0.0);
   status failure = note ? fill_points_noting(from, point_num, points.xyz.data(), note)
                         : fill_points(from, point_num, points.xyz.data());
   if (failure)
