@@ -29,17 +29,19 @@ struct point_key {
   }
 };
 
-std::uint64_t mix(std::uint64_t h)
+// Each value is multiplied on its own (so the three products are worked
+// out side by side), then the sum is mixed so that every bit of it
+// reaches the top and the bottom bits, which choose group and slot.
+std::uint64_t key_hash(const point_key &key)
 {
+  std::uint64_t h = key.bits[0] * 0x9e3779b97f4a7c15ULL + key.bits[1] * 0xc2b2ae3d27d4eb4fULL
+                    + key.bits[2] * 0x165667b19e3779f9ULL;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
   return h;
-}
-
-std::uint64_t key_hash(const point_key &key)
-{
-  return mix(key.bits[0] ^ mix(key.bits[1] ^ mix(key.bits[2] + 0x9e3779b97f4a7c15ULL)));
 }
 
 point_key key_of(const double point[3])

@@ -140,8 +140,9 @@ prefix_facts gather_facts(const std::string &prefix, index_choice choice, progre
     xyzio::result<xyzio::point_set> mine = k + 1 == viewers.size()
                                                ? std::move(reading.points)
                                                : xyzio::result<xyzio::point_set>(reading.points);
+    const read_facts known{ facts.box, facts.indexes.back().one_based };
     xyzio::result<data_set> loaded =
-        apply_viewer_rules(prefix, viewer, std::move(mine), std::move(items));
+        apply_viewer_rules(prefix, viewer, std::move(mine), std::move(items), known);
     facts.verdicts.push_back(
         viewer_verdict{ &viewer, loaded ? xyzio::status() : xyzio::status(loaded.failure()) });
     progress.step();
