@@ -702,8 +702,8 @@ double s_to_r8(std::string_view s, int &lchar, bool &error)
 
 // A real of the usual shape, finite; error for any other, which the full
 // scan may still read.  What it takes, it reads as s_scan_r8 does.
-__attribute__((always_inline)) static inline double s_scan_r8_usual(std::string_view s,
-                                                                    int &lchar, bool &error)
+__attribute__((always_inline)) static inline double s_scan_r8_usual(std::string_view s, int &lchar,
+                                                                    bool &error)
 {
   double value = 0.0;
   error = !r8_scan_plain<true>(s, s_len_trim(s), lchar, value) || !std::isfinite(value);

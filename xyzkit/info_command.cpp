@@ -46,8 +46,8 @@ struct point_reading {
 static point_reading read_points_facts(const std::string &file)
 {
   warning_list warnings;
-  xyzio::result<xyzio::point_set> points =
-      xyzio::read_points(xyzio::file_source(file), point_warning_note(file, warnings_kept, warnings));
+  xyzio::result<xyzio::point_set> points = xyzio::read_points(
+      xyzio::file_source(file), point_warning_note(file, warnings_kept, warnings));
   point_reading reading{ std::move(points), {}, std::move(warnings) };
   if (reading.points)
     reading.repeated = find_repeats(reading.points.value());
