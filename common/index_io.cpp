@@ -1,6 +1,7 @@
 #include "index_io.hpp"
 
 #include "fatal.hpp"
+#include "huge_pages.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
 
@@ -75,8 +76,10 @@ static int index_line_read(line_file &input, std::string_view text, int room, in
   return n;
 }
 
-status fill_index(const index_format &format, const source &from, int item_num, int data_num,
-                  int pointer[], int data[])
+// The data pass; note, when set, is told of each line the quick scan
+// does not take.
+static status fill_index_noting(const index_format &format, const source &from, int item_num,
+                                int data_num, int pointer[], int data[], const line_note &note)
 {
   line_file input;
   if (status failure = line_file_open_source(input, format.data_title, from))
@@ -96,12 +99,20 @@ status fill_index(const index_format &format, const source &from, int item_num, 
       n = index_line_read(input, text, data_num - ilo, data + ilo, item, failure);
       if (failure)
         return failure;
+      if (note)
+        note(input.line, text);
     }
     pointer[item + 1] = ilo + n;
   }
   if (pointer[item_num] != data_num)
     return line_file_fail(input, "The input file changed while it was read.");
   return line_file_fault(input);
+}
+
+status fill_index(const index_format &format, const source &from, int item_num, int data_num,
+                  int pointer[], int data[])
+{
+  return fill_index_noting(format, from, item_num, data_num, pointer, data, line_note());
 }
 
 status count_index(index_kind kind, const source &from, int &item_num, int &data_num)
@@ -115,19 +126,24 @@ status fill_index(index_kind kind, const source &from, int item_num, int data_nu
   return fill_index(format_of(kind), from, item_num, data_num, pointer, data);
 }
 
-result<index_list> read_index(index_kind kind, const source &from)
+result<index_list> read_index(index_kind kind, const source &from, const line_note &note)
 {
   int item_num = 0;
   int data_num = 0;
   if (status failure = count_index(kind, from, item_num, data_num))
     return *failure;
   index_list list;
-  list.pointer.resize(static_cast<std::size_t>(item_num) + 1);
-  list.data.resize(static_cast<std::size_t>(data_num));
-  if (status failure =
-          fill_index(kind, from, item_num, data_num, list.pointer.data(), list.data.data()))
+  list.pointer = huge_page_vector<int>(static_cast<std::size_t>(item_num) + 1);
+  list.data = huge_page_vector<int>(static_cast<std::size_t>(data_num));
+  if (status failure = fill_index_noting(format_of(kind), from, item_num, data_num,
+                                         list.pointer.data(), list.data.data(), note))
     return *failure;
   return list;
+}
+
+result<index_list> read_index(index_kind kind, const source &from)
+{
+  return read_index(kind, from, line_note());
 }
 
 result<index_list> read_index(index_kind kind, const std::string &filename)

@@ -620,12 +620,15 @@ static const char *r8_exponent_digits(const char *p, const char *end, std::int64
 // and a separator (used) or any other character (not used).  False for
 // anything else (no digits, more than fifteen of them, a blank after a
 // sign, a point in the exponent): the table takes those from the start.
+// usual_only also refuses a separator and a number that is followed by
+// anything but blanks or the end.
+template <bool usual_only>
 __attribute__((always_inline)) static inline bool r8_scan_plain(std::string_view s, int nchar,
                                                                 int &lchar, double &value)
 {
   const char *p = s.data();
   const char *end = p + nchar;
-  while (p < end && r8_class_of(*p) <= c_separator)
+  while (p < end && r8_class_of(*p) <= (usual_only ? c_blank : c_separator))
     p++;
   int isgn = 1;
   if (p < end && (*p == '-' || *p == '+'))
@@ -658,10 +661,16 @@ __attribute__((always_inline)) static inline bool r8_scan_plain(std::string_view
       rexp = jsgn < 0 ? 1.0 / r8_pow10(jtop) : r8_pow10(jtop);
   }
 
+  const char *number_end = p;
   while (p < end && r8_is_blank(*p))
     p++;
-  if (p < end && r8_is_separator(*p))
+  if (usual_only && p == number_end && p < end)
+    return false;
+  if (p < end && r8_is_separator(*p)) {
+    if (usual_only)
+      return false;
     p++;
+  }
   lchar = static_cast<int>(p - s.data());
   value =
       static_cast<double>(isgn) * rexp * static_cast<double>(top) / r8_exact_pow10[fraction_digits];
@@ -674,7 +683,7 @@ __attribute__((always_inline)) static inline double s_scan_r8(std::string_view s
   const int nchar = s_len_trim(s);
   error = false;
   double value;
-  if (r8_scan_plain(s, nchar, lchar, value))
+  if (r8_scan_plain<false>(s, nchar, lchar, value))
     return value;
 
   r8_scan_state st = { 1, 1, 0.0, 0, 1, 0, 1 };
@@ -689,6 +698,16 @@ __attribute__((always_inline)) static inline double s_scan_r8(std::string_view s
 double s_to_r8(std::string_view s, int &lchar, bool &error)
 {
   return s_scan_r8(s, lchar, error);
+}
+
+// A real of the usual shape, finite; error for any other, which the full
+// scan may still read.  What it takes, it reads as s_scan_r8 does.
+__attribute__((always_inline)) static inline double s_scan_r8_usual(std::string_view s, int &lchar,
+                                                                    bool &error)
+{
+  double value = 0.0;
+  error = !r8_scan_plain<true>(s, s_len_trim(s), lchar, value) || !std::isfinite(value);
+  return value;
 }
 
 // ---------------------------------------------------------------- vectors
@@ -719,4 +738,10 @@ bool s_to_i4vec(std::string_view s, int n, int ivec[])
 bool s_to_r8vec(std::string_view s, int n, double rvec[])
 {
   return s_to_vec<double, s_scan_r8>(s, n, rvec);
+}
+
+bool s_to_r8vec_usual(std::string_view s, int n, double rvec[], bool &usual)
+{
+  usual = !s_to_vec<double, s_scan_r8_usual>(s, n, rvec);
+  return !usual && s_to_r8vec(s, n, rvec);
 }

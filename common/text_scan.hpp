@@ -48,4 +48,11 @@ double s_to_r8(std::string_view s, int &lchar, bool &error);
 // when a scan failed; that element is 0 and later ones are untouched.
 bool s_to_r8vec(std::string_view s, int n, double rvec[]);
 
+// The same, telling also whether the line has the usual shape: each real
+// after blanks only, a sign right before its digits, one to fifteen
+// mantissa digits, an exponent of at most nine digits, a finite value,
+// and blanks (or the end) after it.  Such a line holds nothing its writer
+// would hardly mean; usual is false for any other, read or not.
+bool s_to_r8vec_usual(std::string_view s, int n, double rvec[], bool &usual);
+
 #endif

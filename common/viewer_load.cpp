@@ -1,6 +1,7 @@
 #include "viewer_load.hpp"
 
 #include "fatal.hpp"
+#include "huge_pages.hpp"
 #include "timestamp.hpp"
 #include "xyz_io.hpp"
 #include "xyzio_rules.hpp"
@@ -8,11 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
 
 void viewer_banner(const viewer_profile &viewer)
 {
@@ -57,20 +55,6 @@ std::string viewer_prefix(const viewer_profile &viewer, int argc, char *argv[])
   return viewer_read_word(stdin);
 }
 
-// Fresh memory costs a page fault per page when it is first touched; for
-// arrays of several MiB the system is asked for 2 MiB pages, one fault
-// where 4 KiB pages take 512.  A refusal only costs speed.
-static void viewer_prefer_huge_pages(void *start, std::size_t bytes)
-{
-  const std::size_t big = 4 * 1024 * 1024;
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  std::uintptr_t first = reinterpret_cast<std::uintptr_t>(start);
-  std::uintptr_t lo = (first + page - 1) & ~(page - 1);
-  std::uintptr_t hi = (first + bytes) & ~(page - 1);
-  if (bytes >= big && hi > lo)
-    madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);
-}
-
 // The bounds of the points as read.  Like the points they stay until the
 // process ends, reachable, also when a fatal error ends it early.
 static double *xyz_min = nullptr;
@@ -82,7 +66,7 @@ static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const cha
   T *array = new (std::nothrow) T[n];
   if (array == nullptr)
     fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
-  viewer_prefer_huge_pages(array, n * sizeof(T));
+  prefer_huge_pages(array, n * sizeof(T));
   return array;
 }
 

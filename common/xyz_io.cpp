@@ -1,6 +1,7 @@
 #include "xyz_io.hpp"
 
 #include "fatal.hpp"
+#include "huge_pages.hpp"
 #include "line_file.hpp"
 #include "text_scan.hpp"
 #include "xyzio_read.hpp"
@@ -25,7 +26,10 @@ status count_points(const source &from, int &point_num)
   return line_file_fault(input);
 }
 
-status fill_points(const source &from, int point_num, double xyz[])
+// The data pass; scan(input, text, values) reads one line's three reals
+// and is true when they do not scan.
+template <typename scan_fn>
+static status fill_points_by(const source &from, int point_num, double xyz[], scan_fn scan)
 {
   line_file input;
   if (status failure = line_file_open_source(input, "XYZ_DATA_READ", from))
@@ -33,7 +37,7 @@ status fill_points(const source &from, int point_num, double xyz[])
   std::string_view text;
   for (int j = 0; j < point_num && line_file_next_data(input, text); j++) {
     double temp[3];
-    if (s_to_r8vec(text, 3, temp))
+    if (scan(input, text, temp))
       return line_file_fail(input, "S_TO_R8VEC returned error flag.");
     double *point = xyz + 3 * static_cast<std::size_t>(j);
     point[0] = temp[0];
@@ -43,16 +47,44 @@ status fill_points(const source &from, int point_num, double xyz[])
   return line_file_fault(input);
 }
 
-result<point_set> read_points(const source &from)
+status fill_points(const source &from, int point_num, double xyz[])
+{
+  return fill_points_by(from, point_num, xyz,
+                        [](const line_file &, std::string_view text, double values[3]) {
+                          return s_to_r8vec(text, 3, values);
+                        });
+}
+
+static status fill_points_noting(const source &from, int point_num, double xyz[],
+                                 const line_note &note)
+{
+  return fill_points_by(from, point_num, xyz,
+                        [&note](const line_file &input, std::string_view text, double values[3]) {
+                          bool usual = true;
+                          bool failed = s_to_r8vec_usual(text, 3, values, usual);
+                          if (!failed && !usual)
+                            note(input.line, text);
+                          return failed;
+                        });
+}
+
+result<point_set> read_points(const source &from, const line_note &note)
 {
   int point_num = 0;
   if (status failure = count_points(from, point_num))
     return *failure;
   point_set points;
-  points.xyz.assign(3 * static_cast<std::size_t>(point_num), 0.0);
-  if (status failure = fill_points(from, point_num, points.xyz.data()))
+  points.xyz = huge_page_vector(3 * static_cast<std::size_t>(point_num), 0.0);
+  status failure = note ? fill_points_noting(from, point_num, points.xyz.data(), note)
+                        : fill_points(from, point_num, points.xyz.data());
+  if (failure)
     return *failure;
   return points;
+}
+
+result<point_set> read_points(const source &from)
+{
+  return read_points(from, line_note());
 }
 
 result<point_set> read_points(const std::string &filename)

@@ -11,6 +11,7 @@
 #include "xyzio_data.hpp"
 #include "xyzio_error.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,23 @@ struct source {
 source file_source(std::string filename);
 source text_source(std::string_view text, std::string name);
 
+// Told, during a reading, of each data line read but not in the usual
+// shape: the number of the line (from 1, comments and blanks counted) and
+// its text, valid for the call only.  The usual shape of a point line is
+// that of s_to_r8vec_usual; of a face or line line, spaces and runs of up
+// to nine digits.  A line of the usual shape holds nothing its writer
+// would hardly mean, so only the others need a closer look.
+using line_note = std::function<void(long line, std::string_view text)>;
+
 // The points of an XYZ file.
 result<point_set> read_points(const source &from);
+result<point_set> read_points(const source &from, const line_note &note);
 result<point_set> read_points(const std::string &filename);
 
 // The faces (XYZF) or lines (XYZL) of an index file, references as
 // written.
 result<index_list> read_index(index_kind kind, const source &from);
+result<index_list> read_index(index_kind kind, const source &from, const line_note &note);
 result<index_list> read_index(index_kind kind, const std::string &filename);
 
 // The two passes on their own, for callers with arrays of their own.

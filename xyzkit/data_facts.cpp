@@ -1,5 +1,7 @@
 #include "data_facts.hpp"
 
+#include "huge_pages.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,17 +29,19 @@ struct point_key {
   }
 };
 
-std::uint64_t mix(std::uint64_t h)
+// Each value is multiplied on its own (so the three products are worked
+// out side by side), then the sum is mixed so that every bit of it
+// reaches the top and the bottom bits, which choose group and slot.
+std::uint64_t key_hash(const point_key &key)
 {
+  std::uint64_t h = key.bits[0] * 0x9e3779b97f4a7c15ULL + key.bits[1] * 0xc2b2ae3d27d4eb4fULL
+                    + key.bits[2] * 0x165667b19e3779f9ULL;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
   return h;
-}
-
-std::uint64_t key_hash(const point_key &key)
-{
-  return mix(key.bits[0] ^ mix(key.bits[1] ^ mix(key.bits[2] + 0x9e3779b97f4a7c15ULL)));
 }
 
 point_key key_of(const double point[3])
@@ -54,45 +58,89 @@ bool has_nan(const double point[3])
 
 // Points are first sorted by the top bits of their hash into groups small
 // enough for a table each that stays in the cache; a table of all points
-// at once would take a cache miss for nearly every point.  Within a group
-// points keep their file order, so a point is a repeat of the first
-// earlier one with the same values.
+// at once would take a cache miss for nearly every point.  A point goes
+// into its group as its index and the low half of its hash, so that a
+// group is read in one sweep and the coordinates are only looked at again
+// where two hashes agree.  Within a group points keep their file order,
+// so a point is a repeat of the first earlier one with the same values.
 namespace {
 
 const int group_bits = 8;
 const std::size_t group_count = std::size_t{ 1 } << group_bits;
 
-struct slot {
-  std::uint64_t hash;
-  std::int32_t point; // -1: empty
+struct entry {
+  std::uint32_t hash; // the low half of the point's hash
+  std::int32_t point;
 };
 
-// The repeats among the points of one group, given in file order.
-void group_repeats(const double xyz[], const std::uint64_t hashes[], const std::int32_t *first,
-                   const std::int32_t *last, std::vector<slot> &table, repeats &found)
+std::size_t group_of(std::uint64_t hash)
+{
+  return static_cast<std::size_t>(hash >> (64 - group_bits));
+}
+
+// Calls take(point, hash) for each point without a not-a-number, in
+// file order.
+template <typename take_fn>
+void each_hash(const xyzio::point_set &points, take_fn take)
+{
+  const double *xyz = points.xyz.data();
+  const std::size_t n = static_cast<std::size_t>(points.count());
+  for (std::size_t j = 0; j < n; j++) {
+    const double *point = xyz + 3 * j;
+    if (!has_nan(point))
+      take(j, key_hash(key_of(point)));
+  }
+}
+
+// The entries of all points, group after group; start[g] is where group
+// g begins, start[group_count] the end.  The hashes are worked out twice,
+// to count and then to place, which costs less than keeping them.
+std::vector<entry> grouped_entries(const xyzio::point_set &points, std::vector<std::size_t> &start)
+{
+  start.assign(group_count + 1, 0);
+  each_hash(points, [&start](std::size_t, std::uint64_t hash) { start[group_of(hash) + 1]++; });
+  for (std::size_t g = 0; g < group_count; g++)
+    start[g + 1] += start[g];
+  std::vector<entry> entries = huge_page_vector<entry>(start[group_count]);
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  each_hash(points, [&entries, &next](std::size_t j, std::uint64_t hash) {
+    entries[next[group_of(hash)]++] =
+        entry{ static_cast<std::uint32_t>(hash), static_cast<std::int32_t>(j) };
+  });
+  return entries;
+}
+
+bool same_point(const double xyz[], std::int32_t a, std::int32_t b)
+{
+  return key_of(xyz + 3 * static_cast<std::size_t>(a))
+         == key_of(xyz + 3 * static_cast<std::size_t>(b));
+}
+
+// The repeats among the entries of one group; table: entries of the
+// group by slot (-1: empty).
+void group_repeats(const double xyz[], const entry *first, const entry *last,
+                   std::vector<std::int32_t> &table, repeats &found)
 {
   std::size_t size = 16;
   while (size < 2 * static_cast<std::size_t>(last - first))
     size *= 2;
-  table.assign(size, slot{ 0, -1 });
+  table.assign(size, -1);
   const std::size_t mask = size - 1;
-  for (const std::int32_t *p = first; p < last; p++) {
-    const std::int32_t j = *p;
-    const std::uint64_t hash = hashes[j];
-    const point_key key = key_of(xyz + 3 * static_cast<std::size_t>(j));
-    std::size_t at = hash & mask;
-    while (table[at].point >= 0
-           && !(table[at].hash == hash
-                && key_of(xyz + 3 * static_cast<std::size_t>(table[at].point)) == key))
-      at = (at + 1) & mask;
-    if (table[at].point < 0) {
-      table[at] = slot{ hash, j };
+  for (const entry *e = first; e < last; e++) {
+    std::size_t at = e->hash & mask;
+    for (; table[at] >= 0; at = (at + 1) & mask) {
+      const entry &earlier = first[table[at]];
+      if (earlier.hash == e->hash && same_point(xyz, earlier.point, e->point))
+        break;
+    }
+    if (table[at] < 0) {
+      table[at] = static_cast<std::int32_t>(e - first);
       continue;
     }
     found.repeated.count++;
-    if (found.repeated.first < 0 || j < found.repeated.first) {
-      found.repeated.first = j;
-      found.same_as = table[at].point;
+    if (found.repeated.first < 0 || e->point < found.repeated.first) {
+      found.repeated.first = e->point;
+      found.same_as = first[table[at]].point;
     }
   }
 }
@@ -101,31 +149,13 @@ void group_repeats(const double xyz[], const std::uint64_t hashes[], const std::
 
 repeats find_repeats(const xyzio::point_set &points)
 {
-  const std::size_t n = static_cast<std::size_t>(points.count());
-  const double *xyz = points.xyz.data();
-  // The group of a point is the top of its hash, its slot the bottom.
-  std::vector<std::uint64_t> hashes(n);
-  std::vector<std::size_t> group_start(group_count + 1, 0);
-  for (std::size_t j = 0; j < n; j++) {
-    const double *point = xyz + 3 * j;
-    if (has_nan(point))
-      continue;
-    hashes[j] = key_hash(key_of(point));
-    group_start[(hashes[j] >> (64 - group_bits)) + 1]++;
-  }
-  for (std::size_t g = 0; g < group_count; g++)
-    group_start[g + 1] += group_start[g];
-  std::vector<std::int32_t> order(group_start[group_count]);
-  std::vector<std::size_t> next(group_start.begin(), group_start.end() - 1);
-  for (std::size_t j = 0; j < n; j++)
-    if (!has_nan(xyz + 3 * j))
-      order[next[hashes[j] >> (64 - group_bits)]++] = static_cast<std::int32_t>(j);
-
+  std::vector<std::size_t> start;
+  const std::vector<entry> entries = grouped_entries(points, start);
   repeats found;
-  std::vector<slot> table;
+  std::vector<std::int32_t> table;
   for (std::size_t g = 0; g < group_count; g++)
-    group_repeats(xyz, hashes.data(), order.data() + group_start[g],
-                  order.data() + group_start[g + 1], table, found);
+    group_repeats(points.xyz.data(), entries.data() + start[g], entries.data() + start[g + 1],
+                  table, found);
   return found;
 }
 

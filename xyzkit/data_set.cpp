@@ -55,13 +55,14 @@ static xyzio::error placed(xyzio::error failure, const std::string &filename)
   return failure;
 }
 
+// known: what the caller found already, or null.
 static xyzio::status check_points(const std::string &filename, const viewer_profile &viewer,
-                                  data_set &out)
+                                  const read_facts *known, data_set &out)
 {
   xyzio::point_set &points = out.points;
   if (xyzio::status failure = xyzio::check_has_points(points.count(), viewer.name))
     return placed(*failure, filename);
-  out.box = xyzio::point_bounds(points);
+  out.box = known ? known->box : xyzio::point_bounds(points);
   if (xyzio::status failure = xyzio::check_not_flat(out.box, viewer.name))
     return placed(*failure, filename);
   xyzio::result<xyzio::normalization> norm =
@@ -74,10 +75,10 @@ static xyzio::status check_points(const std::string &filename, const viewer_prof
 }
 
 static xyzio::status check_items(const std::string &filename, const viewer_profile &viewer,
-                                 data_set &out)
+                                 const read_facts *known, data_set &out)
 {
   const int point_num = out.points.count();
-  out.one_based = xyzio::is_one_based(out.items, point_num);
+  out.one_based = known ? known->one_based : xyzio::is_one_based(out.items, point_num);
   if (out.one_based)
     xyzio::make_zero_based(out.items);
   if (xyzio::status failure =
@@ -91,33 +92,36 @@ static xyzio::status check_items(const std::string &filename, const viewer_profi
 template <typename read_items_fn>
 static xyzio::result<data_set> run_rules(const std::string &prefix, const viewer_profile &viewer,
                                          xyzio::result<xyzio::point_set> points,
-                                         read_items_fn read_items)
+                                         read_items_fn read_items, const read_facts *known)
 {
   if (!points)
     return points.failure();
   data_set out;
   out.points = std::move(points.value());
-  if (xyzio::status failure = check_points(prefix + ".xyz", viewer, out))
+  if (xyzio::status failure = check_points(prefix + ".xyz", viewer, known, out))
     return *failure;
   xyzio::result<xyzio::index_list> items = read_items();
   if (!items)
     return items.failure();
   out.items = std::move(items.value());
-  if (xyzio::status failure = check_items(index_file_of(prefix, viewer), viewer, out))
+  if (xyzio::status failure = check_items(index_file_of(prefix, viewer), viewer, known, out))
     return *failure;
   return out;
 }
 
 xyzio::result<data_set> apply_viewer_rules(const std::string &prefix, const viewer_profile &viewer,
                                            xyzio::result<xyzio::point_set> points,
-                                           xyzio::result<xyzio::index_list> items)
+                                           xyzio::result<xyzio::index_list> items,
+                                           const read_facts &known)
 {
-  return run_rules(prefix, viewer, std::move(points), [&items] { return std::move(items); });
+  return run_rules(
+      prefix, viewer, std::move(points), [&items] { return std::move(items); }, &known);
 }
 
 xyzio::result<data_set> load_data_set(const std::string &prefix, const viewer_profile &viewer)
 {
-  return run_rules(prefix, viewer, xyzio::read_points(prefix + ".xyz"), [&] {
-    return xyzio::read_index(index_kind_of(viewer), index_file_of(prefix, viewer));
-  });
+  return run_rules(
+      prefix, viewer, xyzio::read_points(prefix + ".xyz"),
+      [&] { return xyzio::read_index(index_kind_of(viewer), index_file_of(prefix, viewer)); },
+      nullptr);
 }

@@ -28,12 +28,22 @@ std::string viewer_program(const viewer_profile &viewer);
 // names the file it is about, and the line of the point or item it names.
 xyzio::result<data_set> load_data_set(const std::string &prefix, const viewer_profile &viewer);
 
+// What a caller that read the files has found in them already: the
+// bounds of the points (when there are any) and whether the references
+// (when they were read) are 1-based.
+struct read_facts {
+  xyzio::bounds box{};
+  bool one_based = false;
+};
+
 // The same rules on files already read, for a caller that reads once and
 // asks several viewers: the errors come in the viewer's order, whichever
-// reading failed.
+// reading failed.  The rules take what known tells instead of finding it
+// again.
 xyzio::result<data_set> apply_viewer_rules(const std::string &prefix, const viewer_profile &viewer,
                                            xyzio::result<xyzio::point_set> points,
-                                           xyzio::result<xyzio::index_list> items);
+                                           xyzio::result<xyzio::index_list> items,
+                                           const read_facts &known);
 
 // A file that can be read again with the same result; a pipe or a device
 // is read only by the readers, as often as a viewer reads it.

@@ -1,7 +1,6 @@
 #include "data_warnings.hpp"
 
 #include "data_set.hpp"
-#include "line_file.hpp"
 #include "text_scan.hpp"
 
 #include <algorithm>
@@ -259,34 +258,27 @@ void check_index_line(std::string_view line, std::vector<int> &values, line_warn
   }
 }
 
-template <typename check_fn>
-warning_list walk(const std::string &filename, std::size_t keep, check_fn check)
-{
-  warning_list list;
-  line_file input;
-  if (!is_regular_file(filename) || line_file_open(input, "", filename))
-    return list;
-  std::string_view text;
-  line_warnings found{ list, keep, filename, 0, {}, false };
-  while (line_file_next_data(input, text)) {
-    found.line = input.line;
-    check(text, found);
-  }
-  return list;
-}
-
 } // namespace
 
-warning_list point_warnings(const std::string &filename, std::size_t keep)
+xyzio::line_note point_warning_note(const std::string &filename, std::size_t keep,
+                                    warning_list &list)
 {
-  return walk(filename, keep,
-              [](std::string_view text, line_warnings &found) { check_point_line(text, found); });
+  if (!is_regular_file(filename))
+    return {};
+  return [&filename, keep, &list](long line, std::string_view text) {
+    line_warnings found{ list, keep, filename, line, {}, false };
+    check_point_line(text, found);
+  };
 }
 
-warning_list index_warnings(const std::string &filename, std::size_t keep)
+xyzio::line_note index_warning_note(const std::string &filename, std::size_t keep,
+                                    warning_list &list)
 {
-  std::vector<int> values;
-  return walk(filename, keep, [&values](std::string_view text, line_warnings &found) {
+  if (!is_regular_file(filename))
+    return {};
+  return [&filename, keep, &list, values = std::vector<int>()](long line,
+                                                               std::string_view text) mutable {
+    line_warnings found{ list, keep, filename, line, {}, false };
     check_index_line(text, values, found);
-  });
+  };
 }

@@ -1,8 +1,10 @@
 // What the viewers read without complaint but a writer of the file would
-// hardly mean, found by a walk over the lines of a file with the
-// library's line rules and scanners.
+// hardly mean, found in the lines that the library's readers note as out
+// of the usual shape, with the library's scanners.
 #ifndef XYZKIT_DATA_WARNINGS_HPP
 #define XYZKIT_DATA_WARNINGS_HPP
+
+#include "xyzio_read.hpp"
 
 #include <cstddef>
 #include <string>
@@ -38,11 +40,16 @@ struct warning_list {
 // At most this many values of a line are kept in read_as.
 const std::size_t read_as_limit = 16;
 
-// The point file's warnings; lines that do not scan are the viewers'
-// errors, not warnings.  keep: the most warnings kept in shown.
-warning_list point_warnings(const std::string &filename, std::size_t keep);
+// What a reading of the point file notes (xyzio::line_note), looked at
+// for warnings that go into list; lines that do not scan are the viewers'
+// errors, not warnings.  keep: the most warnings kept in shown.  Only a
+// regular file is looked at (nothing for a pipe or a device); filename
+// and list must outlive the note.
+xyzio::line_note point_warning_note(const std::string &filename, std::size_t keep,
+                                    warning_list &list);
 
 // The same for a face or line file.
-warning_list index_warnings(const std::string &filename, std::size_t keep);
+xyzio::line_note index_warning_note(const std::string &filename, std::size_t keep,
+                                    warning_list &list);
 
 #endif

@@ -40,17 +40,35 @@ static std::vector<const viewer_profile *> viewers_for(const std::string &prefix
 struct point_reading {
   xyzio::result<xyzio::point_set> points;
   repeats repeated;
+  warning_list warnings;
 };
 
 static point_reading read_points_facts(const std::string &file)
 {
-  point_reading reading{ xyzio::read_points(file), {} };
+  warning_list warnings;
+  xyzio::result<xyzio::point_set> points = xyzio::read_points(
+      xyzio::file_source(file), point_warning_note(file, warnings_kept, warnings));
+  point_reading reading{ std::move(points), {}, std::move(warnings) };
   if (reading.points)
     reading.repeated = find_repeats(reading.points.value());
   return reading;
 }
 
-static void gather_points(const point_reading &reading, warning_list warnings, prefix_facts &facts)
+// An index file as read, with its warnings.
+struct index_reading {
+  xyzio::result<xyzio::index_list> items;
+  warning_list warnings;
+};
+
+static index_reading read_index_facts(xyzio::index_kind kind, const std::string &file)
+{
+  warning_list warnings;
+  xyzio::result<xyzio::index_list> items = xyzio::read_index(
+      kind, xyzio::file_source(file), index_warning_note(file, warnings_kept, warnings));
+  return index_reading{ std::move(items), std::move(warnings) };
+}
+
+static void gather_points(point_reading &reading, prefix_facts &facts)
 {
   const xyzio::result<xyzio::point_set> &points = reading.points;
   facts.points_read = points.ok();
@@ -60,7 +78,7 @@ static void gather_points(const point_reading &reading, warning_list warnings, p
   if (facts.point_num > 0)
     facts.box = xyzio::point_bounds(points.value());
   facts.repeated = reading.repeated;
-  facts.warnings = std::move(warnings);
+  facts.warnings = std::move(reading.warnings);
 }
 
 static index_facts gather_index(const viewer_profile &viewer, const std::string &prefix,
@@ -92,9 +110,9 @@ static auto beside(work_fn work)
   return std::async(work);
 }
 
-// Each file is read, and looked through for warnings, at the same time as
-// the others: they do not depend on each other.  The viewers' rules then
-// run on what was read, in the viewers' order.
+// Each file is read, and looked through for warnings as it is read, at
+// the same time as the others: they do not depend on each other.  The
+// viewers' rules then run on what was read, in the viewers' order.
 prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress)
 {
   prefix_facts facts;
@@ -102,31 +120,29 @@ prefix_facts gather_facts(const std::string &prefix, index_choice choice, progre
   facts.point_file = prefix + ".xyz";
   const std::vector<const viewer_profile *> viewers = viewers_for(prefix, choice);
   auto point_side = beside([&facts] { return read_points_facts(facts.point_file); });
-  auto point_warning_side =
-      beside([&facts] { return point_warnings(facts.point_file, warnings_kept); });
-  std::vector<std::future<xyzio::result<xyzio::index_list>>> index_sides;
-  std::vector<std::future<warning_list>> index_warning_sides;
+  std::vector<std::future<index_reading>> index_sides;
   for (const viewer_profile *viewer : viewers) {
     const std::string file = index_file_of(prefix, *viewer);
     const xyzio::index_kind kind = index_kind_of(*viewer);
-    index_sides.push_back(beside([file, kind] { return xyzio::read_index(kind, file); }));
-    index_warning_sides.push_back(beside([file] { return index_warnings(file, warnings_kept); }));
+    index_sides.push_back(beside([file, kind] { return read_index_facts(kind, file); }));
   }
 
   point_reading reading = point_side.get();
-  gather_points(reading, point_warning_side.get(), facts);
+  gather_points(reading, facts);
   progress.step();
   for (std::size_t k = 0; k < viewers.size(); k++) {
     const viewer_profile &viewer = *viewers[k];
-    xyzio::result<xyzio::index_list> items = index_sides[k].get();
+    index_reading index = index_sides[k].get();
+    xyzio::result<xyzio::index_list> &items = index.items;
     facts.indexes.push_back(
-        gather_index(viewer, prefix, items, index_warning_sides[k].get(), facts.point_num));
+        gather_index(viewer, prefix, items, std::move(index.warnings), facts.point_num));
     // The last viewer may have the points; the others work on a copy.
     xyzio::result<xyzio::point_set> mine = k + 1 == viewers.size()
                                                ? std::move(reading.points)
                                                : xyzio::result<xyzio::point_set>(reading.points);
+    const read_facts known{ facts.box, facts.indexes.back().one_based };
     xyzio::result<data_set> loaded =
-        apply_viewer_rules(prefix, viewer, std::move(mine), std::move(items));
+        apply_viewer_rules(prefix, viewer, std::move(mine), std::move(items), known);
     facts.verdicts.push_back(
         viewer_verdict{ &viewer, loaded ? xyzio::status() : xyzio::status(loaded.failure()) });
     progress.step();

@@ -278,6 +278,45 @@ TEST(s_to_r8vec, runs_of_reals)
   }
 }
 
+// The usual shape is what holds nothing a writer would hardly mean; every
+// other line is still read as s_to_r8vec reads it.
+TEST(s_to_r8vec_usual, tells_the_usual_shape_and_reads_as_the_full_scan)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *text;
+    bool usual;
+    bool result;
+    double after[3];
+  } cases[] = {
+    { "1.0 2.0 3.0", true, false, { 1, 2, 3 } },
+    { "  -0.25\t1.5e+01  +3.  ", true, false, { -0.25, 15, 3 } },
+    { "-.5 1e-1 4E+22", true, false, { -0.5, 0.1, 4e22 } },
+    { "1 2 3 rest", true, false, { 1, 2, 3 } },
+    { "1 2 3x", false, false, { 1, 2, 3 } },
+    { "1,2;3", false, false, { 1, 2, 3 } },
+    { ",1 2 3", false, false, { 1, 2, 3 } },
+    { "1-2 3", false, false, { 1, -2, 3 } },
+    { "0.1.2 3", false, false, { 0.1, 0.2, 3 } },
+    { "- 2 3 4", false, false, { -2, 3, 4 } },
+    { ". 1 2", false, false, { 0, 1, 2 } },
+    { "E5 1 2", false, false, { 0, 1, 2 } },
+    { "1.7e308 0 0", false, false, { inf, 0, 0 } },
+    { "1234567890123456 1 2", false, false, { 1234567890123456.0, 1, 2 } },
+    { "1 2", false, true, { 1, 2, 0 } },
+    { "x 1 2", false, true, { 0, r8_untouched, r8_untouched } },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(shown(c.text));
+    double rvec[3] = { r8_untouched, r8_untouched, r8_untouched };
+    bool usual = !c.usual;
+    EXPECT_EQ(s_to_r8vec_usual(c.text, 3, rvec, usual), c.result);
+    EXPECT_EQ(usual, c.usual);
+    for (int i = 0; i < 3; i++)
+      EXPECT_EQ(rvec[i], c.after[i]) << "element " << i;
+  }
+}
+
 struct i4vec_case {
   const char *text;
   int n;

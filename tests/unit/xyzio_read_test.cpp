@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -58,6 +60,56 @@ TEST_F(xyzio_read, index_lists_from_memory)
     EXPECT_EQ(list.value().pointer, (std::vector<int>{ 0, 3, 7, 8 }));
     EXPECT_EQ(list.value().data, (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
     EXPECT_EQ(list.value().count(), 3);
+  }
+}
+
+// The lines a reading notes, with their numbers; the data is what a
+// reading without a note gives.
+struct noted_line {
+  long line;
+  std::string text;
+
+  bool operator==(const noted_line &other) const
+  {
+    return line == other.line && text == other.text;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const noted_line &noted)
+{
+  return out << noted.line << ": \"" << noted.text << "\"";
+}
+
+xyzio::line_note noting(std::vector<noted_line> &notes)
+{
+  return [&notes](long line, std::string_view text) {
+    notes.push_back(noted_line{ line, std::string(text) });
+  };
+}
+
+TEST_F(xyzio_read, points_note_the_lines_out_of_the_usual_shape)
+{
+  const std::string bytes = "# head\n1 2 3\n\n4,5;6\n-1 .5 2.\n  \n0.1.2 3\n1e400 0 0\n";
+  std::vector<noted_line> notes;
+  xyzio::source from = xyzio::text_source(bytes, "p.xyz");
+  xyzio::result<xyzio::point_set> got = xyzio::read_points(from, noting(notes));
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value().xyz, xyzio::read_points(from).value().xyz);
+  EXPECT_EQ(notes,
+            (std::vector<noted_line>{ { 4, "4,5;6" }, { 7, "0.1.2 3" }, { 8, "1e400 0 0" } }));
+}
+
+TEST_F(xyzio_read, index_lists_note_the_lines_the_quick_scan_does_not_take)
+{
+  const std::string bytes = "1 2 3\n# c\n3,4\n\n1+2 3 4\n  5 6  \n1234567890\n";
+  for (xyzio::index_kind kind : { xyzio::index_kind::faces, xyzio::index_kind::lines }) {
+    std::vector<noted_line> notes;
+    xyzio::source from = xyzio::text_source(bytes, "f");
+    xyzio::result<xyzio::index_list> got = xyzio::read_index(kind, from, noting(notes));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.value().data, xyzio::read_index(kind, from).value().data);
+    EXPECT_EQ(notes,
+              (std::vector<noted_line>{ { 3, "3,4" }, { 5, "1+2 3 4" }, { 7, "1234567890" } }));
   }
 }
 

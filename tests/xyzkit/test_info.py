@@ -70,6 +70,15 @@ class InfoText(Folder):
                               "  points no line refers to: 0\n"
                               "  wirespin: shows the set\n")
 
+    def test_the_readmes_example_is_the_output(self):
+        repo = os.environ.get("REPO", ".")
+        with open(os.path.join(repo, "README.md"), encoding="utf-8") as readme:
+            text = readme.read()
+        start = text.index("```\nsamples/cube:\n") + len("```\n")
+        example = text[start:text.index("```", start)]
+        done = xyzkit("info", "samples/cube", cwd=repo)
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, example, ""))
+
     def test_both_index_files_short_items_unreferenced_and_repeated_points(self):
         # Point 4 is point 0 again (-0 counts as 0); face 1 and line 1 are
         # too short; no face names point 4, no line points 2 and 4.
