@@ -284,7 +284,7 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   close(fds[1]);
   child_reader reader(fds[0], pid, limits);
   byte_source source = [&reader](void *b, std::size_t n) { return reader.fill(b, n); };
-  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts);
+  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts, limits.early_points);
   bool killed = false;
   if (!mesh && reader.stopped() == stop::none) {
     // An answer that does not read: nothing more is wanted.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace xyzkit {
@@ -85,6 +87,34 @@ xyzio::status check_list(const xyzio::index_list &list, int min_size, int point_
   return std::nullopt;
 }
 
+// A job (if any) on a thread of its own, joined at the latest when this
+// goes; done here and now when no thread can be had.
+class side_job {
+public:
+  explicit side_job(const std::function<void()> &job)
+  {
+    if (!job)
+      return;
+    try {
+      thread_ = std::thread(job);
+    } catch (const std::system_error &) {
+      job();
+    }
+  }
+  side_job(const side_job &) = delete;
+  side_job &operator=(const side_job &) = delete;
+  ~side_job() { join(); }
+
+  void join()
+  {
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+private:
+  std::thread thread_;
+};
+
 } // namespace
 
 bool send_mesh(mesh_data mesh, const byte_sink &sink)
@@ -112,7 +142,8 @@ bool send_refusal(std::string_view reason, const byte_sink &sink)
   return sink(&h, sizeof h) && sink(reason.data(), static_cast<std::size_t>(h.sizes[0]));
 }
 
-xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits)
+xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
+                                      const points_hook &early)
 {
   header h;
   if (xyzio::status s = source(&h, sizeof h))
@@ -137,9 +168,10 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
   mesh_data mesh;
   mesh.floats = true;
   mesh.counts = unpack_counts(h.counts);
-  xyzio::status s = receive_array(source, 3 * n[0], mesh.points.xyz);
-  if (!s)
-    s = receive_array(source, n[1] + 1, mesh.faces.pointer);
+  if (xyzio::status s = receive_array(source, 3 * n[0], mesh.points.xyz))
+    return *s;
+  side_job points_job(early ? std::function<void()>([&] { early(mesh.points); }) : nullptr);
+  xyzio::status s = receive_array(source, n[1] + 1, mesh.faces.pointer);
   if (!s)
     s = receive_array(source, n[2], mesh.faces.data);
   if (!s)
@@ -150,6 +182,7 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
     s = check_list(mesh.faces, 3, static_cast<int>(n[0]), "face");
   if (!s)
     s = check_list(mesh.lines, 2, static_cast<int>(n[0]), "line");
+  points_job.join();
   if (s)
     return *s;
   return mesh;

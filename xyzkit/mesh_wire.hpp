@@ -29,9 +29,16 @@ bool send_mesh(mesh_data mesh, const byte_sink &sink);
 // The reason is cut to 4096 bytes.
 bool send_refusal(std::string_view reason, const byte_sink &sink);
 
+// Given the points as soon as they have come, on a thread of its own
+// while the rest of the set comes (or on the caller's, when no thread can
+// be had); receive_mesh returns only once it has.
+using points_hook = std::function<void(const xyzio::point_set &points)>;
+
 // The set sent, or the refusal sent (naming no file), or what was wrong
-// with the bytes.
-xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits);
+// with the bytes.  The points reach early before the rest is checked,
+// and the set returned holds the very array early was given.
+xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
+                                      const points_hook &early = {});
 
 } // namespace xyzkit
 
