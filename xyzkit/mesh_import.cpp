@@ -130,11 +130,20 @@ void quiet_standard_streams()
     else if (!scene)
       send_refusal(importer->GetErrorString(), sink);
     else {
-      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts);
-      if (mesh)
-        send_mesh(std::move(mesh.value()), sink);
-      else
+      // The points are sent as soon as they are joined, before the faces
+      // are made.
+      bool points_sent = false;
+      auto send_joined = [&](std::vector<float> &xyz) {
+        send_points(std::move(xyz), sink);
+        points_sent = true;
+      };
+      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, send_joined);
+      if (!mesh)
         send_refusal(mesh.failure().explanation, sink);
+      else if (points_sent)
+        send_rest(std::move(mesh.value()), sink);
+      else
+        send_mesh(std::move(mesh.value()), sink);
     }
   } catch (const std::bad_alloc &) {
     send_refusal(memory_text, sink);
