@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace xyzkit {
@@ -38,10 +40,32 @@ import_counts unpack_counts(const std::int64_t v[7])
   return import_counts{ v[0], v[1], v[2], v[3], v[4], v[5], v[6] };
 }
 
+// Gives the whole pages of [from, to) back to the system: their bytes are
+// sent and never read again, and the sender's memory then shrinks while
+// the receiver's grows, not after.
+void release_pages(const char *from, const char *to)
+{
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (end > begin)
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+}
+
+// Sent in steps, each step's pages released once it is through.
 template <typename T>
 bool send_array(std::vector<T> &a, const byte_sink &sink)
 {
-  bool sent = a.empty() || sink(a.data(), a.size() * sizeof(T));
+  constexpr std::size_t step = std::size_t{ 1 } << 22;
+  const char *p = reinterpret_cast<const char *>(a.data());
+  const char *const end = p + a.size() * sizeof(T);
+  bool sent = true;
+  while (sent && p < end) {
+    const std::size_t n = std::min<std::size_t>(step, static_cast<std::size_t>(end - p));
+    sent = sink(p, n);
+    release_pages(p, p + n);
+    p += n;
+  }
   std::vector<T>().swap(a);
   return sent;
 }
