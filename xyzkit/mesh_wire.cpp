@@ -28,6 +28,14 @@ struct header {
 // The points go first, on their own (kind_points, sizes[0]), as floats;
 // then the rest (kind_mesh, sizes[1] on), or a refusal in either place.
 
+header header_of(std::uint32_t kind)
+{
+  header h{};
+  h.magic = magic;
+  h.kind = kind;
+  return h;
+}
+
 void pack_counts(const import_counts &c, std::int64_t out[7])
 {
   const std::int64_t v[7] = { c.meshes,       c.vertices,     c.segments,      c.point_primitives,
@@ -143,19 +151,27 @@ xyzio::status check_list(const xyzio::index_list &list, int min_size, int point_
   return std::nullopt;
 }
 
-// The second part of the answer: the faces and lines of point_num points.
-xyzio::status receive_rest(const byte_source &source, const count_limits &limits, int point_num,
-                           mesh_data &mesh)
+// A header of the kind expected; a refusal in its place is the answer.
+xyzio::status receive_header(const byte_source &source, std::uint32_t kind, header &h)
 {
-  header h;
   if (xyzio::status s = source(&h, sizeof h))
     return s;
   if (h.magic != magic)
     return malformed("header");
   if (h.kind == kind_refusal)
     return receive_refusal(source, h);
-  if (h.kind != kind_mesh)
+  if (h.kind != kind)
     return malformed("header");
+  return std::nullopt;
+}
+
+// The second part of the answer: the faces and lines of point_num points.
+xyzio::status receive_rest(const byte_source &source, const count_limits &limits, int point_num,
+                           mesh_data &mesh)
+{
+  header h;
+  if (xyzio::status s = receive_header(source, kind_mesh, h))
+    return s;
   const std::int64_t *n = h.sizes;
   if (n[1] < 0 || n[3] < 0 || n[2] < 0 || n[4] < 0 || n[1] > limits.references
       || n[3] > limits.references || n[2] + n[4] > limits.references)
@@ -207,18 +223,14 @@ private:
 
 bool send_points(std::vector<float> xyz, const byte_sink &sink)
 {
-  header h{};
-  h.magic = magic;
-  h.kind = kind_points;
+  header h = header_of(kind_points);
   h.sizes[0] = static_cast<std::int64_t>(xyz.size() / 3);
   return sink(&h, sizeof h) && send_array(xyz, sink);
 }
 
 bool send_rest(mesh_data mesh, const byte_sink &sink)
 {
-  header h{};
-  h.magic = magic;
-  h.kind = kind_mesh;
+  header h = header_of(kind_mesh);
   pack_counts(mesh.counts, h.counts);
   h.sizes[1] = mesh.faces.count();
   h.sizes[2] = static_cast<std::int64_t>(mesh.faces.data.size());
@@ -238,9 +250,7 @@ bool send_mesh(mesh_data mesh, const byte_sink &sink)
 
 bool send_refusal(std::string_view reason, const byte_sink &sink)
 {
-  header h{};
-  h.magic = magic;
-  h.kind = kind_refusal;
+  header h = header_of(kind_refusal);
   h.sizes[0] = static_cast<std::int64_t>(std::min(reason.size(), reason_max));
   return sink(&h, sizeof h) && sink(reason.data(), static_cast<std::size_t>(h.sizes[0]));
 }
@@ -249,14 +259,8 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
                                       const points_hook &early)
 {
   header h;
-  if (xyzio::status s = source(&h, sizeof h))
+  if (xyzio::status s = receive_header(source, kind_points, h))
     return *s;
-  if (h.magic != magic)
-    return malformed("header");
-  if (h.kind == kind_refusal)
-    return receive_refusal(source, h);
-  if (h.kind != kind_points)
-    return malformed("header");
   const std::int64_t point_num = h.sizes[0];
   if (point_num < 1 || point_num > limits.points)
     return malformed("sizes");
