@@ -191,7 +191,8 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     return s;
   if (options.progress)
     options.progress("writing " + out);
-  if (xyzio::status s = early ? early->finish(mesh) : export_mesh(mesh, out, format, options.output))
+  if (xyzio::status s =
+          early ? early->finish(mesh) : export_mesh(mesh, out, format, options.output))
     return s;
   if (options.progress)
     options.progress("");

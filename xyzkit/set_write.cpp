@@ -51,8 +51,7 @@ xyzio::index_list list_slice(const xyzio::index_list &list, std::size_t begin, s
 }
 
 // The text of lines [begin, end) of the part.
-xyzio::status append_lines(std::string &out, const set_part &p, std::size_t begin,
-                           std::size_t end)
+xyzio::status append_lines(std::string &out, const set_part &p, std::size_t begin, std::size_t end)
 {
   if (p.list)
     return xyzio::append_index(out, p.kind, list_slice(*p.list, begin, end), p.options, p.name);
@@ -155,7 +154,9 @@ std::vector<set_part *> views(const std::vector<std::unique_ptr<set_part>> &part
 
 } // namespace
 
-set_writer::set_writer(std::string prefix) : prefix_(std::move(prefix)) {}
+set_writer::set_writer(std::string prefix) : prefix_(std::move(prefix))
+{
+}
 
 set_writer::~set_writer() = default;
 
@@ -172,8 +173,8 @@ void set_writer::write_points(const xyzio::point_set &points, bool floats)
 
 bool set_writer::wrote(const mesh_data &mesh) const
 {
-  return points_ && written_.xyz == mesh.points.xyz.data() && written_.size == mesh.points.xyz.size()
-         && written_.floats == mesh.floats;
+  return points_ && written_.xyz == mesh.points.xyz.data()
+         && written_.size == mesh.points.xyz.size() && written_.floats == mesh.floats;
 }
 
 xyzio::status set_writer::finish(const mesh_data &mesh)
