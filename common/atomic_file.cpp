@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t buffer_size = 1 << 20;
 
+// Bytes written between requests to start putting them on the disk.
+constexpr off_t writeback_step = off_t{ 1 } << 23;
+
 std::string folder_of(const std::string &path)
 {
   std::size_t slash = path.rfind('/');
@@ -91,6 +94,8 @@ status atomic_file::open(const std::string &path, const std::string &title)
   title_ = title;
   path_ = path;
   buffer_.clear();
+  written_ = 0;
+  writeback_from_ = 0;
   if (!follow_links(path, target_))
     return fail("Cannot follow the link " + path, errno);
 
@@ -138,8 +143,21 @@ status atomic_file::write_all(std::string_view bytes)
       return fail("Cannot write " + path_, errno);
     p += n;
     left -= static_cast<std::size_t>(n);
+    written_ += n;
   }
+  start_writeback();
   return std::nullopt;
+}
+
+// The disk starts on the bytes while more are made, so the sync at the
+// end has only the last of them to wait for.  A request refused costs
+// nothing: the sync writes everything all the same.
+void atomic_file::start_writeback()
+{
+  if (written_ - writeback_from_ < writeback_step)
+    return;
+  sync_file_range(fd_, writeback_from_, written_ - writeback_from_, SYNC_FILE_RANGE_WRITE);
+  writeback_from_ = written_;
 }
 
 status atomic_file::write(std::string_view bytes)

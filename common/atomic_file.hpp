@@ -43,6 +43,7 @@ private:
   status fail(const std::string &what, int errno_value);
   status write_out();
   status write_all(std::string_view bytes);
+  void start_writeback();
   void discard();
 
   std::string title_;
@@ -52,6 +53,8 @@ private:
   std::string buffer_;
   int fd_ = -1;
   mode_t mode_ = 0;
+  off_t written_ = 0;        // bytes in the temporary so far
+  off_t writeback_from_ = 0; // where the disk has not been asked to start
 };
 
 // bytes as the whole of the file at path.

@@ -587,16 +587,37 @@ char *format_magnitude(double v, char *out)
   return best.len == 0 ? put_round_trip(out, v) : put_best(out, best);
 }
 
+// Whether s_to_r8 reads the text at out as the target.
+bool own_reads_as(const target &t, const char *out, const char *end)
+{
+  spelt s;
+  s.len = static_cast<int>(end - out);
+  std::memcpy(s.text, out, static_cast<std::size_t>(s.len));
+  return t.compare(s) == 0;
+}
+
+// Most floats: below 2^24 a float's integer part is exact, so
+// std::to_chars' fixed text holds the same shortest digits as its
+// scientific text, laid out as put_fixed lays them.  Kept when no layout
+// is shorter and s_to_r8 reads it back.
+char *put_common_fixed_float(const target &t, char *out)
+{
+  const float f = static_cast<float>(t.value);
+  if (f < 1e-5f || f >= 16777216.0f)
+    return nullptr;
+  char *end = std::to_chars(out, out + body_max, f, std::chars_format::fixed).ptr;
+  return fixed_is_shortest(shape_of_fixed(out, end)) && own_reads_as(t, out, end) ? end : nullptr;
+}
+
 char *format_float_magnitude(float f, char *out)
 {
-  const decimal shortest = shortest_decimal(f);
   const target t = { f, true };
+  if (char *end = put_common_fixed_float(t, out))
+    return end;
+  const decimal shortest = shortest_decimal(f);
   if (fixed_is_shortest(shortest)) {
     char *end = put_fixed_decimal(out, shortest);
-    spelt s;
-    s.len = static_cast<int>(end - out);
-    std::memcpy(s.text, out, static_cast<std::size_t>(s.len));
-    if (t.compare(s) == 0)
+    if (own_reads_as(t, out, end))
       return end;
   }
   best_text best;

@@ -1,10 +1,12 @@
 #include "convert.hpp"
 
 #include "mesh_check.hpp"
+#include "set_write.hpp"
 #include "xyzio_read.hpp"
 #include "xyzio_rules.hpp"
 
 #include <climits>
+#include <optional>
 #include <sys/stat.h>
 
 namespace xyzkit {
@@ -168,6 +170,15 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     limits.waiting = [&](double seconds) {
       options.progress("importing " + in + ", " + std::to_string(static_cast<int>(seconds)) + " s");
     };
+  // Our set from an import: its points file is written while the rest of
+  // the set is still on its way.
+  std::optional<set_writer> early;
+  if (format.kind == format_kind::ours && !is_our_set(in)) {
+    early.emplace(set_prefix(out));
+    limits.early_points = [&early](const xyzio::point_set &points) {
+      early->write_points(points, true);
+    };
+  }
   xyzio::result<mesh_data> read = read_input(in, limits);
   if (!read)
     return read.failure();
@@ -180,7 +191,8 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     return s;
   if (options.progress)
     options.progress("writing " + out);
-  if (xyzio::status s = export_mesh(mesh, out, format, options.output))
+  if (xyzio::status s =
+          early ? early->finish(mesh) : export_mesh(mesh, out, format, options.output))
     return s;
   if (options.progress)
     options.progress("");

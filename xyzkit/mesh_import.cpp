@@ -130,11 +130,20 @@ void quiet_standard_streams()
     else if (!scene)
       send_refusal(importer->GetErrorString(), sink);
     else {
-      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts);
-      if (mesh)
-        send_mesh(std::move(mesh.value()), sink);
-      else
+      // The points are sent as soon as they are joined, before the faces
+      // are made.
+      bool points_sent = false;
+      auto send_joined = [&](std::vector<float> &xyz) {
+        send_points(std::move(xyz), sink);
+        points_sent = true;
+      };
+      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, send_joined);
+      if (!mesh)
         send_refusal(mesh.failure().explanation, sink);
+      else if (points_sent)
+        send_rest(std::move(mesh.value()), sink);
+      else
+        send_mesh(std::move(mesh.value()), sink);
     }
   } catch (const std::bad_alloc &) {
     send_refusal(memory_text, sink);
@@ -284,7 +293,7 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   close(fds[1]);
   child_reader reader(fds[0], pid, limits);
   byte_source source = [&reader](void *b, std::size_t n) { return reader.fill(b, n); };
-  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts);
+  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts, limits.early_points);
   bool killed = false;
   if (!mesh && reader.stopped() == stop::none) {
     // An answer that does not read: nothing more is wanted.

@@ -12,6 +12,7 @@
 
 #include "mesh_data.hpp"
 #include "mesh_scene.hpp"
+#include "mesh_wire.hpp"
 #include "xyzio_error.hpp"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct import_limits {
   // Called about four times a second while the child works, with the
   // seconds since it started (for a progress line).
   std::function<void(double seconds)> waiting;
+  // Given the points as soon as they are in, while the rest comes
+  // (mesh_wire.hpp); none when empty.
+  points_hook early_points;
 };
 
 // Whether assimp reads files with the extension of path (".obj").

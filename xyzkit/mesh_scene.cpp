@@ -62,17 +62,15 @@ public:
     }
   }
 
-  std::size_t size() const { return keys_.size() / 3; }
-
-  // The kept points as doubles, x, y, z one point after the other.
-  std::vector<double> coordinates() const
+  // The kept points, x, y, z one point after the other; the table is
+  // emptied.
+  std::vector<float> take_points()
   {
-    std::vector<double> xyz(keys_.size());
-    for (std::size_t i = 0; i < keys_.size(); i++) {
-      float v;
-      std::memcpy(&v, &keys_[i], sizeof v);
-      xyz[i] = v;
-    }
+    std::vector<float> xyz(keys_.size());
+    if (!keys_.empty())
+      std::memcpy(xyz.data(), keys_.data(), keys_.size() * sizeof(float));
+    std::vector<std::uint32_t>().swap(keys_);
+    std::vector<int>().swap(slots_);
     return xyz;
   }
 
@@ -147,19 +145,36 @@ std::string count_text(std::int64_t n)
 }
 
 class scene_reader {
+  // A mesh under a node, and the joined point of each of its vertices.
+  struct instance {
+    unsigned mesh;
+    std::vector<int> local;
+  };
+
 public:
   scene_reader(const aiScene &scene, const count_limits &limits)
       : scene_(scene), limits_(limits), joiner_(expected_vertices(scene))
   {
   }
 
-  xyzio::result<mesh_data> run()
+  // Every instance's vertices joined first, then their faces: the points
+  // are whole before any face is made.  The first failure in the order of
+  // the instances is the one returned.
+  xyzio::result<mesh_data> run(const points_ready &ready)
   {
-    if (xyzio::status s = walk())
-      return *s;
-    if (joiner_.size() == 0)
+    const xyzio::status joining = walk();
+    std::vector<float> xyz = joiner_.take_points();
+    const bool no_points = xyz.empty();
+    if (!joining && !no_points && ready)
+      ready(xyz);
+    for (const instance &in : instances_)
+      if (xyzio::status s = add_faces(in))
+        return *s;
+    if (joining)
+      return *joining;
+    if (no_points)
       return refusal("", "the scene holds no points");
-    mesh_.points.xyz = joiner_.coordinates();
+    mesh_.points.xyz.assign(xyz.begin(), xyz.end());
     mesh_.floats = true;
     return std::move(mesh_);
   }
@@ -219,26 +234,34 @@ private:
     c.vertices += mesh.mNumVertices;
     if (c.vertices > limits_.points)
       return too_many("points", limits_.points);
-    join_vertices(mesh, t);
+    instances_.push_back({ index, {} });
+    join_vertices(mesh, t, instances_.back().local);
+    return std::nullopt;
+  }
+
+  xyzio::status add_faces(const instance &in)
+  {
+    const aiMesh &mesh = *scene_.mMeshes[in.mesh];
+    local_ = in.local.data();
     open_line_ = false;
     reserve_faces(mesh);
     for (unsigned f = 0; mesh.mFaces && f < mesh.mNumFaces; f++)
-      if (xyzio::status s = add_face(index, mesh, f))
+      if (xyzio::status s = add_face(in.mesh, mesh, f))
         return s;
     return std::nullopt;
   }
 
   // Each vertex's key is made some vertices ahead of its join, and its
   // slot asked for meanwhile.
-  void join_vertices(const aiMesh &mesh, const transform &t)
+  void join_vertices(const aiMesh &mesh, const transform &t, std::vector<int> &local)
   {
     constexpr unsigned ahead = 16;
     point_joiner::key keys[ahead];
     const unsigned n = mesh.mNumVertices;
-    local_.resize(n);
+    local.resize(n);
     for (unsigned v = 0; v < n + ahead; v++) {
       if (v >= ahead)
-        local_[v - ahead] = joiner_.join(keys[v % ahead]);
+        local[v - ahead] = joiner_.join(keys[v % ahead]);
       if (v < n) {
         float p[3];
         apply(t, mesh.mVertices[v], p);
@@ -337,7 +360,8 @@ private:
   count_limits limits_;
   point_joiner joiner_;
   mesh_data mesh_;
-  std::vector<int> local_; // joined point of each vertex of the current mesh
+  std::vector<instance> instances_;
+  const int *local_ = nullptr; // the instance whose faces are being made
   bool open_line_ = false;
   std::int64_t references_ = 0;
 };
@@ -353,9 +377,10 @@ void set_face(aiFace &face, std::initializer_list<int> corners)
 
 } // namespace
 
-xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits)
+xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits,
+                                       const points_ready &ready)
 {
-  return scene_reader(scene, limits).run();
+  return scene_reader(scene, limits).run(ready);
 }
 
 std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh)

@@ -18,7 +18,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct aiScene;
 
@@ -30,8 +32,14 @@ struct count_limits {
   std::int64_t references = INT_MAX;
 };
 
+// Given the joined points, x, y, z one after the other, once they are all
+// known and before any face is made (not when the set is refused before
+// that); what it leaves in xyz becomes the set's points.
+using points_ready = std::function<void(std::vector<float> &xyz)>;
+
 // Errors are refusals (mesh_data.hpp) naming no file.
-xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits = {});
+xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits = {},
+                                       const points_ready &ready = {});
 
 std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh);
 

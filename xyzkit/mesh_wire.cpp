@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace xyzkit {
@@ -11,6 +15,7 @@ namespace {
 constexpr std::uint32_t magic = 0x4B5A5958; // "XYZK"
 constexpr std::uint32_t kind_mesh = 1;
 constexpr std::uint32_t kind_refusal = 2;
+constexpr std::uint32_t kind_points = 3;
 constexpr std::size_t reason_max = 4096;
 
 struct header {
@@ -19,6 +24,17 @@ struct header {
   std::int64_t counts[7];
   std::int64_t sizes[5]; // points, faces, face references, lines, line references
 };
+
+// The points go first, on their own (kind_points, sizes[0]), as floats;
+// then the rest (kind_mesh, sizes[1] on), or a refusal in either place.
+
+header header_of(std::uint32_t kind)
+{
+  header h{};
+  h.magic = magic;
+  h.kind = kind;
+  return h;
+}
 
 void pack_counts(const import_counts &c, std::int64_t out[7])
 {
@@ -32,10 +48,32 @@ import_counts unpack_counts(const std::int64_t v[7])
   return import_counts{ v[0], v[1], v[2], v[3], v[4], v[5], v[6] };
 }
 
+// Gives the whole pages of [from, to) back to the system: their bytes are
+// sent and never read again, and the sender's memory then shrinks while
+// the receiver's grows, not after.
+void release_pages(const char *from, const char *to)
+{
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (end > begin)
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+}
+
+// Sent in steps, each step's pages released once it is through.
 template <typename T>
 bool send_array(std::vector<T> &a, const byte_sink &sink)
 {
-  bool sent = a.empty() || sink(a.data(), a.size() * sizeof(T));
+  constexpr std::size_t step = std::size_t{ 1 } << 22;
+  const char *p = reinterpret_cast<const char *>(a.data());
+  const char *const end = p + a.size() * sizeof(T);
+  bool sent = true;
+  while (sent && p < end) {
+    const std::size_t n = std::min<std::size_t>(step, static_cast<std::size_t>(end - p));
+    sent = sink(p, n);
+    release_pages(p, p + n);
+    p += n;
+  }
   std::vector<T>().swap(a);
   return sent;
 }
@@ -70,6 +108,34 @@ xyzio::status receive_array(const byte_source &source, std::int64_t n, std::vect
   return std::nullopt;
 }
 
+// n floats, read in steps as receive_array reads, kept as doubles.
+xyzio::status receive_floats(const byte_source &source, std::int64_t n, std::vector<double> &out)
+{
+  constexpr std::size_t step = (std::size_t{ 1 } << 22) / sizeof(float);
+  out.clear();
+  const std::size_t total = static_cast<std::size_t>(n);
+  if (total <= (std::size_t{ 1 } << 30) / sizeof(double))
+    out.reserve(total);
+  std::vector<float> chunk;
+  while (out.size() < total) {
+    chunk.resize(std::min(step, total - out.size()));
+    if (xyzio::status s = source(chunk.data(), chunk.size() * sizeof(float)))
+      return s;
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  }
+  return std::nullopt;
+}
+
+xyzio::error receive_refusal(const byte_source &source, const header &h)
+{
+  if (h.sizes[0] < 0 || h.sizes[0] > static_cast<std::int64_t>(reason_max))
+    return malformed("reason");
+  std::string reason(static_cast<std::size_t>(h.sizes[0]), '\0');
+  if (xyzio::status s = source(reason.data(), reason.size()))
+    return *s;
+  return refusal("", reason);
+}
+
 xyzio::status check_list(const xyzio::index_list &list, int min_size, int point_num,
                          const char *what)
 {
@@ -85,61 +151,33 @@ xyzio::status check_list(const xyzio::index_list &list, int min_size, int point_
   return std::nullopt;
 }
 
-} // namespace
-
-bool send_mesh(mesh_data mesh, const byte_sink &sink)
+// A header of the kind expected; a refusal in its place is the answer.
+xyzio::status receive_header(const byte_source &source, std::uint32_t kind, header &h)
 {
-  header h{};
-  h.magic = magic;
-  h.kind = kind_mesh;
-  pack_counts(mesh.counts, h.counts);
-  h.sizes[0] = static_cast<std::int64_t>(mesh.points.xyz.size() / 3);
-  h.sizes[1] = mesh.faces.count();
-  h.sizes[2] = static_cast<std::int64_t>(mesh.faces.data.size());
-  h.sizes[3] = mesh.lines.count();
-  h.sizes[4] = static_cast<std::int64_t>(mesh.lines.data.size());
-  return sink(&h, sizeof h) && send_array(mesh.points.xyz, sink)
-         && send_array(mesh.faces.pointer, sink) && send_array(mesh.faces.data, sink)
-         && send_array(mesh.lines.pointer, sink) && send_array(mesh.lines.data, sink);
-}
-
-bool send_refusal(std::string_view reason, const byte_sink &sink)
-{
-  header h{};
-  h.magic = magic;
-  h.kind = kind_refusal;
-  h.sizes[0] = static_cast<std::int64_t>(std::min(reason.size(), reason_max));
-  return sink(&h, sizeof h) && sink(reason.data(), static_cast<std::size_t>(h.sizes[0]));
-}
-
-xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits)
-{
-  header h;
   if (xyzio::status s = source(&h, sizeof h))
-    return *s;
+    return s;
   if (h.magic != magic)
     return malformed("header");
-  if (h.kind == kind_refusal) {
-    if (h.sizes[0] < 0 || h.sizes[0] > static_cast<std::int64_t>(reason_max))
-      return malformed("reason");
-    std::string reason(static_cast<std::size_t>(h.sizes[0]), '\0');
-    if (xyzio::status s = source(reason.data(), reason.size()))
-      return *s;
-    return refusal("", reason);
-  }
-  if (h.kind != kind_mesh)
+  if (h.kind == kind_refusal)
+    return receive_refusal(source, h);
+  if (h.kind != kind)
     return malformed("header");
-  const std::int64_t *n = h.sizes;
-  if (n[0] < 1 || n[0] > limits.points || n[1] < 0 || n[3] < 0 || n[2] < 0 || n[4] < 0
-      || n[1] > limits.references || n[3] > limits.references || n[2] + n[4] > limits.references)
-    return malformed("sizes");
+  return std::nullopt;
+}
 
-  mesh_data mesh;
-  mesh.floats = true;
+// The second part of the answer: the faces and lines of point_num points.
+xyzio::status receive_rest(const byte_source &source, const count_limits &limits, int point_num,
+                           mesh_data &mesh)
+{
+  header h;
+  if (xyzio::status s = receive_header(source, kind_mesh, h))
+    return s;
+  const std::int64_t *n = h.sizes;
+  if (n[1] < 0 || n[3] < 0 || n[2] < 0 || n[4] < 0 || n[1] > limits.references
+      || n[3] > limits.references || n[2] + n[4] > limits.references)
+    return malformed("sizes");
   mesh.counts = unpack_counts(h.counts);
-  xyzio::status s = receive_array(source, 3 * n[0], mesh.points.xyz);
-  if (!s)
-    s = receive_array(source, n[1] + 1, mesh.faces.pointer);
+  xyzio::status s = receive_array(source, n[1] + 1, mesh.faces.pointer);
   if (!s)
     s = receive_array(source, n[2], mesh.faces.data);
   if (!s)
@@ -147,9 +185,93 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
   if (!s)
     s = receive_array(source, n[4], mesh.lines.data);
   if (!s)
-    s = check_list(mesh.faces, 3, static_cast<int>(n[0]), "face");
+    s = check_list(mesh.faces, 3, point_num, "face");
   if (!s)
-    s = check_list(mesh.lines, 2, static_cast<int>(n[0]), "line");
+    s = check_list(mesh.lines, 2, point_num, "line");
+  return s;
+}
+
+// A job (if any) on a thread of its own, joined at the latest when this
+// goes; done here and now when no thread can be had.
+class side_job {
+public:
+  explicit side_job(const std::function<void()> &job)
+  {
+    if (!job)
+      return;
+    try {
+      thread_ = std::thread(job);
+    } catch (const std::system_error &) {
+      job();
+    }
+  }
+  side_job(const side_job &) = delete;
+  side_job &operator=(const side_job &) = delete;
+  ~side_job() { join(); }
+
+  void join()
+  {
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+private:
+  std::thread thread_;
+};
+
+} // namespace
+
+bool send_points(std::vector<float> xyz, const byte_sink &sink)
+{
+  header h = header_of(kind_points);
+  h.sizes[0] = static_cast<std::int64_t>(xyz.size() / 3);
+  return sink(&h, sizeof h) && send_array(xyz, sink);
+}
+
+bool send_rest(mesh_data mesh, const byte_sink &sink)
+{
+  header h = header_of(kind_mesh);
+  pack_counts(mesh.counts, h.counts);
+  h.sizes[1] = mesh.faces.count();
+  h.sizes[2] = static_cast<std::int64_t>(mesh.faces.data.size());
+  h.sizes[3] = mesh.lines.count();
+  h.sizes[4] = static_cast<std::int64_t>(mesh.lines.data.size());
+  return sink(&h, sizeof h) && send_array(mesh.faces.pointer, sink)
+         && send_array(mesh.faces.data, sink) && send_array(mesh.lines.pointer, sink)
+         && send_array(mesh.lines.data, sink);
+}
+
+bool send_mesh(mesh_data mesh, const byte_sink &sink)
+{
+  std::vector<float> xyz(mesh.points.xyz.begin(), mesh.points.xyz.end());
+  std::vector<double>().swap(mesh.points.xyz);
+  return send_points(std::move(xyz), sink) && send_rest(std::move(mesh), sink);
+}
+
+bool send_refusal(std::string_view reason, const byte_sink &sink)
+{
+  header h = header_of(kind_refusal);
+  h.sizes[0] = static_cast<std::int64_t>(std::min(reason.size(), reason_max));
+  return sink(&h, sizeof h) && sink(reason.data(), static_cast<std::size_t>(h.sizes[0]));
+}
+
+xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
+                                      const points_hook &early)
+{
+  header h;
+  if (xyzio::status s = receive_header(source, kind_points, h))
+    return *s;
+  const std::int64_t point_num = h.sizes[0];
+  if (point_num < 1 || point_num > limits.points)
+    return malformed("sizes");
+
+  mesh_data mesh;
+  mesh.floats = true;
+  if (xyzio::status s = receive_floats(source, 3 * point_num, mesh.points.xyz))
+    return *s;
+  side_job points_job(early ? std::function<void()>([&] { early(mesh.points); }) : nullptr);
+  xyzio::status s = receive_rest(source, limits, static_cast<int>(point_num), mesh);
+  points_job.join();
   if (s)
     return *s;
   return mesh;

@@ -195,15 +195,11 @@ void check_export_scene(const xyzkit::mesh_data &mesh)
   fuzz_check(m.lines.count() <= mesh.lines.count(), "the exporters' scene gained lines");
 }
 
-void check_wire(const xyzkit::mesh_data &mesh)
+// What receive_mesh makes of bytes, the points handed early counted.
+xyzio::result<xyzkit::mesh_data> received(const std::string &bytes, int &early_points)
 {
-  std::string bytes;
-  xyzkit::send_mesh(mesh, [&](const void *b, std::size_t n) {
-    bytes.append(static_cast<const char *>(b), n);
-    return true;
-  });
   std::size_t at = 0;
-  xyzio::result<xyzkit::mesh_data> back = xyzkit::receive_mesh(
+  return xyzkit::receive_mesh(
       [&](void *b, std::size_t n) -> xyzio::status {
         if (bytes.size() - at < n)
           return xyzkit::refusal("", "end of data");
@@ -211,8 +207,27 @@ void check_wire(const xyzkit::mesh_data &mesh)
         at += n;
         return std::nullopt;
       },
-      {});
+      {}, [&](const xyzio::point_set &points) { early_points = points.count(); });
+}
+
+void check_wire(const xyzkit::mesh_data &mesh)
+{
+  std::string bytes;
+  const xyzkit::byte_sink sink = [&](const void *b, std::size_t n) {
+    bytes.append(static_cast<const char *>(b), n);
+    return true;
+  };
+  xyzkit::send_mesh(mesh, sink);
+  int early = -1;
+  xyzio::result<xyzkit::mesh_data> back = received(bytes, early);
   fuzz_check(static_cast<bool>(back), "the set sent does not come back");
+  fuzz_check(early == mesh.points.count(), "the points were not handed over early");
+  // A refusal after the points is the answer.
+  bytes.clear();
+  xyzkit::send_points(std::vector<float>(mesh.points.xyz.begin(), mesh.points.xyz.end()), sink);
+  xyzkit::send_refusal("late", sink);
+  xyzio::result<xyzkit::mesh_data> late = received(bytes, early);
+  fuzz_check(!late && late.failure().explanation == "late", "a refusal after the points was lost");
   fuzz_check(back.value().points.xyz == mesh.points.xyz
                  && back.value().faces.data == mesh.faces.data
                  && back.value().faces.pointer == mesh.faces.pointer

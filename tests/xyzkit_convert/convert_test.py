@@ -382,6 +382,30 @@ def check_existing_output_kept(work):
         fail(f"existing: temporaries left {left}")
 
 
+def check_set_kept_after_late_refusal(work):
+    """A refusal that comes once the points file is already being written
+    (here the triangles need more references than allowed) keeps the old
+    set and leaves no temporary."""
+    cube = os.path.join(MODELS, "OFF/Cube.off")
+    out = os.path.join(work, "late")
+    for suffix in [".xyz", ".xyzf"]:
+        write(out + suffix, "old" + suffix + "\n")
+    code, err = run(cube, out, "--triangulate", "--max-count", "30")
+    want = (f"xyzkit: cannot convert {out}: more references than 30"
+            " once the polygons are split into triangles\n")
+    if code != 1 or not err.endswith(want):
+        fail(f"late refusal: {code} {err!r}")
+    for suffix in [".xyz", ".xyzf"]:
+        if open(out + suffix).read() != "old" + suffix + "\n":
+            fail(f"late refusal: {out + suffix} changed")
+    left = sorted(n for n in os.listdir(work) if n.startswith("late."))
+    if left != ["late.xyz", "late.xyzf"]:
+        fail(f"late refusal: left {left}")
+    code, _ = run(cube, out, "--triangulate", "--max-count", "36")
+    if code != 0 or len(read_set(out)[1]) != 12:
+        fail(f"late refusal: the allowed conversion gave {code}")
+
+
 def check_names_inside(work):
     """Files naming each other name the final names."""
     for ext, other in [("obj", "mtl"), ("gltf", "bin")]:
@@ -487,7 +511,7 @@ def check_large_set(work):
 
 
 def group_cases():
-    checks = [check_command_line, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
+    checks = [check_command_line, check_set_kept_after_late_refusal, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
               check_transforms, check_polygons, check_refusals, check_existing_output_kept,
               check_names_inside, check_large_set]
     for check in checks:
