@@ -135,7 +135,7 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
     report << "xyzkit: warning: " << plural(survey.bad, "polygon is", "polygons are")
            << " not convex or not planar, the first face " << survey.first
            << " (from 0); kept as they are, though GL_POLYGON draws only convex ones"
-           << " (the option triangulate splits them)\n";
+           << " (--triangulate splits them)\n";
   return std::nullopt;
 }
 

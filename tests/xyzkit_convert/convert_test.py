@@ -294,7 +294,10 @@ def check_polygons(work):
                "f 1 2 3 4 5 6\nf 7 8 9 10\nf 11 12 13 14\n")
     out = os.path.join(work, "shapes")
     err = expect_ok([obj, out], "polygons")
-    if "warning: 2 polygons are not convex or not planar, the first face 0" not in err:
+    warning = ("xyzkit: warning: 2 polygons are not convex or not planar, the first face 0"
+               " (from 0); kept as they are, though GL_POLYGON draws only convex ones"
+               " (--triangulate splits them)\n")
+    if warning not in err.splitlines(keepends=True):
         fail(f"polygons: report {err!r}")
     if [len(l.split()) for l in open(out + ".xyzf")] != [6, 4, 4]:
         fail("polygons: not kept as they were")
