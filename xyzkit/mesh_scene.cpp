@@ -13,19 +13,21 @@ namespace xyzkit {
 namespace {
 
 // Point positions joined by their float bits (-0 taken as 0): an open
-// addressing table of indices into the kept coordinates.
+// addressing table whose slots hold the high half of the point's hash
+// beside its index, so that a probe reads the kept coordinates only when
+// the halves agree, and most joins touch one cache line.
 class point_joiner {
 public:
   explicit point_joiner(std::size_t expected)
   {
     rehash(expected * 2 + 16);
-    keys_.reserve(3 * expected);
+    xyz_.reserve(3 * expected);
   }
 
   // A position as the bits its table compares.
   struct key {
     std::uint32_t bits[3];
-    std::size_t hash;
+    std::uint64_t hash;
   };
 
   static key key_of(const float p[3])
@@ -41,24 +43,28 @@ public:
 
   // Asks the processor for the slot of k ahead of the join: on a large
   // table nearly every join waits for memory otherwise.
-  void prefetch(const key &k) const { __builtin_prefetch(&slots_[k.hash & (slots_.size() - 1)]); }
+  void prefetch(const key &k) const { __builtin_prefetch(&slots_[k.hash & mask_]); }
 
   // The index of the point of k, added at the end when new.
   int join(const key &k)
   {
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = k.hash & mask;; s = (s + 1) & mask) {
-      int at = slots_[s];
-      if (at < 0) {
-        int index = static_cast<int>(keys_.size() / 3);
-        keys_.insert(keys_.end(), k.bits, k.bits + 3);
-        slots_[s] = index;
-        if (keys_.size() / 3 * 2 > slots_.size())
+    const std::uint64_t tag = k.hash & tag_bits;
+    for (std::size_t s = k.hash & mask_;; s = (s + 1) & mask_) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0) {
+        const std::size_t index = xyz_.size() / 3;
+        xyz_.resize(xyz_.size() + 3);
+        std::memcpy(&xyz_[3 * index], k.bits, sizeof k.bits);
+        slots_[s] = tag | (index + 1);
+        if ((index + 1) * 2 > slots_.size())
           rehash(slots_.size() * 2);
-        return index;
+        return static_cast<int>(index);
       }
-      if (std::memcmp(&keys_[3 * static_cast<std::size_t>(at)], k.bits, sizeof k.bits) == 0)
-        return at;
+      if ((slot & tag_bits) == tag) {
+        const std::size_t at = (slot & ~tag_bits) - 1;
+        if (std::memcmp(&xyz_[3 * at], k.bits, sizeof k.bits) == 0)
+          return static_cast<int>(at);
+      }
     }
   }
 
@@ -66,40 +72,46 @@ public:
   // emptied.
   std::vector<float> take_points()
   {
-    std::vector<float> xyz(keys_.size());
-    if (!keys_.empty())
-      std::memcpy(xyz.data(), keys_.data(), keys_.size() * sizeof(float));
-    std::vector<std::uint32_t>().swap(keys_);
-    std::vector<int>().swap(slots_);
-    return xyz;
+    std::vector<std::uint64_t>().swap(slots_);
+    return std::move(xyz_);
   }
 
 private:
-  static std::size_t hash(const std::uint32_t key[3])
+  // The slot's half that holds the hash; the other holds the index + 1,
+  // 0 marking an empty slot.
+  static constexpr std::uint64_t tag_bits = 0xFFFFFFFF00000000ull;
+
+  static std::uint64_t hash(const std::uint32_t key[3])
   {
     std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
     h = (h ^ key[1]) * 0xC2B2AE3D27D4EB4Full;
     h = (h ^ key[2]) * 0x165667B19E3779F9ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return h ^ (h >> 29);
   }
 
+  // Sized once from the vertex count in the usual case; a mesh placed by
+  // several nodes may bring more points than were counted.
   void rehash(std::size_t at_least)
   {
     std::size_t size = 16;
     while (size < at_least)
       size *= 2;
-    slots_.assign(size, -1);
-    std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < keys_.size() / 3; i++) {
-      std::size_t s = hash(&keys_[3 * i]) & mask;
-      while (slots_[s] >= 0)
-        s = (s + 1) & mask;
-      slots_[s] = static_cast<int>(i);
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (std::size_t i = 0; i < xyz_.size() / 3; i++) {
+      std::uint32_t bits[3];
+      std::memcpy(bits, &xyz_[3 * i], sizeof bits);
+      const std::uint64_t h = hash(bits);
+      std::size_t s = h & mask_;
+      while (slots_[s] != 0)
+        s = (s + 1) & mask_;
+      slots_[s] = (h & tag_bits) | (i + 1);
     }
   }
 
-  std::vector<int> slots_;
-  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+  std::vector<float> xyz_;
 };
 
 struct transform {
