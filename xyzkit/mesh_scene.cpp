@@ -4,6 +4,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -53,8 +54,9 @@ public:
       const std::uint64_t slot = slots_[s];
       if (slot == 0) {
         const std::size_t index = xyz_.size() / 3;
-        xyz_.resize(xyz_.size() + 3);
-        std::memcpy(&xyz_[3 * index], k.bits, sizeof k.bits);
+        float p[3];
+        std::memcpy(p, k.bits, sizeof p);
+        xyz_.insert(xyz_.end(), p, p + 3);
         slots_[s] = tag | (index + 1);
         if ((index + 1) * 2 > slots_.size())
           rehash(slots_.size() * 2);
