@@ -23,6 +23,21 @@ ALLOWED = 25
 CASES = [("torus", 1), ("cube", 3)]
 
 
+def still_screen(path):
+    """The screen once two shots in a row agree: on a slow machine the last
+    press may not have stopped the turn yet, and the trace's last frame
+    must be the one on the screen."""
+    run.pause(0.4)
+    width, _height, last = run.screenshot(path)
+    for _try in range(30):
+        run.pause(0.2)
+        _width, _height, screen = run.screenshot(path)
+        if screen == last:
+            return width, screen
+        last = screen
+    raise AssertionError("the viewer did not come to rest after the last press")
+
+
 def window_frame(folder, prefix, presses):
     """The viewer's 500 x 500 window as (width, height, rgb), and theta."""
     trace = os.path.join(folder, prefix + ".trace")
@@ -31,8 +46,7 @@ def window_frame(folder, prefix, presses):
         for _press in range(presses):
             run.pause(0.3)
             run.click(window, 1)
-        run.pause(0.4)
-        width, _height, screen = run.screenshot(os.path.join(folder, "screen.ppm"))
+        width, screen = still_screen(os.path.join(folder, "screen.ppm"))
         run.close(process, window)
     rows = [screen[(row * width) * 3:(row * width + 500) * 3] for row in range(500)]
     return (500, 500, b"".join(rows)), run.angles(run.frames(run.gl_calls(trace))[-1])
