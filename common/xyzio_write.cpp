@@ -149,16 +149,24 @@ status check_index(index_kind kind, const index_list &items, int point_count,
   return std::nullopt;
 }
 
+// The references go through a small buffer, appended a line (or, for a
+// long line, a buffer's worth) at a time rather than a number at a time.
 status put_index(text_sink &sink, const index_list &items, const write_options &options)
 {
   put_comments(sink.text, options);
+  constexpr int number_max = 12; // "-2147483648" and its separator
+  char buffer[512];
   for (int k = 0; k < items.count(); k++) {
+    char *end = buffer;
     for (int i = items.pointer[k]; i < items.pointer[k + 1]; i++) {
-      char number[16];
-      char *end = std::to_chars(number, number + sizeof number, items.data[i]).ptr;
+      if (end + number_max > buffer + sizeof buffer) {
+        sink.text.append(buffer, static_cast<std::size_t>(end - buffer));
+        end = buffer;
+      }
+      end = std::to_chars(end, end + number_max, items.data[i]).ptr;
       *end++ = i + 1 < items.pointer[k + 1] ? ' ' : '\n';
-      sink.text.append(number, static_cast<std::size_t>(end - number));
     }
+    sink.text.append(buffer, static_cast<std::size_t>(end - buffer));
     if (status s = sink.spill_if_full())
       return s;
   }
