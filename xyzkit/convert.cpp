@@ -171,13 +171,16 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
       options.progress("importing " + in + ", " + std::to_string(static_cast<int>(seconds)) + " s");
     };
   // Our set from an import: its points file is written while the rest of
-  // the set is still on its way.
+  // the set is still on its way, and its faces file as the faces come,
+  // unless they are still to be split.
   std::optional<set_writer> early;
   if (format.kind == format_kind::ours && !is_our_set(in)) {
     early.emplace(set_prefix(out));
-    limits.early_points = [&early](const xyzio::point_set &points) {
+    limits.early.points = [&early](const xyzio::point_set &points) {
       early->write_points(points, true);
     };
+    if (!options.triangulate)
+      limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
   xyzio::result<mesh_data> read = read_input(in, limits);
   if (!read)

@@ -131,13 +131,15 @@ void quiet_standard_streams()
       send_refusal(importer->GetErrorString(), sink);
     else {
       // The points are sent as soon as they are joined, before the faces
-      // are made.
+      // are made, and then the faces in batches as they are made.
       bool points_sent = false;
-      auto send_joined = [&](std::vector<float> &xyz) {
-        send_points(std::move(xyz), sink);
+      scene_hooks hooks;
+      hooks.points = [&](std::vector<float> &xyz, std::int64_t faces_likely) {
+        send_points(std::move(xyz), sink, faces_likely);
         points_sent = true;
       };
-      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, send_joined);
+      hooks.faces = [&](const xyzio::index_list &faces) { send_faces(faces, sink); };
+      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, hooks);
       if (!mesh)
         send_refusal(mesh.failure().explanation, sink);
       else if (points_sent)
@@ -293,7 +295,7 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   close(fds[1]);
   child_reader reader(fds[0], pid, limits);
   byte_source source = [&reader](void *b, std::size_t n) { return reader.fill(b, n); };
-  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts, limits.early_points);
+  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts, limits.early);
   bool killed = false;
   if (!mesh && reader.stopped() == stop::none) {
     // An answer that does not read: nothing more is wanted.

@@ -28,9 +28,9 @@ struct import_limits {
   // Called about four times a second while the child works, with the
   // seconds since it started (for a progress line).
   std::function<void(double seconds)> waiting;
-  // Given the points as soon as they are in, while the rest comes
-  // (mesh_wire.hpp); none when empty.
-  points_hook early_points;
+  // Given the points as soon as they are in, while the rest comes, and
+  // the faces and lines as soon as they are in (mesh_wire.hpp).
+  early_hooks early;
 };
 
 // Whether assimp reads files with the extension of path (".obj").

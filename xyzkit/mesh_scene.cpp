@@ -174,13 +174,17 @@ public:
   // Every instance's vertices joined first, then their faces: the points
   // are whole before any face is made.  The first failure in the order of
   // the instances is the one returned.
-  xyzio::result<mesh_data> run(const points_ready &ready)
+  xyzio::result<mesh_data> run(const scene_hooks &hooks)
   {
     const xyzio::status joining = walk();
     std::vector<float> xyz = joiner_.take_points();
     const bool no_points = xyz.empty();
-    if (!joining && !no_points && ready)
-      ready(xyz);
+    // Faces only ever follow the points.
+    if (!joining && !no_points) {
+      if (hooks.points)
+        hooks.points(xyz, faces_likely());
+      faces_ready_ = hooks.faces;
+    }
     for (const instance &in : instances_)
       if (xyzio::status s = add_faces(in))
         return *s;
@@ -194,6 +198,14 @@ public:
   }
 
 private:
+  std::int64_t faces_likely() const
+  {
+    std::int64_t n = 0;
+    for (const instance &in : instances_)
+      n += scene_.mMeshes[in.mesh]->mNumFaces;
+    return n;
+  }
+
   static std::size_t expected_vertices(const aiScene &scene)
   {
     std::size_t n = 0;
@@ -294,7 +306,9 @@ private:
         faces++;
         references += mesh.mFaces[f].mNumIndices;
       }
-    const std::int64_t room = limits_.references - references_;
+    std::int64_t room = limits_.references - references_;
+    if (faces_ready_)
+      room = std::min<std::int64_t>(room, 4 * section_faces);
     grow(mesh_.faces.pointer, std::min(faces, room));
     grow(mesh_.faces.data, std::min(references, room));
   }
@@ -333,7 +347,17 @@ private:
     for (unsigned k = 0; k < face.mNumIndices; k++)
       mesh_.faces.data.push_back(local_[face.mIndices[k]]);
     mesh_.faces.pointer.push_back(static_cast<int>(mesh_.faces.data.size()));
+    if (faces_ready_ && mesh_.faces.count() >= section_faces)
+      hand_over_faces();
     return std::nullopt;
+  }
+
+  // The faces made so far go; their room stays for the next ones.
+  void hand_over_faces()
+  {
+    faces_ready_(mesh_.faces);
+    mesh_.faces.pointer.resize(1);
+    mesh_.faces.data.clear();
   }
 
   // A segment that starts where the polyline before it ends continues it.
@@ -375,6 +399,9 @@ private:
   point_joiner joiner_;
   mesh_data mesh_;
   std::vector<instance> instances_;
+  // Faces handed over as they are made, this many at a time.
+  static constexpr int section_faces = 1 << 16;
+  std::function<void(const xyzio::index_list &)> faces_ready_;
   const int *local_ = nullptr; // the instance whose faces are being made
   bool open_line_ = false;
   std::int64_t references_ = 0;
@@ -392,9 +419,9 @@ void set_face(aiFace &face, std::initializer_list<int> corners)
 } // namespace
 
 xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits,
-                                       const points_ready &ready)
+                                       const scene_hooks &hooks)
 {
-  return scene_reader(scene, limits).run(ready);
+  return scene_reader(scene, limits).run(hooks);
 }
 
 std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh)

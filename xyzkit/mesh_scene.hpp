@@ -32,14 +32,23 @@ struct count_limits {
   std::int64_t references = INT_MAX;
 };
 
-// Given the joined points, x, y, z one after the other, once they are all
-// known and before any face is made (not when the set is refused before
-// that); what it leaves in xyz becomes the set's points.
-using points_ready = std::function<void(std::vector<float> &xyz)>;
+// What is handed on while the set is made, for a caller that sends it
+// elsewhere as it comes.
+struct scene_hooks {
+  // Given the joined points, x, y, z one after the other, once they are
+  // all known and before any face is made (not when the set is refused
+  // before that), with the faces the scene's meshes hold (a guess at the
+  // room the faces need); what it leaves in xyz becomes the set's points.
+  std::function<void(std::vector<float> &xyz, std::int64_t faces_likely)> points;
+  // Given the faces made so far, from 0, whenever they are some thousands,
+  // once the points were given (not when the set is refused before that);
+  // the faces handed over are not in the set returned.
+  std::function<void(const xyzio::index_list &faces)> faces;
+};
 
 // Errors are refusals (mesh_data.hpp) naming no file.
 xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits = {},
-                                       const points_ready &ready = {});
+                                       const scene_hooks &hooks = {});
 
 std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh);
 

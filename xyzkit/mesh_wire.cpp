@@ -1,8 +1,11 @@
 #include "mesh_wire.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -16,6 +19,7 @@ constexpr std::uint32_t magic = 0x4B5A5958; // "XYZK"
 constexpr std::uint32_t kind_mesh = 1;
 constexpr std::uint32_t kind_refusal = 2;
 constexpr std::uint32_t kind_points = 3;
+constexpr std::uint32_t kind_faces = 4;
 constexpr std::size_t reason_max = 4096;
 
 struct header {
@@ -25,8 +29,10 @@ struct header {
   std::int64_t sizes[5]; // points, faces, face references, lines, line references
 };
 
-// The points go first, on their own (kind_points, sizes[0]), as floats;
-// then the rest (kind_mesh, sizes[1] on), or a refusal in either place.
+// The points go first, on their own (kind_points, sizes[0], with the faces
+// likely in sizes[1]), as floats; then any number of face batches
+// (kind_faces, sizes[1] and [2]); then the rest (kind_mesh, sizes[1] on),
+// or a refusal in any place.
 
 header header_of(std::uint32_t kind)
 {
@@ -76,6 +82,13 @@ bool send_array(std::vector<T> &a, const byte_sink &sink)
   }
   std::vector<T>().swap(a);
   return sent;
+}
+
+// Sent as it is, kept by the sender.
+template <typename T>
+bool send_kept(const std::vector<T> &a, const byte_sink &sink)
+{
+  return a.empty() || sink(a.data(), a.size() * sizeof(T));
 }
 
 xyzio::error malformed(const std::string &what)
@@ -165,27 +178,156 @@ xyzio::status receive_header(const byte_source &source, std::uint32_t kind, head
   return std::nullopt;
 }
 
-// The second part of the answer: the faces and lines of point_num points.
+// Batches handed to a hook on a thread of its own, in their order, so
+// that the pipe is read on while the hook works; a few may wait at a time.
+// Every batch pushed is handed over by the time join returns.  With no
+// thread to be had, each is handed over as it is pushed.
+class hook_line {
+public:
+  explicit hook_line(const faces_hook &hook) : hook_(hook)
+  {
+    if (!hook_)
+      return;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+    }
+  }
+  hook_line(const hook_line &) = delete;
+  hook_line &operator=(const hook_line &) = delete;
+  ~hook_line() { join(); }
+
+  void push(xyzio::index_list batch)
+  {
+    if (!hook_)
+      return;
+    if (!thread_.joinable()) {
+      hook_(batch);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return waiting_.size() < max_waiting; });
+    waiting_.push_back(std::move(batch));
+    lock.unlock();
+    ready_.notify_one();
+  }
+
+  void join()
+  {
+    if (!thread_.joinable())
+      return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+  }
+
+private:
+  static constexpr std::size_t max_waiting = 4;
+
+  void run()
+  {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
+      if (waiting_.empty())
+        return;
+      xyzio::index_list batch = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      room_.notify_one();
+      hook_(batch);
+    }
+  }
+
+  const faces_hook &hook_;
+  std::deque<xyzio::index_list> waiting_;
+  std::mutex mutex_;
+  std::condition_variable ready_; // a batch waits, or no more come
+  std::condition_variable room_;  // a batch may be pushed
+  bool closed_ = false;
+  std::thread thread_;
+};
+
+// Room for the faces announced, as far as the limit allows and up to a
+// gigabyte: address space only until the faces fill it.
+void reserve_faces(std::int64_t likely, const count_limits &limits, xyzio::index_list &faces)
+{
+  constexpr std::int64_t at_once = (std::int64_t{ 1 } << 30) / (4 * sizeof(int));
+  const std::int64_t n = std::min({ likely, limits.references, at_once });
+  if (n <= 0)
+    return;
+  faces.pointer.reserve(static_cast<std::size_t>(n) + 1);
+  faces.data.reserve(3 * static_cast<std::size_t>(n));
+}
+
+// A batch of faces on faces.
+void append_faces(const xyzio::index_list &batch, xyzio::index_list &faces)
+{
+  const int base = static_cast<int>(faces.data.size());
+  for (std::size_t k = 1; k < batch.pointer.size(); k++)
+    faces.pointer.push_back(base + batch.pointer[k]);
+  faces.data.insert(faces.data.end(), batch.data.begin(), batch.data.end());
+}
+
+// n faces of refs references, checked against the points and the faces
+// before them, added to the set's and handed on.
+xyzio::status receive_faces(const byte_source &source, std::int64_t n, std::int64_t refs,
+                            const count_limits &limits, int point_num, hook_line &line,
+                            xyzio::index_list &faces)
+{
+  if (n < 0 || refs < 0 || n > limits.references - faces.count()
+      || refs > limits.references - static_cast<std::int64_t>(faces.data.size()))
+    return malformed("sizes");
+  xyzio::index_list batch;
+  xyzio::status s = receive_array(source, n + 1, batch.pointer);
+  if (!s)
+    s = receive_array(source, refs, batch.data);
+  if (!s)
+    s = check_list(batch, 3, point_num, "face");
+  if (s)
+    return s;
+  append_faces(batch, faces);
+  if (n > 0)
+    line.push(std::move(batch));
+  return std::nullopt;
+}
+
+// The rest of the answer after the points: batches of faces, then the
+// last faces, the lines and the counts.
 xyzio::status receive_rest(const byte_source &source, const count_limits &limits, int point_num,
-                           mesh_data &mesh)
+                           hook_line &line, mesh_data &mesh)
 {
   header h;
-  if (xyzio::status s = receive_header(source, kind_mesh, h))
-    return s;
+  for (;;) {
+    if (xyzio::status s = source(&h, sizeof h))
+      return s;
+    if (h.magic != magic)
+      return malformed("header");
+    if (h.kind != kind_faces)
+      break;
+    if (h.sizes[1] < 1)
+      return malformed("sizes");
+    if (xyzio::status s =
+            receive_faces(source, h.sizes[1], h.sizes[2], limits, point_num, line, mesh.faces))
+      return s;
+  }
+  if (h.kind == kind_refusal)
+    return receive_refusal(source, h);
+  if (h.kind != kind_mesh)
+    return malformed("header");
   const std::int64_t *n = h.sizes;
-  if (n[1] < 0 || n[3] < 0 || n[2] < 0 || n[4] < 0 || n[1] > limits.references
-      || n[3] > limits.references || n[2] + n[4] > limits.references)
+  if (xyzio::status s = receive_faces(source, n[1], n[2], limits, point_num, line, mesh.faces))
+    return s;
+  const std::int64_t face_refs = static_cast<std::int64_t>(mesh.faces.data.size());
+  if (n[3] < 0 || n[4] < 0 || n[3] > limits.references || n[4] > limits.references - face_refs)
     return malformed("sizes");
   mesh.counts = unpack_counts(h.counts);
-  xyzio::status s = receive_array(source, n[1] + 1, mesh.faces.pointer);
-  if (!s)
-    s = receive_array(source, n[2], mesh.faces.data);
-  if (!s)
-    s = receive_array(source, n[3] + 1, mesh.lines.pointer);
+  xyzio::status s = receive_array(source, n[3] + 1, mesh.lines.pointer);
   if (!s)
     s = receive_array(source, n[4], mesh.lines.data);
-  if (!s)
-    s = check_list(mesh.faces, 3, point_num, "face");
   if (!s)
     s = check_list(mesh.lines, 2, point_num, "line");
   return s;
@@ -221,11 +363,20 @@ private:
 
 } // namespace
 
-bool send_points(std::vector<float> xyz, const byte_sink &sink)
+bool send_points(std::vector<float> xyz, const byte_sink &sink, std::int64_t faces_likely)
 {
   header h = header_of(kind_points);
   h.sizes[0] = static_cast<std::int64_t>(xyz.size() / 3);
+  h.sizes[1] = faces_likely;
   return sink(&h, sizeof h) && send_array(xyz, sink);
+}
+
+bool send_faces(const xyzio::index_list &faces, const byte_sink &sink)
+{
+  header h = header_of(kind_faces);
+  h.sizes[1] = faces.count();
+  h.sizes[2] = static_cast<std::int64_t>(faces.data.size());
+  return sink(&h, sizeof h) && send_kept(faces.pointer, sink) && send_kept(faces.data, sink);
 }
 
 bool send_rest(mesh_data mesh, const byte_sink &sink)
@@ -245,7 +396,8 @@ bool send_mesh(mesh_data mesh, const byte_sink &sink)
 {
   std::vector<float> xyz(mesh.points.xyz.begin(), mesh.points.xyz.end());
   std::vector<double>().swap(mesh.points.xyz);
-  return send_points(std::move(xyz), sink) && send_rest(std::move(mesh), sink);
+  const int faces = mesh.faces.count();
+  return send_points(std::move(xyz), sink, faces) && send_rest(std::move(mesh), sink);
 }
 
 bool send_refusal(std::string_view reason, const byte_sink &sink)
@@ -256,7 +408,7 @@ bool send_refusal(std::string_view reason, const byte_sink &sink)
 }
 
 xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
-                                      const points_hook &early)
+                                      const early_hooks &early)
 {
   header h;
   if (xyzio::status s = receive_header(source, kind_points, h))
@@ -269,8 +421,12 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
   mesh.floats = true;
   if (xyzio::status s = receive_floats(source, 3 * point_num, mesh.points.xyz))
     return *s;
-  side_job points_job(early ? std::function<void()>([&] { early(mesh.points); }) : nullptr);
-  xyzio::status s = receive_rest(source, limits, static_cast<int>(point_num), mesh);
+  reserve_faces(h.sizes[1], limits, mesh.faces);
+  side_job points_job(early.points ? std::function<void()>([&] { early.points(mesh.points); })
+                                   : nullptr);
+  hook_line faces_line(early.faces);
+  xyzio::status s = receive_rest(source, limits, static_cast<int>(point_num), faces_line, mesh);
+  faces_line.join();
   points_job.join();
   if (s)
     return *s;

@@ -1,6 +1,6 @@
 // The set as bytes, for the import child to send it to its parent: the
-// points, then a header with the counts and the other arrays as they are
-// in memory.  The reading side trusts nothing: every size is checked
+// points, batches of faces, then a header with the counts and the other
+// arrays as they are in memory.  The reading side trusts nothing: every size is checked
 // against the limits before anything is allocated for it, arrays grow as
 // their bytes arrive, and the index lists must fit the points.
 #ifndef XYZKIT_MESH_WIRE_HPP
@@ -11,6 +11,7 @@
 #include "xyzio_error.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,18 @@ using byte_sink = std::function<bool(const void *bytes, std::size_t size)>;
 using byte_source = std::function<xyzio::status(void *bytes, std::size_t size)>;
 
 // The points go first and on their own, as floats (an import's are), so
-// the receiver can start on them while the rest is made and sent.  Each
-// array is freed once it is sent, so the sender's memory shrinks as the
-// receiver's grows.
-bool send_points(std::vector<float> xyz, const byte_sink &sink);
-// Then the rest of the set: its faces, lines and counts (not its points).
+// the receiver can start on them while the rest is made and sent, with
+// the number of faces likely to come (for the receiver's room only).
+// Each array is freed once it is sent, so the sender's memory shrinks as
+// the receiver's grows.
+bool send_points(std::vector<float> xyz, const byte_sink &sink, std::int64_t faces_likely = 0);
+// Then, any number of times, faces as they are made (a list from 0, kept
+// by the sender), so the receiver can start on them too.
+bool send_faces(const xyzio::index_list &faces, const byte_sink &sink);
+// Then the rest of the set: its last faces, its lines and counts (not its
+// points).
 bool send_rest(mesh_data mesh, const byte_sink &sink);
-// Both, from one set.
+// Points and rest, from one set.
 bool send_mesh(mesh_data mesh, const byte_sink &sink);
 // The reason is cut to 4096 bytes.
 bool send_refusal(std::string_view reason, const byte_sink &sink);
@@ -40,12 +46,24 @@ bool send_refusal(std::string_view reason, const byte_sink &sink);
 // while the rest of the set comes (or on the caller's, when no thread can
 // be had); receive_mesh returns only once it has.
 using points_hook = std::function<void(const xyzio::point_set &points)>;
+// Given each batch of faces as it comes, checked against the points, in
+// their order, on a thread of its own while the points hook may still run
+// (or on the caller's, when no thread can be had); receive_mesh returns
+// only once every batch is handed over.
+using faces_hook = std::function<void(const xyzio::index_list &faces)>;
+
+// What is handed on before the whole set is returned; either may be empty.
+struct early_hooks {
+  points_hook points;
+  faces_hook faces;
+};
 
 // The set sent, or the refusal sent (naming no file), or what was wrong
-// with the bytes.  The points reach early before the rest is checked,
-// and the set returned holds the very array early was given.
+// with the bytes.  The points reach early before the rest is checked, and
+// the set returned holds the very point array the hook was given and the
+// faces batches one after the other.
 xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
-                                      const points_hook &early = {});
+                                      const early_hooks &early = {});
 
 } // namespace xyzkit
 

@@ -15,6 +15,8 @@ struct set_part {
   xyzio::index_kind kind = xyzio::index_kind::faces;
   const xyzio::point_set *points = nullptr; // null for an index list
   const xyzio::index_list *list = nullptr;
+  int place = 0;     // points, faces, lines: the order the files are put in place
+  bool more = false; // more lines come after these: the file is not finished yet
   xyzio::write_options options;
   std::size_t first_piece = 0;
   std::size_t pieces = 0;
@@ -77,24 +79,15 @@ std::unique_ptr<set_part> points_part(const std::string &prefix, const xyzio::po
   return p;
 }
 
-// The index files of the set, faces before lines, each only when it has
-// any.
-std::vector<std::unique_ptr<set_part>> list_parts(const mesh_data &mesh, const std::string &prefix)
+std::unique_ptr<set_part> index_part(const std::string &prefix, xyzio::index_kind kind,
+                                     const xyzio::index_list *list)
 {
-  std::vector<std::unique_ptr<set_part>> parts;
-  const std::pair<xyzio::index_kind, const xyzio::index_list *> lists[] = {
-    { xyzio::index_kind::faces, &mesh.faces }, { xyzio::index_kind::lines, &mesh.lines }
-  };
-  for (const auto &[kind, list] : lists) {
-    if (list->count() == 0)
-      continue;
-    parts.push_back(std::make_unique<set_part>());
-    parts.back()->name = prefix + (kind == xyzio::index_kind::faces ? ".xyzf" : ".xyzl");
-    parts.back()->kind = kind;
-    parts.back()->list = list;
-    parts.back()->options.floats = mesh.floats;
-  }
-  return parts;
+  auto p = std::make_unique<set_part>();
+  p->name = prefix + (kind == xyzio::index_kind::faces ? ".xyzf" : ".xyzl");
+  p->kind = kind;
+  p->list = list;
+  p->place = kind == xyzio::index_kind::faces ? 1 : 2;
+  return p;
 }
 
 xyzio::status open_parts(const std::vector<set_part *> &parts)
@@ -115,7 +108,7 @@ set_part &part_of(const std::vector<set_part *> &parts, std::size_t piece)
 }
 
 // The text of the opened parts, in pieces on several threads, each file
-// finished (synced) once its last piece is in.
+// finished (synced) once its last piece is in, unless more is to come.
 xyzio::status write_parts(const std::vector<set_part *> &parts)
 {
   std::size_t count = 0;
@@ -135,7 +128,7 @@ xyzio::status write_parts(const std::vector<set_part *> &parts)
   auto take = [&](std::size_t piece, const std::string &text) -> xyzio::status {
     set_part &p = part_of(parts, piece);
     xyzio::status s = p.file.write(text);
-    if (!s && piece + 1 == p.first_piece + p.pieces)
+    if (!s && !p.more && piece + 1 == p.first_piece + p.pieces)
       s = p.file.finish();
     if (s)
       return refusal(p.name, s->explanation);
@@ -152,6 +145,14 @@ std::vector<set_part *> views(const std::vector<std::unique_ptr<set_part>> &part
   return out;
 }
 
+// What the early points were written from, by address and size, so that
+// finish knows the set it is given still holds them.
+std::vector<std::pair<const void *, std::size_t>> points_arrays(const xyzio::point_set &points,
+                                                                bool floats)
+{
+  return { { points.xyz.data(), points.xyz.size() }, { nullptr, floats ? 1u : 0u } };
+}
+
 } // namespace
 
 set_writer::set_writer(std::string prefix) : prefix_(std::move(prefix))
@@ -163,40 +164,79 @@ set_writer::~set_writer() = default;
 void set_writer::write_points(const xyzio::point_set &points, bool floats)
 {
   points_ = points_part(prefix_, points, floats);
-  open_failure_ = open_parts({ points_.get() });
-  if (!open_failure_)
-    write_failure_ = write_parts({ points_.get() });
+  points_open_failure_ = open_parts({ points_.get() });
+  if (!points_open_failure_)
+    points_write_failure_ = write_parts({ points_.get() });
   // The part is done with the points: they may move on now.
   points_->points = nullptr;
-  written_ = { points.xyz.data(), points.xyz.size(), floats };
+  points_arrays_ = points_arrays(points, floats);
 }
 
-bool set_writer::wrote(const mesh_data &mesh) const
+void set_writer::write_faces(const xyzio::index_list &faces)
 {
-  return points_ && written_.xyz == mesh.points.xyz.data()
-         && written_.size == mesh.points.xyz.size() && written_.floats == mesh.floats;
+  if (!faces_) {
+    faces_ = index_part(prefix_, xyzio::index_kind::faces, nullptr);
+    faces_->more = true;
+    faces_open_failure_ = open_parts({ faces_.get() });
+  }
+  if (faces_open_failure_ || faces_write_failure_)
+    return;
+  // The faces come checked, so only the file can fail here, and no
+  // error numbers a face within the batch.
+  faces_->list = &faces;
+  faces_write_failure_ = write_parts({ faces_.get() });
+  faces_->list = nullptr;
+  faces_written_ += faces.count();
+  face_refs_written_ += static_cast<std::int64_t>(faces.data.size());
+}
+
+bool set_writer::wrote_faces(const mesh_data &mesh) const
+{
+  return faces_ && faces_written_ == mesh.faces.count()
+         && face_refs_written_ == static_cast<std::int64_t>(mesh.faces.data.size());
 }
 
 xyzio::status set_writer::finish(const mesh_data &mesh)
 {
-  std::vector<std::unique_ptr<set_part>> lists = list_parts(mesh, prefix_);
-  std::vector<set_part *> rest = views(lists);
-  if (!wrote(mesh)) {
+  std::vector<std::unique_ptr<set_part>> late;
+  if (!points_ || points_arrays_ != points_arrays(mesh.points, mesh.floats)) {
     points_ = points_part(prefix_, mesh.points, mesh.floats);
-    open_failure_.reset();
-    write_failure_.reset();
-    rest.insert(rest.begin(), points_.get());
+    points_open_failure_.reset();
+    points_write_failure_.reset();
+    late.push_back(std::move(points_));
   }
-  if (open_failure_)
-    return open_failure_;
-  if (xyzio::status s = open_parts(rest))
+  if (!wrote_faces(mesh)) {
+    faces_.reset();
+    faces_open_failure_.reset();
+    faces_write_failure_.reset();
+    if (mesh.faces.count() > 0)
+      late.push_back(index_part(prefix_, xyzio::index_kind::faces, &mesh.faces));
+  }
+  if (mesh.lines.count() > 0)
+    late.push_back(index_part(prefix_, xyzio::index_kind::lines, &mesh.lines));
+  for (auto &p : late)
+    p->options.floats = mesh.floats;
+  // The errors come in the order one write of the whole set gives: the
+  // files that cannot be made, then those that cannot be written.
+  for (const xyzio::status *s : { &points_open_failure_, &faces_open_failure_ })
+    if (*s)
+      return *s;
+  if (xyzio::status s = open_parts(views(late)))
     return s;
-  if (write_failure_)
-    return write_failure_;
-  if (xyzio::status s = write_parts(rest))
+  for (const xyzio::status *s : { &points_write_failure_, &faces_write_failure_ })
+    if (*s)
+      return *s;
+  if (xyzio::status s = write_parts(views(late)))
     return s;
-  std::vector<set_part *> all = views(lists);
-  all.insert(all.begin(), points_.get());
+  if (faces_)
+    if (xyzio::status s = faces_->file.finish())
+      return refusal(faces_->name, s->explanation);
+  std::vector<set_part *> all = views(late);
+  for (set_part *p : { points_.get(), faces_.get() })
+    if (p)
+      all.push_back(p);
+  std::sort(all.begin(), all.end(),
+            [](const set_part *a, const set_part *b) { return a->place < b->place; });
   for (set_part *p : all)
     if (xyzio::status s = p->file.commit())
       return refusal(p->name, s->explanation);

@@ -8,9 +8,9 @@
 // time and its text is never held whole in memory.  Errors are the
 // library's, naming the file, just as one call for the whole would give.
 //
-// The points file can be written first, on its own, while the rest of the
-// set is still being read (set_writer); nothing is replaced before the
-// whole set is written.
+// The points file and the faces file can be written early, the faces a
+// batch at a time, while the rest of the set is still being read
+// (set_writer); nothing is replaced before the whole set is written.
 #ifndef XYZKIT_SET_WRITE_HPP
 #define XYZKIT_SET_WRITE_HPP
 
@@ -18,8 +18,11 @@
 #include "xyzio_error.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace xyzkit {
 
@@ -37,28 +40,34 @@ public:
   ~set_writer();
 
   // The points file, short of putting it in place; its error is kept for
-  // finish.  May run on another thread than finish, before it.
+  // finish.  May run on another thread than finish, before it, and at the
+  // same time as write_faces.
   void write_points(const xyzio::point_set &points, bool floats);
 
-  // The index files of the set, then every file put in place.  The points
-  // are written here too, unless write_points wrote the very array the
-  // mesh holds (moved to it since, never changed).
+  // The faces file, a batch at a time as the faces come, in their order;
+  // its error is kept for finish.
+  void write_faces(const xyzio::index_list &faces);
+
+  // Every file not written yet, then every file put in place.  The points
+  // written early count only if the mesh holds the very array they were
+  // written from (moved to it since, never changed), the faces only if the
+  // mesh holds as many as the batches did (the batches one after the
+  // other, never changed); else they are written again here.
   xyzio::status finish(const mesh_data &mesh);
 
 private:
-  bool wrote(const mesh_data &mesh) const;
-
-  struct written {
-    const double *xyz = nullptr;
-    std::size_t size = 0;
-    bool floats = false;
-  };
+  bool wrote_faces(const mesh_data &mesh) const;
 
   std::string prefix_;
   std::unique_ptr<set_part> points_;
-  written written_;
-  xyzio::status open_failure_;  // the points file could not be made
-  xyzio::status write_failure_; // nor written
+  std::vector<std::pair<const void *, std::size_t>> points_arrays_; // what it was written from
+  xyzio::status points_open_failure_;  // the points file could not be made
+  xyzio::status points_write_failure_; // nor written
+  std::unique_ptr<set_part> faces_;
+  std::int64_t faces_written_ = 0;
+  std::int64_t face_refs_written_ = 0;
+  xyzio::status faces_open_failure_;
+  xyzio::status faces_write_failure_;
 };
 
 } // namespace xyzkit

@@ -195,10 +195,24 @@ void check_export_scene(const xyzkit::mesh_data &mesh)
   fuzz_check(m.lines.count() <= mesh.lines.count(), "the exporters' scene gained lines");
 }
 
-// What receive_mesh makes of bytes, the points handed early counted.
-xyzio::result<xyzkit::mesh_data> received(const std::string &bytes, int &early_points)
+// What was handed over early: the points counted, the faces as they came.
+struct early_seen {
+  int points = -1;
+  xyzio::index_list faces;
+};
+
+// What receive_mesh makes of bytes.
+xyzio::result<xyzkit::mesh_data> received(const std::string &bytes, early_seen &early)
 {
   std::size_t at = 0;
+  xyzkit::early_hooks hooks;
+  hooks.points = [&](const xyzio::point_set &points) { early.points = points.count(); };
+  hooks.faces = [&](const xyzio::index_list &batch) {
+    const int base = static_cast<int>(early.faces.data.size());
+    for (int k = 1; k <= batch.count(); k++)
+      early.faces.pointer.push_back(base + batch.pointer[k]);
+    early.faces.data.insert(early.faces.data.end(), batch.data.begin(), batch.data.end());
+  };
   return xyzkit::receive_mesh(
       [&](void *b, std::size_t n) -> xyzio::status {
         if (bytes.size() - at < n)
@@ -207,7 +221,27 @@ xyzio::result<xyzkit::mesh_data> received(const std::string &bytes, int &early_p
         at += n;
         return std::nullopt;
       },
-      {}, [&](const xyzio::point_set &points) { early_points = points.count(); });
+      {}, hooks);
+}
+
+// The faces [begin, end) of a list, from 0.
+xyzio::index_list faces_between(const xyzio::index_list &faces, int begin, int end)
+{
+  xyzio::index_list out;
+  for (int k = begin; k < end; k++) {
+    out.data.insert(out.data.end(), faces.data.begin() + faces.pointer[k],
+                    faces.data.begin() + faces.pointer[k + 1]);
+    out.pointer.push_back(static_cast<int>(out.data.size()));
+  }
+  return out;
+}
+
+void check_same_set(const xyzkit::mesh_data &back, const xyzkit::mesh_data &mesh)
+{
+  fuzz_check(back.points.xyz == mesh.points.xyz && back.faces.data == mesh.faces.data
+                 && back.faces.pointer == mesh.faces.pointer && back.lines.data == mesh.lines.data
+                 && back.lines.pointer == mesh.lines.pointer,
+             "the set came back changed");
 }
 
 void check_wire(const xyzkit::mesh_data &mesh)
@@ -217,23 +251,45 @@ void check_wire(const xyzkit::mesh_data &mesh)
     bytes.append(static_cast<const char *>(b), n);
     return true;
   };
+  const std::vector<float> xyz(mesh.points.xyz.begin(), mesh.points.xyz.end());
   xyzkit::send_mesh(mesh, sink);
-  int early = -1;
+  early_seen early;
   xyzio::result<xyzkit::mesh_data> back = received(bytes, early);
   fuzz_check(static_cast<bool>(back), "the set sent does not come back");
-  fuzz_check(early == mesh.points.count(), "the points were not handed over early");
-  // A refusal after the points is the answer.
+  check_same_set(back.value(), mesh);
+  fuzz_check(early.points == mesh.points.count(), "the points were not handed over early");
+  fuzz_check(early.faces.pointer == mesh.faces.pointer && early.faces.data == mesh.faces.data,
+             "the faces were not handed over early");
+
+  // Faces sent in batches as they are made come back as one list.
   bytes.clear();
-  xyzkit::send_points(std::vector<float>(mesh.points.xyz.begin(), mesh.points.xyz.end()), sink);
+  const int n = mesh.faces.count(), half = n / 2;
+  xyzkit::mesh_data rest = mesh;
+  rest.faces = faces_between(mesh.faces, half + (n - half) / 2, n);
+  xyzkit::send_points(xyz, sink, n);
+  if (half > 0)
+    xyzkit::send_faces(faces_between(mesh.faces, 0, half), sink);
+  if ((n - half) / 2 > 0)
+    xyzkit::send_faces(faces_between(mesh.faces, half, half + (n - half) / 2), sink);
+  xyzkit::send_rest(rest, sink);
+  early = early_seen{};
+  xyzio::result<xyzkit::mesh_data> batched = received(bytes, early);
+  fuzz_check(static_cast<bool>(batched), "the set sent in batches does not come back");
+  check_same_set(batched.value(), mesh);
+  fuzz_check(early.faces.pointer == mesh.faces.pointer && early.faces.data == mesh.faces.data,
+             "the batches were not handed over in their order");
+
+  // A refusal after the points is the answer, and the faces before it
+  // were handed over as they came.
+  bytes.clear();
+  xyzkit::send_points(xyz, sink);
+  if (half > 0)
+    xyzkit::send_faces(faces_between(mesh.faces, 0, half), sink);
   xyzkit::send_refusal("late", sink);
+  early = early_seen{};
   xyzio::result<xyzkit::mesh_data> late = received(bytes, early);
   fuzz_check(!late && late.failure().explanation == "late", "a refusal after the points was lost");
-  fuzz_check(back.value().points.xyz == mesh.points.xyz
-                 && back.value().faces.data == mesh.faces.data
-                 && back.value().faces.pointer == mesh.faces.pointer
-                 && back.value().lines.data == mesh.lines.data
-                 && back.value().lines.pointer == mesh.lines.pointer,
-             "the set came back changed");
+  fuzz_check(early.faces.count() == half, "the faces before a refusal were not handed over");
 }
 
 void check_our_text(const xyzkit::mesh_data &mesh)

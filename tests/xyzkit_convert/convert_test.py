@@ -483,7 +483,7 @@ def check_large_set(work):
     """A set of many thousand points and faces, written in many pieces,
     comes out whole and in order; a bad point near its end is refused
     with its number in the whole file."""
-    n = 150
+    n = 200
     obj = os.path.join(work, "grid.obj")
     corners = []
     for i in range(n - 1):
@@ -505,12 +505,30 @@ def check_large_set(work):
     expect_ok([obj, out], "large set")
     if open(out + ".xyz").read() != want_xyz or open(out + ".xyzf").read() != want_xyzf:
         fail("large set: the text is not the set's, in its order")
+    # The faces come from the import in batches; written by way of the
+    # whole set (OFF), they must still be the same faces.
+    expect_ok([obj, out + ".off"], "large set as OFF")
+    off = open(out + ".off").read().split("\n")
+    want_off = ["%d %d %d %d" % (3, *(number[c] for c in f)) for f in corners]
+    if off[1] != "%d %d 0" % (n * n, len(corners)) or off[2 + n * n:-1] != want_off:
+        fail("large set as OFF: the faces are not the set's")
+    # The faces file is written while the points file is, so the refusal
+    # of the points must also drop the faces written by then.
     with open(obj, "a") as f:
         f.write("v nan 0 0\nf 1 2 %d\n" % (n * n + 1))
+    kept = {out + "_nan.xyz": "old points\n", out + "_nan.xyzf": "old faces\n"}
+    for path, text in kept.items():
+        write(path, text)
     code, err = run(obj, out + "_nan")
     want = f"xyzkit: cannot convert {out}_nan.xyz: Point {n * n} has a coordinate that is NaN.\n"
-    if code != 1 or not err.endswith(want) or os.path.exists(out + "_nan.xyz"):
+    if code != 1 or not err.endswith(want):
         fail(f"large set with NaN: {code} {err!r}")
+    for path, text in kept.items():
+        if open(path).read() != text:
+            fail(f"large set with NaN: {path} changed")
+    left = sorted(name for name in os.listdir(work) if name.startswith("grid_nan"))
+    if left != ["grid_nan.xyz", "grid_nan.xyzf"]:
+        fail(f"large set with NaN: left {left}")
 
 
 def group_cases():
