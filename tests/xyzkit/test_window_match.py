@@ -18,9 +18,14 @@ from xyzkit_run import differing_pixels, rgb_pixels, xyzkit  # noqa: E402
 SAMPLES = os.path.join(os.environ.get("REPO", "."), "samples")
 ALLOWED = 25
 
-# prefix in samples/, presses: one stops the turn about z; three stop it,
-# turn about x for a while and stop again, so x and z both count.
-CASES = [("torus", 1), ("cube", 3)]
+# prefix in samples/, presses, seconds before each press: one press stops
+# the turn about z; three stop it, turn about x for a while and stop
+# again, so x and z both count.  The cube turns a second each time: seen
+# within a degree of square on, its side faces stand nearly edge-on,
+# where face, outline and point share a depth along whole edges and the
+# two framebuffers part on many more pixels than at any other angle (a
+# slow build turns that little in a shorter time).
+CASES = [("torus", 1, 0.3), ("cube", 3, 1.0)]
 
 
 def still_screen(path):
@@ -38,13 +43,13 @@ def still_screen(path):
     raise AssertionError("the viewer did not come to rest after the last press")
 
 
-def window_frame(folder, prefix, presses):
+def window_frame(folder, prefix, presses, seconds):
     """The viewer's 500 x 500 window as (width, height, rgb), and theta."""
     trace = os.path.join(folder, prefix + ".trace")
     with run.running(run.MESHSPIN, os.path.join(SAMPLES, prefix), folder, trace) as process:
         window = run.find_window(os.path.join(SAMPLES, prefix), process)
         for _press in range(presses):
-            run.pause(0.3)
+            run.pause(seconds)
             run.click(window, 1)
         width, screen = still_screen(os.path.join(folder, "screen.ppm"))
         run.close(process, window)
@@ -59,9 +64,9 @@ class WindowMatch(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
 
     def test_render_equals_the_viewer_window_at_the_same_angles(self):
-        for prefix, presses in CASES:
+        for prefix, presses, seconds in CASES:
             with self.subTest(prefix):
-                seen, theta = window_frame(self.folder, prefix, presses)
+                seen, theta = window_frame(self.folder, prefix, presses, seconds)
                 out = os.path.join(self.folder, prefix + ".png")
                 angles = ",".join(repr(float(a)) for a in theta)
                 done = xyzkit("render", os.path.join(SAMPLES, prefix), out, "--angles", angles)
