@@ -249,6 +249,35 @@ bool own_reads(const char *text, int len, double &value)
   return !error && lchar == len;
 }
 
+// What own_reads gives for plain fixed text (digits and one point, no
+// sign) whose digits, point left out, make an integer below 2^53 with at
+// most 22 of them after the point: s_to_r8 gathers that integer exactly
+// and divides it once by an exact power of ten, and so does this, without
+// the scan.  False for any other text.
+bool exact_fixed_reading(const char *first, const char *last, double &value)
+{
+  static const double ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+  constexpr std::uint64_t limit = std::uint64_t{ 1 } << 53;
+  std::uint64_t m = 0;
+  int after = -1;
+  for (const char *p = first; p < last; p++) {
+    if (*p == '.' && after < 0) {
+      after = 0;
+      continue;
+    }
+    if (*p < '0' || *p > '9' || m >= limit / 10)
+      return false;
+    m = 10 * m + static_cast<std::uint64_t>(*p - '0');
+    after += after >= 0;
+  }
+  if (m >= limit || after > 22 || first == last)
+    return false;
+  value = after > 0 ? static_cast<double>(m) / ten[after] : static_cast<double>(m);
+  return true;
+}
+
 // A correctly rounded reader on m * 10^q.
 double correctly_rounded(digits_t m, int q)
 {
@@ -606,7 +635,12 @@ char *put_common_fixed_float(const target &t, char *out)
   if (f < 1e-5f || f >= 16777216.0f)
     return nullptr;
   char *end = std::to_chars(out, out + body_max, f, std::chars_format::fixed).ptr;
-  return fixed_is_shortest(shape_of_fixed(out, end)) && own_reads_as(t, out, end) ? end : nullptr;
+  if (!fixed_is_shortest(shape_of_fixed(out, end)))
+    return nullptr;
+  double r;
+  if (exact_fixed_reading(out, end, r))
+    return static_cast<float>(r) == f ? end : nullptr;
+  return own_reads_as(t, out, end) ? end : nullptr;
 }
 
 char *format_float_magnitude(float f, char *out)

@@ -190,6 +190,24 @@ TEST(xyzio_number, every_float_reads_back)
   }
 }
 
+// Floats from 10^-5 up to 2^24, where the writer takes the fixed text
+// without reading it again, evenly through their bit patterns: every one
+// reads back through the library's reader.
+TEST(xyzio_number, fixed_floats_read_back)
+{
+  std::uint32_t first, last;
+  const float low = 1e-5f, high = 16777216.0f;
+  std::memcpy(&first, &low, sizeof first);
+  std::memcpy(&last, &high, sizeof last);
+  for (std::uint32_t bits = first; bits <= last; bits += 997) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    std::string s = text_of_float(f);
+    float back = static_cast<float>(own_read(s));
+    ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << s;
+  }
+}
+
 // ------------------------------------------------ brute force
 
 // Every spelling of the decimal digits * 10^q in the grammar, built with
