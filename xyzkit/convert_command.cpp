@@ -1,5 +1,7 @@
 #include "convert_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include "progress.hpp"
 
 #include <cstdint>

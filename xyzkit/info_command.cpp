@@ -1,5 +1,7 @@
 #include "info_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include "data_set.hpp"
 #include "viewer_profiles.hpp"
 

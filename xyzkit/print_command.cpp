@@ -1,5 +1,7 @@
 #include "print_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include "data_set.hpp"
 #include "index_io.hpp"
 #include "viewer_profiles.hpp"

@@ -1,5 +1,7 @@
 #include "render_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include "gif_encode.hpp"
 #include "offscreen.hpp"
 #include "output_file.hpp"

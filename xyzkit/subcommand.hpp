@@ -4,9 +4,13 @@
 #ifndef XYZKIT_SUBCOMMAND_HPP
 #define XYZKIT_SUBCOMMAND_HPP
 
-#include <CLI/CLI.hpp>
-
 #include <functional>
+
+// Only the modules that build a command line include CLI11 itself: its
+// code is generated again in every file that does.
+namespace CLI {
+class App;
+}
 
 struct subcommand {
   CLI::App *app;

@@ -1,5 +1,7 @@
 #include "view_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include "convert_command.hpp"
 #include "mesh_export.hpp"
 #include "private_folder.hpp"
