@@ -145,14 +145,6 @@ std::vector<set_part *> views(const std::vector<std::unique_ptr<set_part>> &part
   return out;
 }
 
-// What the early points were written from, by address and size, so that
-// finish knows the set it is given still holds them.
-std::vector<std::pair<const void *, std::size_t>> points_arrays(const xyzio::point_set &points,
-                                                                bool floats)
-{
-  return { { points.xyz.data(), points.xyz.size() }, { nullptr, floats ? 1u : 0u } };
-}
-
 } // namespace
 
 set_writer::set_writer(std::string prefix) : prefix_(std::move(prefix))
@@ -169,7 +161,7 @@ void set_writer::write_points(const xyzio::point_set &points, bool floats)
     points_write_failure_ = write_parts({ points_.get() });
   // The part is done with the points: they may move on now.
   points_->points = nullptr;
-  points_arrays_ = points_arrays(points, floats);
+  written_ = { points.xyz.data(), points.xyz.size(), floats };
 }
 
 void set_writer::write_faces(const xyzio::index_list &faces)
@@ -190,6 +182,12 @@ void set_writer::write_faces(const xyzio::index_list &faces)
   face_refs_written_ += static_cast<std::int64_t>(faces.data.size());
 }
 
+bool set_writer::wrote_points(const mesh_data &mesh) const
+{
+  return points_ && written_.xyz == mesh.points.xyz.data()
+         && written_.size == mesh.points.xyz.size() && written_.floats == mesh.floats;
+}
+
 bool set_writer::wrote_faces(const mesh_data &mesh) const
 {
   return faces_ && faces_written_ == mesh.faces.count()
@@ -199,7 +197,7 @@ bool set_writer::wrote_faces(const mesh_data &mesh) const
 xyzio::status set_writer::finish(const mesh_data &mesh)
 {
   std::vector<std::unique_ptr<set_part>> late;
-  if (!points_ || points_arrays_ != points_arrays(mesh.points, mesh.floats)) {
+  if (!wrote_points(mesh)) {
     points_ = points_part(prefix_, mesh.points, mesh.floats);
     points_open_failure_.reset();
     points_write_failure_.reset();
@@ -214,8 +212,6 @@ xyzio::status set_writer::finish(const mesh_data &mesh)
   }
   if (mesh.lines.count() > 0)
     late.push_back(index_part(prefix_, xyzio::index_kind::lines, &mesh.lines));
-  for (auto &p : late)
-    p->options.floats = mesh.floats;
   // The errors come in the order one write of the whole set gives: the
   // files that cannot be made, then those that cannot be written.
   for (const xyzio::status *s : { &points_open_failure_, &faces_open_failure_ })

@@ -21,8 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace xyzkit {
 
@@ -56,11 +54,19 @@ public:
   xyzio::status finish(const mesh_data &mesh);
 
 private:
+  bool wrote_points(const mesh_data &mesh) const;
   bool wrote_faces(const mesh_data &mesh) const;
+
+  // What the early points were written from.
+  struct written {
+    const double *xyz = nullptr;
+    std::size_t size = 0;
+    bool floats = false;
+  };
 
   std::string prefix_;
   std::unique_ptr<set_part> points_;
-  std::vector<std::pair<const void *, std::size_t>> points_arrays_; // what it was written from
+  written written_;
   xyzio::status points_open_failure_;  // the points file could not be made
   xyzio::status points_write_failure_; // nor written
   std::unique_ptr<set_part> faces_;
