@@ -18,14 +18,24 @@ from xyzkit_run import differing_pixels, rgb_pixels, xyzkit  # noqa: E402
 SAMPLES = os.path.join(os.environ.get("REPO", "."), "samples")
 ALLOWED = 25
 
-# prefix in samples/, presses, seconds before each press: one press stops
+# prefix in samples/, presses, least angle from square on, seconds before
+# each press in the runs to try in turn: one press stops
 # the turn about z; three stop it, turn about x for a while and stop
-# again, so x and z both count.  The cube turns a second each time: seen
-# within a degree of square on, its side faces stand nearly edge-on,
-# where face, outline and point share a depth along whole edges and the
-# two framebuffers part on many more pixels than at any other angle (a
-# slow build turns that little in a shorter time).
-CASES = [("torus", 1, 0.3), ("cube", 3, 1.0)]
+# again, so x and z both count.  Seen within a degree or so of square on,
+# the cube's side faces stand nearly edge-on, where face, outline and point
+# share a depth along whole edges and the two framebuffers part on many
+# more pixels than at any other angle.  The viewer turns a fixed step a
+# frame, so how far it turns in a second depends on the machine: the run
+# is made again with longer turns until the trace shows a view clear of
+# square on.
+CASES = [("torus", 1, 0.0, (0.3,)), ("cube", 3, 2.0, (1.0, 3.0, 8.0))]
+
+
+def off_square(theta):
+    """The least distance in degrees of a turned angle from a multiple of 90
+    (an axis never turned stays at 0 and is left out)."""
+    turned = [abs(a) % 90.0 for a in theta if a != 0.0]
+    return min((min(a, 90.0 - a) for a in turned), default=0.0)
 
 
 def still_screen(path):
@@ -64,9 +74,15 @@ class WindowMatch(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
 
     def test_render_equals_the_viewer_window_at_the_same_angles(self):
-        for prefix, presses, seconds in CASES:
+        for prefix, presses, least, turns in CASES:
             with self.subTest(prefix):
-                seen, theta = window_frame(self.folder, prefix, presses, seconds)
+                for seconds in turns:
+                    seen, theta = window_frame(self.folder, prefix, presses, seconds)
+                    if off_square(theta) >= least:
+                        break
+                else:
+                    self.fail("%s: no view %.1f degrees off square on after %s s turns: %r"
+                              % (prefix, least, turns[-1], theta))
                 out = os.path.join(self.folder, prefix + ".png")
                 angles = ",".join(repr(float(a)) for a in theta)
                 done = xyzkit("render", os.path.join(SAMPLES, prefix), out, "--angles", angles)
