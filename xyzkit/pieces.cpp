@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@ public:
   {
     for (;;) {
       std::size_t piece;
+      std::string text;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock,
@@ -36,8 +38,10 @@ public:
         if (stop_ || next_ >= count_)
           return;
         piece = next_++;
+        // The slot's text was handed over and cleared: its room is
+        // reused, so no piece grows its text from nothing.
+        text.swap(slots_[piece % slots_.size()].text);
       }
-      std::string text;
       xyzio::status failure = make_(piece, text);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -50,18 +54,28 @@ public:
     }
   }
 
-  // The next piece in order, once it is made.
-  slot take()
+  // The next piece in order, once it is made; it stays in its slot, which
+  // no worker touches, until release.
+  const slot &next()
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    slot &s = slots_[taken_ % slots_.size()];
+    const slot &s = slots_[taken_ % slots_.size()];
     made_.wait(lock, [&] { return s.ready; });
-    slot out = std::move(s);
-    s = slot{};
-    taken_++;
-    lock.unlock();
+    return s;
+  }
+
+  // The piece from next is done with: its slot is free for a later piece.
+  void release()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot &s = slots_[taken_ % slots_.size()];
+      s.text.clear();
+      s.failure.reset();
+      s.ready = false;
+      taken_++;
+    }
     room_.notify_all();
-    return out;
   }
 
   void stop()
@@ -81,7 +95,7 @@ private:
   std::condition_variable room_; // a worker may start a piece
   std::condition_variable made_; // a piece is ready
   std::size_t next_ = 0;         // the next piece a worker starts
-  std::size_t taken_ = 0;        // pieces handed over
+  std::size_t taken_ = 0;        // pieces handed over and released
   bool stop_ = false;
 };
 
@@ -115,8 +129,9 @@ private:
 
 xyzio::status run_here(std::size_t count, const piece_maker &make, const piece_taker &take)
 {
+  std::string text;
   for (std::size_t piece = 0; piece < count; piece++) {
-    std::string text;
+    text.clear();
     if (xyzio::status failure = make(piece, text))
       return failure;
     if (xyzio::status failure = take(piece, text))
@@ -129,7 +144,13 @@ xyzio::status run_here(std::size_t count, const piece_maker &make, const piece_t
 
 unsigned piece_threads()
 {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  // The processors this process may run on (taskset, a container's
+  // cpuset), which may be fewer than the machine has.
+  unsigned count = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    count = static_cast<unsigned>(CPU_COUNT(&set));
+  return std::clamp(count, 1u, 8u);
 }
 
 xyzio::status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
@@ -141,11 +162,12 @@ xyzio::status run_pieces(std::size_t count, unsigned threads, const piece_maker 
   if (running.started() == 0)
     return run_here(count, make, take);
   for (std::size_t piece = 0; piece < count; piece++) {
-    slot s = queue.take();
+    const slot &s = queue.next();
     if (s.failure)
       return s.failure;
     if (xyzio::status failure = take(piece, s.text))
       return failure;
+    queue.release();
   }
   return std::nullopt;
 }

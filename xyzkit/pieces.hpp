@@ -19,7 +19,7 @@ using piece_maker = std::function<xyzio::status(std::size_t piece, std::string &
 // Takes piece number piece, in order from 0, on the calling thread.
 using piece_taker = std::function<xyzio::status(std::size_t piece, const std::string &text)>;
 
-// The threads a machine runs at once, at least 1 and at most 8.
+// The threads this process can run at once, at least 1 and at most 8.
 unsigned piece_threads();
 
 // Makes the count pieces on threads workers and hands each over; the
