@@ -625,18 +625,51 @@ bool own_reads_as(const target &t, const char *out, const char *end)
   return t.compare(s) == 0;
 }
 
+// shape_of_fixed for the fixed text of a float f from 1e-5 to 2^24, found
+// mostly without a search: from 1 up, its whole part has as many digits as
+// f's (no decimal that rounds to f lies across a power of ten, these
+// being floats themselves), and the rest follows the point; below 1, only
+// the zeros after "0." are counted.
+decimal shape_of_fixed_float(float f, const char *first, const char *last)
+{
+  const int len = static_cast<int>(last - first);
+  if (f < 1) {
+    const char *lead = first + 2;
+    while (*lead == '0')
+      lead++;
+    return { 0, static_cast<int>(last - lead), 2 - len };
+  }
+  const int whole = 1 + (f >= 1e1f) + (f >= 1e2f) + (f >= 1e3f) + (f >= 1e4f) + (f >= 1e5f)
+                    + (f >= 1e6f) + (f >= 1e7f);
+  if (len == whole) // an integer, perhaps with zeros to drop
+    return shape_of_fixed(first, last);
+  return { 0, len - 1, whole + 1 - len };
+}
+
 // Most floats: below 2^24 a float's integer part is exact, so
 // std::to_chars' fixed text holds the same shortest digits as its
 // scientific text, laid out as put_fixed lays them.  Kept when no layout
 // is shorter and s_to_r8 reads it back.
+//
+// From 1e-5 up, those at most 9 digits give text that s_to_r8 reads
+// exactly: the double D nearest to the decimal x.  D could round to
+// another float than x does only by landing on a midpoint M between two
+// floats while x does not.  Below 2^24, M = N * 2^E with E < 0 and N of 25
+// bits, and a decimal x of a digits after the point that differs from M
+// at all differs by at least 2^E / 10^a, while D lies within half a
+// double's unit of x, 2^(E-29) near M.  With a <= 8 (10^a < 2^29) D cannot
+// be M, and no reading back is needed.
 char *put_common_fixed_float(const target &t, char *out)
 {
   const float f = static_cast<float>(t.value);
   if (f < 1e-5f || f >= 16777216.0f)
     return nullptr;
   char *end = std::to_chars(out, out + body_max, f, std::chars_format::fixed).ptr;
-  if (!fixed_is_shortest(shape_of_fixed(out, end)))
+  const decimal shape = shape_of_fixed_float(f, out, end);
+  if (!fixed_is_shortest(shape))
     return nullptr;
+  if (shape.q >= -8)
+    return end;
   double r;
   if (exact_fixed_reading(out, end, r))
     return static_cast<float>(r) == f ? end : nullptr;

@@ -174,6 +174,38 @@ TEST(xyzio_number, every_double_reads_back)
   std::printf("own-reader-only texts: %d\n", own_only);
 }
 
+// Floats on either side of the powers of ten, where the fixed text's whole
+// part gains a digit, and below 1, where zeros follow the point.
+TEST(xyzio_number, floats_near_powers_of_ten_are_written_as_expected)
+{
+  const struct {
+    float value;
+    const char *text;
+  } cases[] = {
+    { 0.99999994f, "0.99999994" }, // the float below 1
+    { 1.0f, "1" },
+    { 1.00000012f, "1.0000001" }, // the float above 1
+    { 9.99999905f, "9.999999" },  // the float below 10
+    { 10.0f, "10" },
+    { 10.0000010f, "10.000001" }, // the float above 10
+    { 123.456f, "123.456" },
+    { 9999999.0f, "9999999" },
+    { 10000000.0f, "1e7" },
+    { 10000001.0f, "10000001" },
+    { 12000000.0f, "12e6" },
+    { 16777215.0f, "16777215" }, // the float below 2^24
+    { 0.5f, "0.5" },
+    { 0.1f, "0.1" },
+    { 0.012345678f, "0.012345678" }, // nine digits after the point
+    { 0.00012f, "12e-5" },
+    { -2.5f, "-2.5" },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(text_of_float(c.value), c.text);
+  }
+}
+
 TEST(xyzio_number, every_float_reads_back)
 {
   std::mt19937 rng(7);
