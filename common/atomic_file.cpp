@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::size_t buffer_size = 1 << 20;
 
+// Bytes given at once from this many on go to the file as they are, after
+// what is buffered, rather than copied into the buffer first.
+constexpr std::size_t direct_size = 1 << 16;
+
 // Bytes written between requests to start putting them on the disk.
 constexpr off_t writeback_step = off_t{ 1 } << 23;
 
@@ -164,10 +168,11 @@ status atomic_file::write(std::string_view bytes)
 {
   if (fd_ < 0)
     return error{ title_, "The file is not open.", path_ };
-  if (buffer_.size() + bytes.size() > buffer_size && !buffer_.empty())
+  const bool direct = bytes.size() >= direct_size;
+  if ((direct || buffer_.size() + bytes.size() > buffer_size) && !buffer_.empty())
     if (status s = write_out())
       return s;
-  if (bytes.size() >= buffer_size)
+  if (direct)
     return write_all(bytes);
   buffer_.append(bytes);
   return std::nullopt;

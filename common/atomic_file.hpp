@@ -30,7 +30,8 @@ public:
   // Makes the temporary for path; errors name path and the system's reason.
   status open(const std::string &path, const std::string &title);
 
-  // Buffered; writes out when the buffer is full.
+  // Small writes are gathered in a buffer that goes out when full; one of
+  // 64 KiB or more goes straight to the file, after what is buffered.
   status write(std::string_view bytes);
 
   // Writes out the rest, syncs and closes the temporary, checking each.

@@ -98,20 +98,28 @@ char *put_coordinate(double value, bool floats, char *out)
   return floats ? format_float(static_cast<float>(value), out) : format_double(value, out);
 }
 
+// Lines are made in a block on the stack and appended a block at a time:
+// one append a line costs as much as making the line's numbers.
+constexpr std::size_t block_size = 4096;
+
 status put_points(text_sink &sink, const point_set &points, const write_options &options)
 {
   put_comments(sink.text, options);
+  constexpr std::size_t line_max = 3 * number_text_max + 3;
+  char block[block_size];
+  char *end = block;
   const int count = points.count();
   for (int p = 0; p < count; p++) {
-    char line[3 * number_text_max + 3];
-    char *end = line;
     for (int axis = 0; axis < 3; axis++) {
       end = put_coordinate(points.xyz[3 * static_cast<std::size_t>(p) + axis], options.floats, end);
       *end++ = axis < 2 ? ' ' : '\n';
     }
-    sink.text.append(line, static_cast<std::size_t>(end - line));
-    if (status s = sink.spill_if_full())
-      return s;
+    if (end + line_max > block + block_size || p + 1 == count) {
+      sink.text.append(block, static_cast<std::size_t>(end - block));
+      end = block;
+      if (status s = sink.spill_if_full())
+        return s;
+    }
   }
   return std::nullopt;
 }
@@ -149,28 +157,29 @@ status check_index(index_kind kind, const index_list &items, int point_count,
   return std::nullopt;
 }
 
-// The references go through a small buffer, appended a line (or, for a
-// long line, a buffer's worth) at a time rather than a number at a time.
+// The references go through a block as the points do; a line longer than
+// a block goes out a block at a time.
 status put_index(text_sink &sink, const index_list &items, const write_options &options)
 {
   put_comments(sink.text, options);
   constexpr int number_max = 12; // "-2147483648" and its separator
-  char buffer[512];
+  char block[block_size];
+  char *end = block;
+  auto flush = [&]() {
+    sink.text.append(block, static_cast<std::size_t>(end - block));
+    end = block;
+    return sink.spill_if_full();
+  };
   for (int k = 0; k < items.count(); k++) {
-    char *end = buffer;
     for (int i = items.pointer[k]; i < items.pointer[k + 1]; i++) {
-      if (end + number_max > buffer + sizeof buffer) {
-        sink.text.append(buffer, static_cast<std::size_t>(end - buffer));
-        end = buffer;
-      }
+      if (end + number_max > block + block_size)
+        if (status s = flush())
+          return s;
       end = std::to_chars(end, end + number_max, items.data[i]).ptr;
       *end++ = i + 1 < items.pointer[k + 1] ? ' ' : '\n';
     }
-    sink.text.append(buffer, static_cast<std::size_t>(end - buffer));
-    if (status s = sink.spill_if_full())
-      return s;
   }
-  return std::nullopt;
+  return flush();
 }
 
 status check_all_points(const point_set &points, const write_options &options,
