@@ -98,8 +98,8 @@ char *put_coordinate(double value, bool floats, char *out)
   return floats ? format_float(static_cast<float>(value), out) : format_double(value, out);
 }
 
-// Lines are made in a block on the stack and appended a block at a time:
-// one append a line costs as much as making the line's numbers.
+// Lines are made in a block on the stack and appended a block at a time,
+// which costs less than an append for every line.
 constexpr std::size_t block_size = 4096;
 
 status put_points(text_sink &sink, const point_set &points, const write_options &options)
