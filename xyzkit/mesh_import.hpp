@@ -29,7 +29,7 @@ struct import_limits {
   // seconds since it started (for a progress line).
   std::function<void(double seconds)> waiting;
   // Given the points as soon as they are in, while the rest comes, and
-  // the faces and lines as soon as they are in (mesh_wire.hpp).
+  // the faces a batch at a time as they come (mesh_wire.hpp).
   early_hooks early;
 };
 

@@ -1,8 +1,9 @@
 // The set as bytes, for the import child to send it to its parent: the
 // points, batches of faces, then a header with the counts and the other
-// arrays as they are in memory.  The reading side trusts nothing: every size is checked
-// against the limits before anything is allocated for it, arrays grow as
-// their bytes arrive, and the index lists must fit the points.
+// arrays as they are in memory.  The reading side trusts nothing: every
+// size is checked against the limits before anything is allocated for it,
+// arrays grow as their bytes arrive, and the index lists must fit the
+// points.
 #ifndef XYZKIT_MESH_WIRE_HPP
 #define XYZKIT_MESH_WIRE_HPP
 
