@@ -7,6 +7,23 @@
 
 namespace xyzio {
 
+// How a file gave its colours: none, integers from 0 to 255 (PLY uchar,
+// COFF integers, the colour columns of a point file), or reals from 0 to 1
+// (PLY float or double, COFF reals, OBJ).
+enum class colour_kind { none, bytes, reals };
+
+// A colour for each point, channels() values a point (red, green, blue,
+// and alpha when there is one), each value as the file gave it: a byte as
+// the integer 0 to 255, a real as read.  Empty when kind is none.
+struct point_colours {
+  colour_kind kind = colour_kind::none;
+  bool alpha = false;
+  std::vector<double> values;
+
+  int channels() const { return alpha ? 4 : 3; }
+  bool empty() const { return kind == colour_kind::none; }
+};
+
 // Points one after the other: x, y, z of point 0, then of point 1, ...
 struct point_set {
   std::vector<double> xyz;
