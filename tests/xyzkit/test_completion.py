@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.environ.get("REPO", "../.."), "xyzkit", "xyzkit.bash")
+SCRIPT = os.path.join(os.environ.get("REPO", "../.."), "xyzkit", "commands", "xyzkit.bash")
 
 ASK = r'''
 source "$1"
