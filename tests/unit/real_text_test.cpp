@@ -1,0 +1,147 @@
+// Reading real numbers of the mesh formats (real_text.hpp) and whole files
+// (file_bytes.hpp).
+#include "file_bytes.hpp"
+#include "real_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// strtod is the oracle: correctly rounded, and it knows a leading '+'.
+TEST(read_real, reads_as_strtod_does)
+{
+  const struct {
+    const char *text;
+    std::size_t used;
+    xyzio::real_status status;
+  } cases[] = {
+    { "2.37912", 7, xyzio::real_status::ok },
+    { "+1.5", 4, xyzio::real_status::ok },
+    { "-0", 2, xyzio::real_status::ok },
+    { "1e5 7", 3, xyzio::real_status::ok },
+    { "0.1x", 3, xyzio::real_status::ok },
+    { "4e-324", 6, xyzio::real_status::ok },  // the smallest subnormal
+    { "2e-324", 6, xyzio::real_status::ok },  // rounds to 0
+    { "1e-400", 6, xyzio::real_status::ok },  // below every subnormal: 0
+    { "-1e-400", 7, xyzio::real_status::ok }, // -0
+    { "1.7976931348623157e308", 22, xyzio::real_status::ok },
+    { "1.7976931348623159e308", 22, xyzio::real_status::out_of_range },
+    { "-1e309", 6, xyzio::real_status::out_of_range },
+    { "+1e309", 6, xyzio::real_status::out_of_range },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const char *end = c.text + std::strlen(c.text);
+    double value = 12345;
+    xyzio::real_read r = xyzio::read_real(c.text, end, value);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(static_cast<std::size_t>(r.end - c.text), c.used);
+    const double expected = std::strtod(c.text, nullptr);
+    EXPECT_EQ(std::signbit(value), std::signbit(expected));
+    EXPECT_EQ(value, expected);
+  }
+}
+
+TEST(read_real, refuses_what_is_no_number)
+{
+  for (const char *text : { "", "+", "-", "++1", "+-1", "x1", " 1", "e5", "." }) {
+    SCOPED_TRACE(text);
+    double value = 7;
+    float single = 7;
+    const char *end = text + std::strlen(text);
+    xyzio::real_read r = xyzio::read_real(text, end, value);
+    EXPECT_EQ(r.status, xyzio::real_status::no_number);
+    EXPECT_EQ(r.end, text);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(xyzio::read_real(text, end, single).status, xyzio::real_status::no_number);
+  }
+}
+
+TEST(read_real, floats_as_strtof_does)
+{
+  for (const char *text : { "2.37912", "+0.1", "1e-46", "3e38", "1.4e-45" }) {
+    SCOPED_TRACE(text);
+    float value = 0;
+    xyzio::real_read r = xyzio::read_real(text, text + std::strlen(text), value);
+    EXPECT_EQ(r.status, xyzio::real_status::ok);
+    EXPECT_EQ(value, std::strtof(text, nullptr));
+  }
+  const char *huge = "4e38";
+  float value = 0;
+  EXPECT_EQ(xyzio::read_real(huge, huge + 4, value).status, xyzio::real_status::out_of_range);
+  EXPECT_TRUE(std::isinf(value));
+}
+
+// Nothing past the end given is read: the digits after it are not seen.
+TEST(read_real, stops_at_the_end_given)
+{
+  const char text[] = "1234e5";
+  double value = 0;
+  xyzio::real_read r = xyzio::read_real(text, text + 2, value);
+  EXPECT_EQ(value, 12);
+  EXPECT_EQ(r.end, text + 2);
+}
+
+std::string temp_file(const std::string &bytes)
+{
+  char name[] = "/tmp/file_bytes_testXXXXXX";
+  int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return name;
+}
+
+TEST(file_bytes, whole_files_and_sources)
+{
+  const std::string data("ply\nformat\0binary", 17);
+  const std::string name = temp_file(data);
+  xyzio::result<xyzio::file_bytes> mapped = xyzio::read_file_bytes(name, "PLY");
+  ASSERT_TRUE(mapped);
+  xyzio::file_bytes moved = std::move(mapped.value());
+  EXPECT_EQ(moved.bytes(), data);
+
+  const std::string empty = temp_file("");
+  xyzio::result<xyzio::file_bytes> none = xyzio::read_file_bytes(empty, "PLY");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none.value().bytes().size(), 0u);
+
+  // A pipe is read to its end.
+  FILE *pipe = popen("printf 'a b'", "r");
+  ASSERT_NE(pipe, nullptr);
+  xyzio::result<xyzio::file_bytes> piped =
+      xyzio::read_file_bytes("/dev/fd/" + std::to_string(fileno(pipe)), "OFF");
+  ASSERT_TRUE(piped);
+  xyzio::file_bytes short_copy = std::move(piped.value());
+  EXPECT_EQ(short_copy.bytes(), "a b");
+  pclose(pipe);
+
+  xyzio::result<xyzio::file_bytes> text =
+      xyzio::source_bytes(xyzio::text_source("OFF\n0 0 0\n", "m.off"), "OFF");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text.value().bytes(), "OFF\n0 0 0\n");
+  unlink(name.c_str());
+  unlink(empty.c_str());
+}
+
+TEST(file_bytes, failures_name_the_file)
+{
+  xyzio::result<xyzio::file_bytes> missing = xyzio::read_file_bytes("/nonexistent/m.ply", "PLY");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().title, "PLY");
+  EXPECT_EQ(missing.failure().explanation,
+            "Cannot open /nonexistent/m.ply: No such file or directory.");
+  EXPECT_EQ(missing.failure().file, "/nonexistent/m.ply");
+  xyzio::result<xyzio::file_bytes> folder = xyzio::read_file_bytes("/tmp", "OBJ");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.failure().explanation, "Cannot open /tmp: Is a directory.");
+}
+
+} // namespace
