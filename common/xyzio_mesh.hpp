@@ -24,8 +24,8 @@ struct dropped_part {
 struct mesh {
   point_set points;
   point_colours colours; // one for each point, or none
-  index_list faces; // 0-based references
-  index_list lines; // 0-based references
+  index_list faces;      // 0-based references
+  index_list lines;      // 0-based references
   // The file declared its coordinates as 32-bit floats (a PLY float
   // property, STL): a writer writes them back as floats.
   bool floats = false;
