@@ -264,12 +264,13 @@ std::optional<std::string> exit_reason(int wait_status, stop stopped, const impo
     return stop_reason(stopped, limits);
   if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGXCPU)
     return stop_reason(stop::time, limits);
-  if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGKILL)
-    return "the importer was killed (signal " + std::to_string(SIGKILL) + ", " + strsignal(SIGKILL)
-           + ")";
-  if (WIFSIGNALED(wait_status))
-    return "the importer crashed (signal " + std::to_string(WTERMSIG(wait_status)) + ", "
-           + strsignal(WTERMSIG(wait_status)) + ")";
+  if (WIFSIGNALED(wait_status)) {
+    const int number = WTERMSIG(wait_status);
+    const bool sent =
+        number == SIGKILL || number == SIGTERM || number == SIGINT || number == SIGHUP;
+    return std::string(sent ? "the importer was killed" : "the importer crashed") + " (signal "
+           + std::to_string(number) + ", " + strsignal(number) + ")";
+  }
   if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0)
     return "the importer failed (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
   return std::nullopt;
