@@ -344,6 +344,9 @@ def check_refusals(work):
         ([big, out, "--max-count", "7"], f"xyzkit: cannot convert {big}: more points than 7"),
         ([big, out, "--max-count", "20"],
          f"xyzkit: cannot convert {big}: more references than 20"),
+        # decimal, not octal
+        ([big, out, "--max-count", "010"],
+         f"xyzkit: cannot convert {big}: more references than 10"),
         ([os.path.join(MODELS, "OBJ/testline.obj"), os.path.join(work, "l.stl")],
          f"xyzkit: cannot convert {work}/l.stl: STL holds triangles only, and there are no faces"),
         ([os.path.join(MODELS, "invalid/OutOfMemory.off"), out, "--memory-limit", "512"],
@@ -472,6 +475,15 @@ def check_command_line(work):
          "--memory-limit: Value lots not in range 16 to 1073741824\n" + more),
         ([cube, out, "--max-count", "2147483648"],
          "--max-count: Value 2147483648 not in range 1 to 2147483647\n" + more),
+        # the time limit is a finite decimal number
+        ([cube, out, "--time-limit", "nan"],
+         "--time-limit: Value nan not in range 0.001000 to 1000000.000000\n" + more),
+        ([cube, out, "--time-limit", "0x10"],
+         "--time-limit: Value 0x10 not in range 0.001000 to 1000000.000000\n" + more),
+        ([cube, out, "--memory-limit", "0x400"],
+         "--memory-limit: Value 0x400 not in range 16 to 1073741824\n" + more),
+        ([cube, out, "--max-count", "1e3"],
+         "--max-count: Value 1e3 not in range 1 to 2147483647\n" + more),
     ]
     for args, message in cases:
         code, err = run(*args)
