@@ -337,8 +337,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   built b = build_scene(in);
   xyzio::result<xyzkit::mesh_data> mesh = xyzkit::scene_to_mesh(*b.scene);
-  // Refused: a node naming a mesh not there, a corner naming a vertex not
-  // there in a mesh a node names, or no vertices in those meshes.
+  // Refused: a node naming a mesh not there, a face without corners or a
+  // corner naming a vertex not there in a mesh a node names, or no
+  // vertices in those meshes.
   bool valid = true, referenced = false;
   for (const placement &p : b.nodes)
     for (unsigned m : p.meshes) {
@@ -348,9 +349,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
       const aiMesh &source = *b.scene->mMeshes[m];
       referenced = referenced || source.mNumVertices > 0;
-      for (unsigned f = 0; f < source.mNumFaces; f++)
+      for (unsigned f = 0; f < source.mNumFaces; f++) {
+        valid = valid && source.mFaces[f].mNumIndices > 0;
         for (unsigned k = 0; k < source.mFaces[f].mNumIndices; k++)
           valid = valid && source.mFaces[f].mIndices[k] < source.mNumVertices;
+      }
     }
   if (!valid || !referenced) {
     fuzz_check(!mesh, "a scene with a bad reference or no points was taken");

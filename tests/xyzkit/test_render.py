@@ -66,6 +66,9 @@ class Animation(Folder):
          [(0, "10,0,30"), (1, "100,0,30")]),
         (["--turn", "y", "--frames", "1", "--style", "shaded"], 1, 40, (500, 500),
          [(0, "0,0,0")]),
+        # numbers are decimal, leading zeros and all
+        (["--frames", "010", "--delay", "08", "--size", "0100x050"], 10, 80, (100, 50),
+         [(0, "0,0,0")]),
     ]
 
     def test_gif_frames_size_delay_loop_and_frames_equal_to_stills(self):
@@ -161,6 +164,16 @@ class Usage(Folder):
         ("two angles", ["OUT.png", "--angles", "1,2"]),
         ("four angles", ["OUT.png", "--angles", "1,2,3,4"]),
         ("angle not a number", ["OUT.png", "--angles", "nan,0,0"]),
+        ("angle beyond a float", ["OUT.png", "--angles", "1e39,0,0"]),
+        ("angle beyond a float, below", ["OUT.png", "--angles", "0,0,-1e39"]),
+        ("angle beyond a double", ["OUT.png", "--angles", "0,1e400,0"]),
+        ("angle in hexadecimal", ["OUT.png", "--angles", "0x10,0,0"]),
+        ("frames not whole", ["OUT.gif", "--frames", "3.5"]),
+        ("frames in hexadecimal", ["OUT.gif", "--frames", "0x10"]),
+        ("frames after a blank", ["OUT.gif", "--frames", " 5"]),
+        ("frames beyond an int", ["OUT.gif", "--frames", "4294967297"]),
+        ("delay beyond 16 bits", ["OUT.gif", "--delay", "65536"]),
+        ("delay with a unit", ["OUT.gif", "--delay", "4cs"]),
         ("no frames", ["OUT.gif", "--frames", "0"]),
         ("too many frames", ["OUT.gif", "--frames", "3601"]),
         ("negative delay", ["OUT.gif", "--delay", "-1"]),

@@ -344,6 +344,9 @@ def check_refusals(work):
         ([big, out, "--max-count", "7"], f"xyzkit: cannot convert {big}: more points than 7"),
         ([big, out, "--max-count", "20"],
          f"xyzkit: cannot convert {big}: more references than 20"),
+        # decimal, not octal
+        ([big, out, "--max-count", "010"],
+         f"xyzkit: cannot convert {big}: more references than 10"),
         ([os.path.join(MODELS, "OBJ/testline.obj"), os.path.join(work, "l.stl")],
          f"xyzkit: cannot convert {work}/l.stl: STL holds triangles only, and there are no faces"),
         ([os.path.join(MODELS, "invalid/OutOfMemory.off"), out, "--memory-limit", "512"],
@@ -361,6 +364,39 @@ def check_refusals(work):
             fail(f"refusal {args}: status {code}, {last!r}, expected {message!r}")
         if os.path.exists(out):
             fail(f"refusal {args}: wrote {out}")
+
+
+def check_truncated(work):
+    """A file cut short is refused, not read as the faces it still holds.
+    The first face without corners is the first the cut file has no line
+    of (counted here from the text)."""
+    off = open(os.path.join(MODELS, "OFF/Wuson.off"), "rb").read()
+    lines = off.split(b"\n")
+    points, faces = map(int, lines[1].split()[:2])
+    kept_faces = faces // 2
+    half = b"\n".join(lines[:2 + points + kept_faces]) + b"\n"
+    ply = open(os.path.join(MODELS, "PLY/Wuson.ply"), "rb").read()
+    cases = [
+        ("half.off", half, f"face {kept_faces}"),
+        # cut inside a line of the faces: which face comes last is
+        # assimp's affair
+        ("mid_line.off", off[:len(half) + 5], None),
+        # cut among the points, as the issue's 60,000 bytes
+        ("cut.ply", ply[:60000], "face 0"),
+    ]
+    for name, data, face in cases:
+        src = os.path.join(work, name)
+        write(src, data, "wb")
+        out = os.path.join(work, "cut_out")
+        code, err = run(src, out)
+        last = err.rstrip("\n").split("\n")[-1]
+        start, end = f"xyzkit: cannot convert {src}: face ", " has no corners: the file is cut or corrupt"
+        want = f"xyzkit: cannot convert {src}: {face}{end}" if face else None
+        if code != 1 or (last != want if want else not (last.startswith(start) and last.endswith(end))):
+            fail(f"truncated {name}: status {code}, {last!r}")
+        left = sorted(n for n in os.listdir(work) if n.startswith("cut_out"))
+        if left:
+            fail(f"truncated {name}: left {left}")
 
 
 def check_existing_output_kept(work):
@@ -439,6 +475,15 @@ def check_command_line(work):
          "--memory-limit: Value lots not in range 16 to 1073741824\n" + more),
         ([cube, out, "--max-count", "2147483648"],
          "--max-count: Value 2147483648 not in range 1 to 2147483647\n" + more),
+        # the time limit is a finite decimal number
+        ([cube, out, "--time-limit", "nan"],
+         "--time-limit: Value nan not in range 0.001000 to 1000000.000000\n" + more),
+        ([cube, out, "--time-limit", "0x10"],
+         "--time-limit: Value 0x10 not in range 0.001000 to 1000000.000000\n" + more),
+        ([cube, out, "--memory-limit", "0x400"],
+         "--memory-limit: Value 0x400 not in range 16 to 1073741824\n" + more),
+        ([cube, out, "--max-count", "1e3"],
+         "--max-count: Value 1e3 not in range 1 to 2147483647\n" + more),
     ]
     for args, message in cases:
         code, err = run(*args)
@@ -533,7 +578,7 @@ def check_large_set(work):
 
 def group_cases():
     checks = [check_command_line, check_set_kept_after_late_refusal, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
-              check_transforms, check_polygons, check_refusals, check_existing_output_kept,
+              check_transforms, check_polygons, check_refusals, check_truncated, check_existing_output_kept,
               check_names_inside, check_large_set]
     for check in checks:
         with tempfile.TemporaryDirectory() as work:

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "option_numbers.hpp"
 #include "progress.hpp"
 
 #include <cstdint>
@@ -12,25 +13,20 @@ void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::conver
   command.add_flag("--triangulate", options->triangulate,
                    "Split every polygon into triangles, so that the viewer draws the ones "
                    "that are not convex right");
-  command
-      .add_option("--time-limit", options->limits.seconds,
-                  "Seconds the import of a model may take (default 60)")
-      ->check(CLI::Range(0.001, 1e6));
-  command
-      .add_option_function<std::uint64_t>(
-          "--memory-limit",
-          [options](std::uint64_t mib) { options->limits.memory_bytes = mib << 20; },
-          "MiB of memory the import of a model may use (default 4096)")
-      ->check(CLI::Range(std::uint64_t{ 16 }, std::uint64_t{ 1 } << 30));
-  command
-      .add_option_function<std::int64_t>(
-          "--max-count",
-          [options](std::int64_t n) {
-            options->limits.counts = { n, n };
-          },
-          "The most points, and the most references of faces and lines, a file may hold "
-          "(default and most 2147483647)")
-      ->check(CLI::Range(std::int64_t{ 1 }, std::int64_t{ 2147483647 }));
+  add_real_option(
+      command, "--time-limit", 0.001, 1e6, [options](double s) { options->limits.seconds = s; },
+      "Seconds the import of a model may take (default 60)");
+  add_whole_option(
+      command, "--memory-limit", 16, std::int64_t{ 1 } << 30,
+      [options](std::int64_t mib) { options->limits.memory_bytes = std::uint64_t(mib) << 20; },
+      "MiB of memory the import of a model may use (default 4096)");
+  add_whole_option(
+      command, "--max-count", 1, 2147483647,
+      [options](std::int64_t n) {
+        options->limits.counts = { n, n };
+      },
+      "The most points, and the most references of faces and lines, a file may hold "
+      "(default and most 2147483647)");
 }
 
 int run_convert(const std::string &in, const std::string &out,

@@ -4,6 +4,7 @@
 
 #include "gif_encode.hpp"
 #include "offscreen.hpp"
+#include "option_numbers.hpp"
 #include "output_file.hpp"
 #include "picture.hpp"
 #include "png_encode.hpp"
@@ -11,9 +12,11 @@
 #include "scene_load.hpp"
 
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 static bool parse_int(std::string_view text, int low, int high, int &value)
@@ -30,17 +33,21 @@ bool parse_size(std::string_view text, int &width, int &height)
          && parse_int(text.substr(cross + 1), 1, 8192, height);
 }
 
+// The angles are drawn as floats, and a turn adds up to 360 degrees to
+// one of them: each angle and the angle of each frame must be a finite
+// float.
+static const double largest_angle = FLT_MAX - 360.0;
+
 bool parse_angles(std::string_view text, double angles[3])
 {
   for (int k = 0; k < 3; k++) {
     std::size_t comma = k < 2 ? text.find(',') : text.size();
     if (comma == std::string_view::npos)
       return false;
-    std::string_view word = text.substr(0, comma);
-    const char *end = word.data() + word.size();
-    auto [stop, error] = std::from_chars(word.data(), end, angles[k]);
-    if (word.empty() || error != std::errc() || stop != end || !std::isfinite(angles[k]))
+    std::optional<double> angle = real_number(text.substr(0, comma));
+    if (!angle || std::fabs(*angle) > largest_angle)
       return false;
+    angles[k] = *angle;
     text.remove_prefix(k < 2 ? comma + 1 : comma);
   }
   return true;
@@ -201,12 +208,12 @@ subcommand add_render_command(CLI::App &app)
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
       ->transform(CLI::CheckedTransformer(axes));
-  render->add_option("--frames", options->frames, "GIF: frames of the turn (default 36)")
-      ->check(CLI::Range(1, 3600));
-  render
-      ->add_option("--delay", options->delay,
-                   "GIF: hundredths of a second a frame shows (default 4)")
-      ->check(CLI::Range(0, 65535));
+  add_whole_option(
+      *render, "--frames", 1, 3600, [options](std::int64_t n) { options->frames = int(n); },
+      "GIF: frames of the turn (default 36)");
+  add_whole_option(
+      *render, "--delay", 0, 65535, [options](std::int64_t n) { options->delay = int(n); },
+      "GIF: hundredths of a second a frame shows (default 4)");
   render->parse_complete_callback([options, render] { check_combination(*options, *render); });
   return subcommand{ render, [options] { return run_render(*options); } };
 }

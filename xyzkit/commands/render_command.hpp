@@ -30,7 +30,7 @@ subcommand add_render_command(CLI::App &app);
 
 // Command-line values: false when text is not of the form.
 bool parse_size(std::string_view text, int &width, int &height); // "WxH", 1 to 8192
-bool parse_angles(std::string_view text, double angles[3]);      // "X,Y,Z", finite
+bool parse_angles(std::string_view text, double angles[3]);      // "X,Y,Z", finite floats
 bool is_gif_path(std::string_view path);                         // ends in .gif, any case
 bool is_png_path(std::string_view path);                         // ends in .png, any case
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,7 @@ int run_viewer(const std::string &program, const std::string &prefix)
   for (int number : signals_while_waiting::numbers)
     sigaddset(&held, number);
   sigprocmask(SIG_BLOCK, &held, &before);
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -115,6 +117,9 @@ int run_viewer(const std::string &program, const std::string &prefix)
     return 1;
   }
   if (pid == 0) {
+    // The viewer goes with xyzkit, even when xyzkit is killed.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+      _exit(127);
     for (int number : signals_while_waiting::numbers)
       signal(number, SIG_DFL);
     sigprocmask(SIG_SETMASK, &before, nullptr);

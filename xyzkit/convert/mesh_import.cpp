@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,11 +109,30 @@ void quiet_standard_streams()
     close(null);
 }
 
+// The child ends with the parent, however the parent ends: killed when
+// it goes, and at once if it went before this could be asked.
+void die_with_parent(pid_t parent)
+{
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    _exit(1);
+}
+
+// A limit of processor time of its own, a little above the time limit,
+// for when the parent cannot keep its watch (stopped, or starved of the
+// processor): the child then ends by SIGXCPU, or SIGKILL a second later.
+void limit_processor_time(double seconds)
+{
+  rlim_t soft = static_cast<rlim_t>(std::ceil(seconds * 1.1)) + 1;
+  struct rlimit cpu = { soft, soft + 1 };
+  setrlimit(RLIMIT_CPU, &cpu);
+}
+
 [[noreturn]] void run_child(int fd, const std::string &path, const import_limits &limits)
 {
   quiet_standard_streams();
   struct rlimit none = { 0, 0 };
   setrlimit(RLIMIT_CORE, &none);
+  limit_processor_time(limits.seconds);
   if (!XYZKIT_POLL_RSS) {
     struct rlimit memory = { limits.memory_bytes, limits.memory_bytes };
     setrlimit(RLIMIT_AS, &memory);
@@ -184,6 +204,8 @@ public:
       ssize_t n = read(fd_, p, size);
       if (n < 0 && errno == EINTR)
         continue;
+      if (n == 0)
+        ended_ = true;
       if (n <= 0)
         return refusal("", "the import ended without an answer");
       p += n;
@@ -193,6 +215,8 @@ public:
   }
 
   stop stopped() const { return stopped_; }
+  // Whether the child closed its end: it ended, or is ending, by itself.
+  bool ended() const { return ended_; }
 
 private:
   xyzio::status wait_readable()
@@ -230,6 +254,7 @@ private:
   clock_type::time_point start_;
   clock_type::time_point deadline_;
   stop stopped_ = stop::none;
+  bool ended_ = false;
 };
 
 // Why a child that ended as it did gave no answer, when its end tells.
@@ -237,9 +262,15 @@ std::optional<std::string> exit_reason(int wait_status, stop stopped, const impo
 {
   if (stopped != stop::none)
     return stop_reason(stopped, limits);
-  if (WIFSIGNALED(wait_status))
-    return "the importer crashed (signal " + std::to_string(WTERMSIG(wait_status)) + ", "
-           + strsignal(WTERMSIG(wait_status)) + ")";
+  if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGXCPU)
+    return stop_reason(stop::time, limits);
+  if (WIFSIGNALED(wait_status)) {
+    const int number = WTERMSIG(wait_status);
+    const bool sent =
+        number == SIGKILL || number == SIGTERM || number == SIGINT || number == SIGHUP;
+    return std::string(sent ? "the importer was killed" : "the importer crashed") + " (signal "
+           + std::to_string(number) + ", " + strsignal(number) + ")";
+  }
   if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0)
     return "the importer failed (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
   return std::nullopt;
@@ -281,6 +312,7 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   // A larger pipe than the default 64 KiB: fewer turns between the two
   // processes for a large set.  Not having it only costs time.
   fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     int e = errno;
@@ -289,6 +321,7 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
     return refusal(path, std::string("cannot start the import: ") + std::strerror(e));
   }
   if (pid == 0) {
+    die_with_parent(parent);
     close(fds[0]);
     run_child(fds[1], path, limits);
   }
@@ -296,19 +329,20 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   child_reader reader(fds[0], pid, limits);
   byte_source source = [&reader](void *b, std::size_t n) { return reader.fill(b, n); };
   xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts, limits.early);
-  bool killed = false;
-  if (!mesh && reader.stopped() == stop::none) {
-    // An answer that does not read: nothing more is wanted.
-    killed = kill(pid, SIGKILL) == 0;
-  }
+  // An answer that does not read while the child still holds its end:
+  // nothing more is wanted from it.
+  const bool killed_here =
+      !mesh && reader.stopped() == stop::none && !reader.ended() && kill(pid, SIGKILL) == 0;
   close(fds[0]);
   int wait_status = 0;
   while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
+  // A child that had already ended when it was sent SIGKILL ended by
+  // itself, and its end is the reason; one that our SIGKILL ended is
+  // refused for its answer.
+  const bool our_kill = killed_here && WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGKILL;
   std::optional<std::string> reason = exit_reason(wait_status, reader.stopped(), limits);
-  // A stop always has its reason; a child killed here for an answer that
-  // does not read is refused for the answer.
-  if (reason && (reader.stopped() != stop::none || !killed))
+  if (reason && !our_kill)
     return refusal(path, *reason);
   if (!mesh)
     return refusal(path, mesh.failure().explanation);

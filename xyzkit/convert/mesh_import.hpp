@@ -7,6 +7,12 @@
 // build with AddressSanitizer, whose shadow memory needs a huge address
 // space: there the parent polls the child's resident size every 20 ms
 // and ends it when it passes the limit.
+//
+// The child dies with the thread that started it, however that ends
+// (PR_SET_PDEATHSIG), and holds a limit of processor time of its own a
+// little above the time limit; call import_isolated from a thread that
+// lives until it returns.  When the child ends by itself before its
+// answer is whole, how it ended is the reason of the refusal.
 #ifndef XYZKIT_MESH_IMPORT_HPP
 #define XYZKIT_MESH_IMPORT_HPP
 

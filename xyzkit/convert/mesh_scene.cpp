@@ -322,11 +322,22 @@ private:
       v.reserve(std::max(need, 2 * v.capacity()));
   }
 
+  // "face 7", or "face 7 of mesh 2" in a scene of several meshes.
+  std::string face_name(unsigned mesh_index, unsigned f) const
+  {
+    std::string name = "face " + count_text(f);
+    if (scene_.mNumMeshes > 1)
+      name += " of mesh " + count_text(mesh_index);
+    return name;
+  }
+
   xyzio::status add_face(unsigned mesh_index, const aiMesh &mesh, unsigned f)
   {
     const aiFace &face = mesh.mFaces[f];
+    // assimp leaves the faces a cut file promised but did not hold with
+    // no corners; no whole file gives one.
     if (face.mNumIndices == 0)
-      return std::nullopt;
+      return refusal("", face_name(mesh_index, f) + " has no corners: the file is cut or corrupt");
     if (!face.mIndices)
       return refusal("", "face " + count_text(f) + " of mesh " + count_text(mesh_index)
                              + " has no indices");
