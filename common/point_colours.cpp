@@ -125,11 +125,13 @@ bool is_colour_line(std::string_view text)
 
 result<point_colours> read_point_colours(const source &from, colour_columns columns)
 {
+  point_colours colours;
+  if (columns == colour_columns::xyz)
+    return colours;
   bool coloured = false;
   int point_num = 0;
   if (status failure = count_coloured(from, columns, coloured, point_num))
     return *failure;
-  point_colours colours;
   if (!coloured)
     return colours;
   colours.kind = colour_kind::bytes;

@@ -28,9 +28,10 @@
 namespace xyzio {
 
 // Where the colours of a point file come from: the file's first comment
-// line (none when it does not say so), or the 4th to 6th numbers of every
-// data line whatever the file says.
-enum class colour_columns { as_said, xyzrgb };
+// line (none when it does not say so); nowhere, the points alone whatever
+// the file says; or the 4th to 6th numbers of every data line whatever the
+// file says.
+enum class colour_columns { as_said, xyz, xyzrgb };
 
 // The comment line that says a point file holds colours, as written.
 extern const char colour_line[]; // "# x y z red green blue"

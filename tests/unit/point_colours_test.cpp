@@ -28,6 +28,7 @@ colours_of(const std::string &text, xyzio::colour_columns columns = xyzio::colou
 
 const xyzio::colour_columns as_said = xyzio::colour_columns::as_said;
 const xyzio::colour_columns xyzrgb = xyzio::colour_columns::xyzrgb;
+const xyzio::colour_columns xyz = xyzio::colour_columns::xyz;
 
 TEST_F(point_colours, read_only_when_said)
 {
@@ -55,6 +56,7 @@ TEST_F(point_colours, read_only_when_said)
       false },
     { "normals", "# x y z nx ny nz\n0 0 0 0 0 1\n1 1 1 1 0 0\n", as_said, none, false },
     { "one more word", "# x y z red green blue alpha\n0 0 0 255 0 7\n", as_said, none, false },
+    { "xyz: said but not wanted", "# x y z red green blue\n0 0 0 255 0 7\n", xyz, none, false },
     { "xyzrgb without the line", "0 0 0 255 0 7\n1 1 1 1 2 3\n", xyzrgb, two, true },
     { "xyzrgb after another comment", "# scan\n0 0 0 255 0 7\n1 1 1 1 2 3\n", xyzrgb, two, true },
   };

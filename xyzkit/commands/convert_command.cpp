@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "columns_option.hpp"
 #include "progress.hpp"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::conver
           "The most points, and the most references of faces and lines, a file may hold "
           "(default and most 2147483647)")
       ->check(CLI::Range(std::int64_t{ 1 }, std::int64_t{ 2147483647 }));
+  add_columns_option(command, options->columns);
 }
 
 int run_convert(const std::string &in, const std::string &out,

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "columns_option.hpp"
 #include "gif_encode.hpp"
 #include "offscreen.hpp"
 #include "output_file.hpp"
@@ -125,7 +126,7 @@ int run_render(const render_options &options)
   drawing how = drawing_of(options, options.prefix);
   scene shown;
   scene_kind kind = how == drawing::lines ? scene_kind::lines : scene_kind::faces;
-  if (outcome failed = load_scene(options.prefix, kind, shown))
+  if (outcome failed = load_scene(options.prefix, kind, shown, options.columns))
     return report(*failed);
   std::vector<unsigned char> bytes;
   {
@@ -207,6 +208,7 @@ subcommand add_render_command(CLI::App &app)
       ->add_option("--delay", options->delay,
                    "GIF: hundredths of a second a frame shows (default 4)")
       ->check(CLI::Range(0, 65535));
+  add_columns_option(*render, options->columns);
   render->parse_complete_callback([options, render] { check_combination(*options, *render); });
   return subcommand{ render, [options] { return run_render(*options); } };
 }
