@@ -2,18 +2,26 @@
 
 #include <CLI/CLI.hpp>
 
-#include <map>
+#include <cctype>
 #include <string>
 
 void add_columns_option(CLI::App &command, xyzio::colour_columns &columns)
 {
-  const std::map<std::string, xyzio::colour_columns> choices{
-    { "xyz", xyzio::colour_columns::xyz }, { "xyzrgb", xyzio::colour_columns::xyzrgb }
-  };
   command
-      .add_option("--columns", columns,
-                  "The columns of PREFIX.xyz: xyz, the points alone; xyzrgb, each point's red, "
-                  "green and blue (0 to 255) after it (default: as its first comment line "
-                  "says)")
-      ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case));
+      .add_option_function<std::string>(
+          "--columns",
+          [&columns](const std::string &text) {
+            std::string word = text;
+            for (char &c : word)
+              c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (word == "xyz")
+              columns = xyzio::colour_columns::xyz;
+            else if (word == "xyzrgb")
+              columns = xyzio::colour_columns::xyzrgb;
+            else
+              throw CLI::ValidationError("--columns", "wants xyz or xyzrgb: " + text);
+          },
+          "The columns of PREFIX.xyz: xyz, the points alone; xyzrgb, each point's red, green "
+          "and blue (0 to 255) after it (default: as its first comment line says)")
+      ->type_name("xyz|xyzrgb");
 }

@@ -198,10 +198,10 @@ subcommand add_render_command(CLI::App &app)
   std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
                                                { "shaded", picture_style::shaded } };
   render->add_option("--style", options->style, "viewer (default), or shaded: lit grey faces")
-      ->transform(CLI::CheckedTransformer(styles));
+      ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
-      ->transform(CLI::CheckedTransformer(axes));
+      ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));
   render->add_option("--frames", options->frames, "GIF: frames of the turn (default 36)")
       ->check(CLI::Range(1, 3600));
   render
