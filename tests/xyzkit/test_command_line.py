@@ -94,6 +94,32 @@ class AnyCase(Folder):
         self.assertFalse(turned_y == self.render("z.gif", "--frames", "2"))
 
 
+class FileNames(Folder):
+    def test_a_prefix_given_as_a_file_of_the_set(self):
+        for args, name in [(["info"], "cube.xyz"), (["info", "--faces"], "cube.xyzf"),
+                           (["print"], "knot.xyzl")]:
+            with self.subTest(name):
+                bare = xyzkit(*args, name.split(".")[0], cwd=SAMPLES)
+                named = xyzkit(*args, name, cwd=SAMPLES)
+                self.assertEqual((named.returncode, named.stdout, named.stderr),
+                                 (bare.returncode, bare.stdout, bare.stderr))
+                self.assertEqual(bare.returncode, 0, bare.stderr)
+        pictures = []
+        for k, name in enumerate([TORUS, TORUS + ".xyz"]):
+            out = self.path("%d.png" % k)
+            self.assertEqual(xyzkit("render", name, out).returncode, 0)
+            with open(out, "rb") as f:
+                pictures.append(f.read())
+        self.assertTrue(pictures[0] == pictures[1])
+
+    def test_a_prefix_whose_points_file_exists_is_kept(self):
+        with open(self.path("odd.xyz.xyz"), "w", encoding="utf-8") as out:
+            out.write("0 0 0\n")
+        done = xyzkit("info", "--faces", "odd.xyz", cwd=self.folder)
+        self.assertTrue(done.stdout.startswith("odd.xyz:\n  points: 1 in odd.xyz.xyz\n"),
+                        done.stdout)
+
+
 def options_in_help(command):
     done = xyzkit(command, "--help")
     assert done.returncode == 0, done

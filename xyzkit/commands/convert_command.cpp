@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "columns_option.hpp"
 #include "progress.hpp"
+#include "set_options.hpp"
 
 #include <cstdint>
 #include <iostream>

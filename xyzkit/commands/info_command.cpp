@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "columns_option.hpp"
 #include "data_set.hpp"
+#include "set_options.hpp"
 #include "viewer_profiles.hpp"
 
 #include <sys/stat.h>
@@ -234,10 +234,10 @@ subcommand add_info_command(CLI::App &app)
   auto options = std::make_shared<info_options>();
   CLI::App *info = app.add_subcommand(
       "info", "Tell what the files of each PREFIX hold and whether each viewer would show them");
-  info->add_option("PREFIX", options->prefixes,
-                   "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl; -- before a PREFIX "
-                   "that starts with -")
-      ->required();
+  take_file_names(*info->add_option("PREFIX", options->prefixes,
+                                    "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl (or the "
+                                    "name of one of them); -- before a PREFIX that starts with -")
+                       ->required());
   CLI::Option *faces = info->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; },
       "Only the faces viewer and PREFIX.xyzf");

@@ -2,9 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "columns_option.hpp"
 #include "data_set.hpp"
 #include "index_io.hpp"
+#include "set_options.hpp"
 #include "viewer_profiles.hpp"
 #include "xyz_io.hpp"
 
@@ -101,8 +101,11 @@ subcommand add_print_command(CLI::App &app)
   auto options = std::make_shared<print_options>();
   CLI::App *print = app.add_subcommand(
       "print", "Write the files of PREFIX as the library's printers write them, as read");
-  print->add_option("PREFIX", options->prefix, "Reads PREFIX.xyz and PREFIX.xyzf and/or .xyzl")
-      ->required();
+  take_file_names(*print
+                       ->add_option("PREFIX", options->prefix,
+                                    "Reads PREFIX.xyz and PREFIX.xyzf and/or .xyzl (or the name of "
+                                    "one of them)")
+                       ->required());
   CLI::Option *faces = print->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; }, "Only PREFIX.xyzf");
   print

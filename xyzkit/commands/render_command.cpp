@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "columns_option.hpp"
 #include "gif_encode.hpp"
 #include "offscreen.hpp"
 #include "output_file.hpp"
@@ -10,6 +9,7 @@
 #include "png_encode.hpp"
 #include "progress.hpp"
 #include "scene_load.hpp"
+#include "set_options.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -162,8 +162,11 @@ subcommand add_render_command(CLI::App &app)
   CLI::App *render = app.add_subcommand(
       "render", "Draw the viewer's picture of PREFIX without a window system, as a PNG "
                 "picture or a GIF of one whole turn");
-  render->add_option("PREFIX", options->prefix, "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl")
-      ->required();
+  take_file_names(*render
+                       ->add_option("PREFIX", options->prefix,
+                                    "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl (or the name of one "
+                                    "of them)")
+                       ->required());
   render->add_option("OUT", options->out, "The picture to write: a .png, or a .gif animation")
       ->required()
       ->check(CLI::Validator(

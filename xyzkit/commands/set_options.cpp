@@ -1,9 +1,12 @@
-#include "columns_option.hpp"
+#include "set_options.hpp"
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <string>
+#include <string_view>
 
 void add_columns_option(CLI::App &command, xyzio::colour_columns &columns)
 {
@@ -24,4 +27,21 @@ void add_columns_option(CLI::App &command, xyzio::colour_columns &columns)
           "The columns of PREFIX.xyz: xyz, the points alone; xyzrgb, each point's red, green "
           "and blue (0 to 255) after it (default: as its first comment line says)")
       ->type_name("xyz|xyzrgb");
+}
+
+std::string prefix_of_name(const std::string &name)
+{
+  struct stat info;
+  if (stat((name + ".xyz").c_str(), &info) == 0)
+    return name;
+  for (std::string_view suffix : { ".xyz", ".xyzf", ".xyzl" })
+    if (name.size() > suffix.size()
+        && std::string_view(name).substr(name.size() - suffix.size()) == suffix)
+      return name.substr(0, name.size() - suffix.size());
+  return name;
+}
+
+void take_file_names(CLI::Option &prefix)
+{
+  prefix.transform([](std::string name) { return prefix_of_name(name); });
 }
