@@ -191,6 +191,18 @@ class Convert(Folder):
                       err)
 
 
+class View(Folder):
+    def test_colours_that_do_not_read_are_refused_before_a_viewer_starts(self):
+        self.write("n.xyz", NORMALS)
+        # A display that is never reached: the conversion is refused first.
+        done = xyzkit("view", "--columns", "xyzrgb", "n", cwd=self.folder,
+                      env={"DISPLAY": ":h19b-none"})
+        self.assertEqual((done.returncode, done.stdout), (1, ""))
+        self.assertEqual(done.stderr, "xyzkit: cannot convert n.xyz: line 5: "
+                                      "The red value 0.59999999999999998 is not an integer "
+                                      "from 0 to 255.\n")
+
+
 class Render(Folder):
     def test_colours_that_do_not_read_are_refused_by_line(self):
         self.write("p.xyz", COLOURED.replace("1 0 0 0 255 0", "1 0 0 0 255"))

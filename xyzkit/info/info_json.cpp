@@ -56,7 +56,10 @@ void colours_field(json_writer &out, const prefix_facts &facts)
   out.boolean(!colours.refusal);
   if (colours.refusal) {
     out.key("line");
-    out.integer(colours.refusal->line);
+    if (colours.refusal->line > 0)
+      out.integer(colours.refusal->line);
+    else
+      out.null();
     out.key("explanation");
     out.string(colours.refusal->explanation);
   } else if (facts.point_num > 0) {
