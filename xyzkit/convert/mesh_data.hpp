@@ -1,7 +1,7 @@
 // The neutral set a conversion carries from the reader to the writer:
 // points as double x, y, z with their colours when the source has them,
-// faces and polylines as index lists of 0-based references, and what the reading dropped or joined,
-// for the report.
+// faces and polylines as index lists of 0-based references, and what the
+// reading dropped or joined, for the report.
 #ifndef XYZKIT_MESH_DATA_HPP
 #define XYZKIT_MESH_DATA_HPP
 
