@@ -160,13 +160,13 @@ void check_known_words(const CLI::App &app, int argc, const char *const argv[])
       command = sub;
   if (command == nullptr) {
     std::vector<std::string> names = subcommand_names(app);
-    std::string near = nearest_word(word, names);
-    std::string list;
-    for (std::size_t n = 0; n < names.size(); n++)
-      list += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
-    throw unknown_word(
-        "Unknown subcommand " + std::string(word)
-        + (near.empty() ? ": the subcommands are " + list : "; did you mean " + near + "?"));
+    std::string hint = did_you_mean(word, names);
+    if (hint.empty()) {
+      hint = ": the subcommands are ";
+      for (std::size_t n = 0; n < names.size(); n++)
+        hint += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
+    }
+    throw unknown_word("Unknown subcommand " + std::string(word) + hint);
   }
   check_options(*command, k + 1, argc, argv, false);
 }
