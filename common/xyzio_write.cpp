@@ -1,6 +1,7 @@
 #include "xyzio_write.hpp"
 
 #include "atomic_file.hpp"
+#include "point_colours.hpp"
 #include "xyzio_number.hpp"
 
 #include <charconv>
@@ -59,8 +60,21 @@ status check_comments(const write_options &options, const char *title, const std
   return std::nullopt;
 }
 
-void put_comments(std::string &out, const write_options &options)
+bool has_colours(const write_options &options)
 {
+  return options.colours != nullptr && !options.colours->empty();
+}
+
+// The lines before the data: for points with colours, the line that says
+// so first.
+void put_comments(std::string &out, const write_options &options, bool points)
+{
+  if (options.continued)
+    return;
+  if (points && has_colours(options)) {
+    out += colour_line;
+    out += '\n';
+  }
   for (const std::string &comment : options.comments) {
     out += comment.empty() ? "#" : "# ";
     out += comment;
@@ -77,9 +91,46 @@ bool unwritable(double value, bool floats)
   return floats && std::fabs(value) > std::numeric_limits<float>::max();
 }
 
+// The line of the first point in the file.
+long first_point_line(const write_options &options)
+{
+  return static_cast<long>(options.comments.size()) + (has_colours(options) ? 2 : 1);
+}
+
+// Why a colour value cannot be written, or null.
+const char *unwritable_colour(colour_kind kind, double value)
+{
+  if (std::isnan(value))
+    return "NaN";
+  if (kind == colour_kind::bytes && !(value >= 0 && value <= 255 && value == std::floor(value)))
+    return "not an integer from 0 to 255";
+  return nullptr;
+}
+
+status check_colours(const point_set &points, const write_options &options, const std::string &file)
+{
+  if (!has_colours(options))
+    return std::nullopt;
+  const point_colours &colours = *options.colours;
+  const std::size_t channels = static_cast<std::size_t>(colours.channels());
+  if (colours.values.size() != channels * static_cast<std::size_t>(points.count()))
+    return error{ "XYZ_WRITE",
+                  "There are " + std::to_string(colours.values.size() / channels) + " colours for "
+                      + std::to_string(points.count()) + " points.",
+                  file };
+  for (std::size_t i = 0; i < colours.values.size(); i++)
+    if (const char *why = unwritable_colour(colours.kind, colours.values[i])) {
+      long point = static_cast<long>(i / channels);
+      return error{ "XYZ_WRITE",
+                    "Point " + std::to_string(point) + " has a colour that is " + why + ".", file,
+                    first_point_line(options) + point, point };
+    }
+  return std::nullopt;
+}
+
 status check_points(const point_set &points, const write_options &options, const std::string &file)
 {
-  const long first_line = static_cast<long>(options.comments.size()) + 1;
+  const long first_line = first_point_line(options);
   for (std::size_t i = 0; i < points.xyz.size(); i++)
     if (unwritable(points.xyz[i], options.floats)) {
       long point = static_cast<long>(i / 3);
@@ -104,15 +155,22 @@ constexpr std::size_t block_size = 4096;
 
 status put_points(text_sink &sink, const point_set &points, const write_options &options)
 {
-  put_comments(sink.text, options);
-  constexpr std::size_t line_max = 3 * number_text_max + 3;
+  put_comments(sink.text, options, true);
+  constexpr std::size_t line_max = 3 * number_text_max + 3 + 3 * 4;
+  const point_colours *colours = has_colours(options) ? options.colours : nullptr;
+  const std::size_t channels = colours ? static_cast<std::size_t>(colours->channels()) : 0;
   char block[block_size];
   char *end = block;
   const int count = points.count();
   for (int p = 0; p < count; p++) {
     for (int axis = 0; axis < 3; axis++) {
       end = put_coordinate(points.xyz[3 * static_cast<std::size_t>(p) + axis], options.floats, end);
-      *end++ = axis < 2 ? ' ' : '\n';
+      *end++ = axis < 2 || colours ? ' ' : '\n';
+    }
+    for (std::size_t c = 0; c < 3 && colours; c++) {
+      double value = colours->values[channels * static_cast<std::size_t>(p) + c];
+      end = std::to_chars(end, end + 4, colour_byte(colours->kind, value)).ptr;
+      *end++ = c < 2 ? ' ' : '\n';
     }
     if (end + line_max > block + block_size || p + 1 == count) {
       sink.text.append(block, static_cast<std::size_t>(end - block));
@@ -161,7 +219,7 @@ status check_index(index_kind kind, const index_list &items, int point_count,
 // a block goes out a block at a time.
 status put_index(text_sink &sink, const index_list &items, const write_options &options)
 {
-  put_comments(sink.text, options);
+  put_comments(sink.text, options, false);
   constexpr int number_max = 12; // "-2147483648" and its separator
   char block[block_size];
   char *end = block;
@@ -187,7 +245,9 @@ status check_all_points(const point_set &points, const write_options &options,
 {
   if (status s = check_comments(options, "XYZ_WRITE", file))
     return s;
-  return check_points(points, options, file);
+  if (status s = check_points(points, options, file))
+    return s;
+  return check_colours(points, options, file);
 }
 
 status check_all_index(index_kind kind, const index_list &items, int point_count,

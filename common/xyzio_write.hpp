@@ -1,20 +1,24 @@
 // Writing the three formats.
 //
 // XYZ: one point a line, "x y z" with single spaces, each number as
-// xyzio_number.hpp writes it.  XYZF and XYZL: one face (polyline) a line,
-// its point references 0-based, separated by single spaces.  Each comment
-// of the options comes first as its own line, "# " and the text ("#" alone
-// for an empty one).  Every line, the last included, ends with a line
-// feed.  Files are replaced whole (atomic_file.hpp); on an error nothing
-// is written or replaced.
+// xyzio_number.hpp writes it; with colours, "x y z red green blue", the
+// colours as integers from 0 to 255 (point_colours.hpp).  XYZF and XYZL:
+// one face (polyline) a line, its point references 0-based, separated by
+// single spaces.  Each comment of the options comes first as its own line,
+// "# " and the text ("#" alone for an empty one); a point file with colours
+// starts with the line that says it holds them, before the comments.
+// Every line, the last included, ends with a line feed.  Files are
+// replaced whole (atomic_file.hpp); on an error nothing is written or
+// replaced.
 //
 // Refused, with an error naming what is wrong: a comment holding a line
 // feed; a coordinate that is infinite or NaN (or, writing floats, beyond
 // the float range), with item the point (from 0) and line its line in the
-// file; a face or line of no references (its empty line would be skipped
-// on reading) or with a negative one, and in write_set a reference to a
-// point that is not there; an index list whose offsets do not fit its
-// data.
+// file; colours not one for each point, or one that is NaN or (given as
+// bytes) not an integer from 0 to 255; a face or line of no references
+// (its empty line would be skipped on reading) or with a negative one, and
+// in write_set a reference to a point that is not there; an index list
+// whose offsets do not fit its data.
 #ifndef XYZIO_WRITE_HPP
 #define XYZIO_WRITE_HPP
 
@@ -29,6 +33,13 @@ namespace xyzio {
 struct write_options {
   std::vector<std::string> comments;
   bool floats = false; // the coordinates came as floats: write each as the float it is
+  // A colour for each point, or null (or none) for a file of points alone.
+  // Bytes are written as they are, reals from 0 to 1 as the nearest byte;
+  // an alpha is left out.
+  const point_colours *colours = nullptr;
+  // The text goes on from an earlier part of the same file: neither the
+  // colours' line nor the comments come before it.
+  bool continued = false;
 };
 
 status write_points(const std::string &filename, const point_set &points,

@@ -1,7 +1,8 @@
 // The point file end to end: counting pass, allocation, reading pass and
-// bounds, on text in memory made of the input bytes, against the file's
-// data lines and the reference scanner.
+// bounds, and the colour columns, on text in memory made of the input
+// bytes, against the file's data lines and the reference scanner.
 #include "fuzz_support.hpp"
+#include "point_colours.hpp"
 #include "scan_reference.hpp"
 #include "xyz_io.hpp"
 #include "xyzio_read.hpp"
@@ -54,6 +55,46 @@ static void check_bounds(int point_num, const double xyz[])
   delete[] high;
 }
 
+// A colour value the file may hold.
+static bool is_byte(double value)
+{
+  return value >= 0 && value <= 255 && value == std::floor(value);
+}
+
+// Taken as xyzrgb, either a colour for each data line, its 4th to 6th
+// reals, or the error of the first line that does not hold them; taken as
+// the file says, either of those or none.
+static void check_colours(const xyzio::source &from, const std::string &file,
+                          const std::vector<std::string_view> &lines)
+{
+  xyzio::result<xyzio::point_colours> told =
+      xyzio::read_point_colours(from, xyzio::colour_columns::xyzrgb);
+  std::size_t bad = lines.size();
+  for (std::size_t j = 0; j < lines.size() && bad == lines.size(); j++) {
+    double expect[6];
+    if (ref::s_to_r8vec(lines[j], 6, expect) || !is_byte(expect[3]) || !is_byte(expect[4])
+        || !is_byte(expect[5])) {
+      bad = j;
+      break;
+    }
+    for (int k = 0; told && k < 3; k++)
+      fuzz_check(told.value().values[3 * j + k] == expect[3 + k],
+                 "each colour is its line's 4th to 6th reals");
+  }
+  if (bad < lines.size()) {
+    fuzz_check(!told && told.failure().title == "XYZ_COLOUR_READ"
+                   && told.failure().line == fuzz_line_number(file, lines[bad]),
+               "a line without its colours is an error naming it");
+  } else {
+    fuzz_check(told && told.value().kind == xyzio::colour_kind::bytes
+                   && told.value().values.size() == 3 * lines.size(),
+               "a text whose lines hold colours gives one for each");
+  }
+  xyzio::result<xyzio::point_colours> said = xyzio::read_point_colours(from);
+  fuzz_check(!said || said.value().empty() || said.value().values.size() == 3 * lines.size(),
+             "colours as said are none or one for each data line");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
   fuzz_input in = { data, size };
@@ -100,5 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       check_bounds(point_num, xyz);
   }
   delete[] xyz;
+  check_colours(from, file, lines);
   return 0;
 }

@@ -30,7 +30,11 @@ class Completion(unittest.TestCase):
     CASES = [
         (["xyzkit", ""], ["--help", "--version", "convert", "info", "print", "render", "view"]),
         (["xyzkit", "in"], ["info"]),
-        (["xyzkit", "info", "--"], ["--", "--faces", "--help", "--json", "--lines"]),
+        (["xyzkit", "info", "--"], ["--", "--columns", "--faces", "--help", "--json", "--lines"]),
+        (["xyzkit", "convert", "--col"], ["--columns"]),
+        (["xyzkit", "print", "--columns", ""], ["xyz", "xyzrgb"]),
+        # --columns takes a value: the word after it is not a prefix
+        (["xyzkit", "render", "--columns", "xyz", "c"], ["cube"]),
         (["xyzkit", "print", "--f"], ["--faces"]),
         (["xyzkit", "render", "--st"], ["--style"]),
         (["xyzkit", "render", "--style", ""], ["shaded", "viewer"]),

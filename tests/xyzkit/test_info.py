@@ -357,12 +357,13 @@ class Statuses(Folder):
     USAGE = [
         (["info"], "PREFIX is required"),
         (["info", "--faces", "--lines", "p"], "--faces excludes --lines"),
-        (["info", "--size", "3", "p"], "The following argument was not expected: --size"),
-        (["info", "-x"], "PREFIX is required"),
+        (["info", "--size", "3", "p"], "Unknown option --size"),
+        (["info", "-x"], "Unknown option -x"),
         (["print"], "PREFIX is required"),
         (["print", "p", "q"], "The following argument was not expected: q"),
         ([], "A subcommand is required"),
-        (["bogus"], "A subcommand is required"),
+        (["bogus"], "Unknown subcommand bogus: the subcommands are render, info, print, "
+                    "convert and view"),
         (["render", "--frames", "0", "p", "p.gif"], "--frames: Value 0 not in range 1 to 3600"),
         (["render", "--size", "8193x10", "p", "p.png"],
          "--size: wants WxH, each 1 to 8192: 8193x10"),

@@ -468,7 +468,7 @@ def check_command_line(work):
     cases = [
         ([cube], "OUT is required\n" + more),
         ([cube, out, "extra"], "The following argument was not expected: extra\n" + more),
-        ([cube, out, "--faces"], "The following argument was not expected: --faces\n" + more),
+        ([cube, out, "--faces"], "Unknown option --faces\n" + more),
         ([cube, out, "--time-limit", "0"],
          "--time-limit: Value 0 not in range 0.001000 to 1000000.000000\n" + more),
         ([cube, out, "--memory-limit", "lots"],

@@ -4,6 +4,7 @@
 
 #include "option_numbers.hpp"
 #include "progress.hpp"
+#include "set_options.hpp"
 
 #include <cstdint>
 #include <iostream>
@@ -27,6 +28,7 @@ void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::conver
       },
       "The most points, and the most references of faces and lines, a file may hold "
       "(default and most 2147483647)");
+  add_columns_option(command, options->columns);
 }
 
 int run_convert(const std::string &in, const std::string &out,

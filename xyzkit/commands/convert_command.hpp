@@ -12,8 +12,8 @@
 // Adds "convert" to the app.
 subcommand add_convert_command(CLI::App &app);
 
-// Adds --triangulate, --time-limit, --memory-limit and --max-count to a
-// subcommand, filling options.
+// Adds --triangulate, --time-limit, --memory-limit, --max-count and
+// --columns to a subcommand, filling options.
 void add_reading_options(CLI::App &command,
                          const std::shared_ptr<xyzkit::convert_options> &options);
 

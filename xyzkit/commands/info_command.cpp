@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "data_set.hpp"
+#include "set_options.hpp"
 #include "viewer_profiles.hpp"
 
 #include <sys/stat.h>
@@ -43,16 +44,44 @@ struct point_reading {
   xyzio::result<xyzio::point_set> points;
   repeats repeated;
   warning_list warnings;
+  colour_facts colours;
 };
 
-static point_reading read_points_facts(const std::string &file)
+// The colours of a file that can be read again (a pipe is read by the
+// point reader alone).
+static colour_facts read_colour_facts(const std::string &file, xyzio::colour_columns columns)
+{
+  colour_facts facts;
+  if (!is_regular_file(file))
+    return facts;
+  xyzio::result<xyzio::point_colours> read =
+      xyzio::read_point_colours(xyzio::file_source(file), columns);
+  facts.said = columns == xyzio::colour_columns::as_said;
+  if (!read) {
+    facts.found = true;
+    facts.refusal = read.failure();
+    return facts;
+  }
+  const xyzio::point_colours &colours = read.value();
+  facts.found = !colours.empty();
+  for (std::size_t i = 0; i < colours.values.size(); i++) {
+    const int c = static_cast<int>(i % 3);
+    facts.minimum[c] = i < 3 ? colours.values[i] : std::min(facts.minimum[c], colours.values[i]);
+    facts.maximum[c] = i < 3 ? colours.values[i] : std::max(facts.maximum[c], colours.values[i]);
+  }
+  return facts;
+}
+
+static point_reading read_points_facts(const std::string &file, xyzio::colour_columns columns)
 {
   warning_list warnings;
   xyzio::result<xyzio::point_set> points = xyzio::read_points(
       xyzio::file_source(file), point_warning_note(file, warnings_kept, warnings));
-  point_reading reading{ std::move(points), {}, std::move(warnings) };
-  if (reading.points)
+  point_reading reading{ std::move(points), {}, std::move(warnings), {} };
+  if (reading.points) {
     reading.repeated = find_repeats(reading.points.value());
+    reading.colours = read_colour_facts(file, columns);
+  }
   return reading;
 }
 
@@ -80,6 +109,7 @@ static void gather_points(point_reading &reading, prefix_facts &facts)
   if (facts.point_num > 0)
     facts.box = xyzio::point_bounds(points.value());
   facts.repeated = reading.repeated;
+  facts.colours = reading.colours;
   facts.warnings = std::move(reading.warnings);
 }
 
@@ -115,13 +145,15 @@ static auto beside(work_fn work)
 // Each file is read, and looked through for warnings as it is read, at
 // the same time as the others: they do not depend on each other.  The
 // viewers' rules then run on what was read, in the viewers' order.
-prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress)
+prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress,
+                          xyzio::colour_columns columns)
 {
   prefix_facts facts;
   facts.prefix = prefix;
   facts.point_file = prefix + ".xyz";
   const std::vector<const viewer_profile *> viewers = viewers_for(prefix, choice);
-  auto point_side = beside([&facts] { return read_points_facts(facts.point_file); });
+  auto point_side =
+      beside([&facts, columns] { return read_points_facts(facts.point_file, columns); });
   std::vector<std::future<index_reading>> index_sides;
   for (const viewer_profile *viewer : viewers) {
     const std::string file = index_file_of(prefix, *viewer);
@@ -182,7 +214,8 @@ int run_info(const info_options &options)
   int status = 0;
   progress_line progress("file", files_to_read(options));
   for (std::size_t k = 0; k < options.prefixes.size(); k++) {
-    prefix_facts facts = gather_facts(options.prefixes[k], options.choice, progress);
+    prefix_facts facts =
+        gather_facts(options.prefixes[k], options.choice, progress, options.columns);
     status = std::max(status, facts_status(facts));
     if (options.json) {
       all.push_back(std::move(facts));
@@ -201,10 +234,10 @@ subcommand add_info_command(CLI::App &app)
   auto options = std::make_shared<info_options>();
   CLI::App *info = app.add_subcommand(
       "info", "Tell what the files of each PREFIX hold and whether each viewer would show them");
-  info->add_option("PREFIX", options->prefixes,
-                   "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl; -- before a PREFIX "
-                   "that starts with -")
-      ->required();
+  take_file_names(*info->add_option("PREFIX", options->prefixes,
+                                    "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl (or the "
+                                    "name of one of them); -- before a PREFIX that starts with -")
+                       ->required());
   CLI::Option *faces = info->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; },
       "Only the faces viewer and PREFIX.xyzf");
@@ -213,5 +246,6 @@ subcommand add_info_command(CLI::App &app)
           "Only the lines viewer and PREFIX.xyzl")
       ->excludes(faces);
   info->add_flag("--json", options->json, "Write one JSON document instead of the text");
+  add_columns_option(*info, options->columns);
   return subcommand{ info, [options] { return run_info(*options); } };
 }

@@ -19,7 +19,18 @@ enum class index_choice { by_files, faces, lines };
 struct info_options {
   std::vector<std::string> prefixes;
   index_choice choice = index_choice::by_files;
+  xyzio::colour_columns columns = xyzio::colour_columns::as_said;
   bool json = false;
+};
+
+// The colours of the points file, when it holds them (or cannot be read
+// as holding them); the viewers draw the points alone either way.
+struct colour_facts {
+  bool found = false;     // coloured, or said to be and refused
+  bool said = false;      // the file's first comment line says so (else --columns)
+  xyzio::status refusal;  // why they could not be read
+  double minimum[3] = {}; // per channel, when there are points
+  double maximum[3] = {};
 };
 
 // The face or line file of one viewer.
@@ -47,6 +58,7 @@ struct prefix_facts {
   bool points_read = false;
   int point_num = 0;
   xyzio::bounds box{}; // when point_num > 0
+  colour_facts colours;
   repeats repeated;
   warning_list warnings;
   std::vector<index_facts> indexes;
@@ -58,7 +70,8 @@ subcommand add_info_command(CLI::App &app);
 
 // Reads the files of a prefix for the viewers the choice concerns; a step
 // of progress for each file done.
-prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress);
+prefix_facts gather_facts(const std::string &prefix, index_choice choice, progress_line &progress,
+                          xyzio::colour_columns columns = xyzio::colour_columns::as_said);
 
 // 0 when every viewer concerned shows the set, else 1.
 int facts_status(const prefix_facts &facts);

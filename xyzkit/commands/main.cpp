@@ -3,6 +3,7 @@
 
 #include "convert_command.hpp"
 #include "info_command.hpp"
+#include "known_words.hpp"
 #include "print_command.hpp"
 #include "render_command.hpp"
 #include "subcommand.hpp"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
   commands.push_back(add_view_command(app));
 
   try {
+    check_known_words(app, argc, argv);
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
     int status = app.exit(error);

@@ -1,5 +1,6 @@
 // xyzkit print PREFIX: the files as the library's printers write them,
-// the data as read: the points, then the faces and/or the lines.
+// the data as read: the points (with their colours after them, when the
+// file holds colours), then the faces and/or the lines.
 #ifndef XYZKIT_PRINT_COMMAND_HPP
 #define XYZKIT_PRINT_COMMAND_HPP
 
@@ -11,6 +12,7 @@
 struct print_options {
   std::string prefix;
   index_choice choice = index_choice::by_files;
+  xyzio::colour_columns columns = xyzio::colour_columns::as_said;
 };
 
 // Adds "print" to the app.

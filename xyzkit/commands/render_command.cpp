@@ -10,6 +10,7 @@
 #include "png_encode.hpp"
 #include "progress.hpp"
 #include "scene_load.hpp"
+#include "set_options.hpp"
 
 #include <cctype>
 #include <cfloat>
@@ -132,7 +133,7 @@ int run_render(const render_options &options)
   drawing how = drawing_of(options, options.prefix);
   scene shown;
   scene_kind kind = how == drawing::lines ? scene_kind::lines : scene_kind::faces;
-  if (outcome failed = load_scene(options.prefix, kind, shown))
+  if (outcome failed = load_scene(options.prefix, kind, shown, options.columns))
     return report(*failed);
   std::vector<unsigned char> bytes;
   {
@@ -168,8 +169,11 @@ subcommand add_render_command(CLI::App &app)
   CLI::App *render = app.add_subcommand(
       "render", "Draw the viewer's picture of PREFIX without a window system, as a PNG "
                 "picture or a GIF of one whole turn");
-  render->add_option("PREFIX", options->prefix, "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl")
-      ->required();
+  take_file_names(*render
+                       ->add_option("PREFIX", options->prefix,
+                                    "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl (or the name of one "
+                                    "of them)")
+                       ->required());
   render->add_option("OUT", options->out, "The picture to write: a .png, or a .gif animation")
       ->required()
       ->check(CLI::Validator(
@@ -204,16 +208,17 @@ subcommand add_render_command(CLI::App &app)
   std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
                                                { "shaded", picture_style::shaded } };
   render->add_option("--style", options->style, "viewer (default), or shaded: lit grey faces")
-      ->transform(CLI::CheckedTransformer(styles));
+      ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
-      ->transform(CLI::CheckedTransformer(axes));
+      ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));
   add_whole_option(
       *render, "--frames", 1, 3600, [options](std::int64_t n) { options->frames = int(n); },
       "GIF: frames of the turn (default 36)");
   add_whole_option(
       *render, "--delay", 0, 65535, [options](std::int64_t n) { options->delay = int(n); },
       "GIF: hundredths of a second a frame shows (default 4)");
+  add_columns_option(*render, options->columns);
   render->parse_complete_callback([options, render] { check_combination(*options, *render); });
   return subcommand{ render, [options] { return run_render(*options); } };
 }

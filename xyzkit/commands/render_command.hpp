@@ -4,6 +4,7 @@
 #ifndef XYZKIT_RENDER_COMMAND_HPP
 #define XYZKIT_RENDER_COMMAND_HPP
 
+#include "point_colours.hpp"
 #include "subcommand.hpp"
 
 #include <string>
@@ -23,6 +24,7 @@ struct render_options {
   int turn_axis = 2;                    // GIF: the axis of the turn
   int frames = 36;
   int delay = 4; // hundredths of a second a frame
+  xyzio::colour_columns columns = xyzio::colour_columns::as_said;
 };
 
 // Adds "render" to the app, its options filling a render_options.

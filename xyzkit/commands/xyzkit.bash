@@ -44,7 +44,7 @@ _xyzkit()
             positional=$((positional + 1))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay|time-limit|memory-limit|max-count)$ ]]; then
+        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay|time-limit|memory-limit|max-count|columns)$ ]]; then
             k=$((k + 1)) # the option's value
         fi
     done
@@ -57,6 +57,7 @@ _xyzkit()
     if ((!ended)); then
         case $command:$prev in
             render:--style) COMPREPLY=($(compgen -W "viewer shaded" -- "$cur")); return 0 ;;
+            *:--columns) COMPREPLY=($(compgen -W "xyz xyzrgb" -- "$cur")); return 0 ;;
             render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
             render:--size | render:--angles | render:--frames | render:--delay)
                 COMPREPLY=(); return 0 ;;
@@ -67,11 +68,11 @@ _xyzkit()
         if [[ $cur == -* ]]; then
             local options
             case $command in
-                info) options="--faces --lines --json --help --" ;;
-                print) options="--faces --lines --help --" ;;
-                render) options="--faces --lines --size --angles --style --turn --frames --delay --help --" ;;
-                convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --help --" ;;
-                view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --help --" ;;
+                info) options="--faces --lines --json --columns --help --" ;;
+                print) options="--faces --lines --columns --help --" ;;
+                render) options="--faces --lines --size --angles --style --turn --frames --delay --columns --help --" ;;
+                convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
+                view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
             esac
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
             return 0

@@ -39,7 +39,7 @@ xyzio::status read_list(xyzio::index_kind kind, const std::string &name, int poi
   return std::nullopt;
 }
 
-xyzio::result<mesh_data> read_our_set(const std::string &in)
+xyzio::result<mesh_data> read_our_set(const std::string &in, xyzio::colour_columns columns)
 {
   const std::string prefix = set_prefix(in);
   mesh_data mesh;
@@ -49,6 +49,11 @@ xyzio::result<mesh_data> read_our_set(const std::string &in)
   mesh.points = std::move(points.value());
   if (xyzio::status s = xyzio::check_has_points(mesh.points.count(), "xyzkit"))
     return refusal(prefix + ".xyz", s->explanation);
+  xyzio::result<xyzio::point_colours> colours =
+      xyzio::read_point_colours(xyzio::file_source(prefix + ".xyz"), columns);
+  if (!colours)
+    return from_reader(colours.failure());
+  mesh.colours = std::move(colours.value());
   const int n = mesh.points.count();
   if (exists(prefix + ".xyzf"))
     if (xyzio::status s = read_list(xyzio::index_kind::faces, prefix + ".xyzf", n, mesh.faces))
@@ -77,6 +82,8 @@ void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &
   report << "xyzkit: read " << in << ": " << counts_text(mesh);
   if (c.meshes > 0)
     report << " (" << plural(c.meshes, "mesh", "meshes") << ")";
+  if (!mesh.colours.empty())
+    report << ", with colours";
   report << "\n";
   if (c.vertices > mesh.points.count())
     report << "xyzkit: joined " << c.vertices << " vertices at " << mesh.points.count()
@@ -139,6 +146,22 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
   return std::nullopt;
 }
 
+// Our points file holds red, green and blue; the other writers none yet.
+void drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
+{
+  if (mesh.colours.empty())
+    return;
+  if (format.kind != format_kind::ours) {
+    report << "xyzkit: dropped the colours of the points: " << format.name
+           << " is written without them\n";
+    mesh.colours = xyzio::point_colours{};
+    return;
+  }
+  if (mesh.colours.alpha)
+    report << "xyzkit: dropped the alpha of the colours: our point file holds red, green and "
+              "blue\n";
+}
+
 void drop_lines(mesh_data &mesh, const output_format &format, std::ostream &report)
 {
   if (format.holds_lines || mesh.lines.count() == 0)
@@ -150,10 +173,11 @@ void drop_lines(mesh_data &mesh, const output_format &format, std::ostream &repo
 
 } // namespace
 
-xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits)
+xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
+                                    xyzio::colour_columns columns)
 {
   if (is_our_set(in))
-    return read_our_set(in);
+    return read_our_set(in, columns);
   if (!assimp_reads(in))
     return refusal(in, "unknown format");
   return import_isolated(in, limits);
@@ -182,13 +206,14 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     if (!options.triangulate)
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
-  xyzio::result<mesh_data> read = read_input(in, limits);
+  xyzio::result<mesh_data> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();
   mesh_data &mesh = read.value();
   if (options.progress)
     options.progress("");
   report_reading(in, mesh, report);
+  drop_colours(mesh, format, report);
   drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;

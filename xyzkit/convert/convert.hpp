@@ -12,6 +12,7 @@
 #include "mesh_data.hpp"
 #include "mesh_export.hpp"
 #include "mesh_import.hpp"
+#include "point_colours.hpp"
 #include "xyzio_error.hpp"
 
 #include <functional>
@@ -23,14 +24,18 @@ namespace xyzkit {
 struct convert_options {
   export_options output;
   bool triangulate = false; // split every polygon into triangles
+  // Where the colours of our points file are (point_colours.hpp).
+  xyzio::colour_columns columns = xyzio::colour_columns::as_said;
   import_limits limits;
   // Told what the conversion is doing, now and then (for a progress
   // line), and given "" before a line of the report.
   std::function<void(const std::string &phase)> progress;
 };
 
-// Reads IN into the set (our set as it is, a model isolated).
-xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits);
+// Reads IN into the set (our set as it is, its colours where columns
+// says, a model isolated).
+xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
+                                    xyzio::colour_columns columns);
 
 // Refusals are printed as refusal_text (mesh_data.hpp) says.
 xyzio::status convert(const std::string &in, const std::string &out, const convert_options &options,

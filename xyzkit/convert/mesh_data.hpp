@@ -1,6 +1,7 @@
 // The neutral set a conversion carries from the reader to the writer:
-// points as double x, y, z, faces and polylines as index lists of 0-based
-// references, and what the reading dropped or joined, for the report.
+// points as double x, y, z with their colours when the source has them,
+// faces and polylines as index lists of 0-based references, and what the
+// reading dropped or joined, for the report.
 #ifndef XYZKIT_MESH_DATA_HPP
 #define XYZKIT_MESH_DATA_HPP
 
@@ -26,6 +27,7 @@ struct import_counts {
 
 struct mesh_data {
   xyzio::point_set points;
+  xyzio::point_colours colours; // one for each point, or none
   xyzio::index_list faces;
   xyzio::index_list lines;
   bool floats = false; // the coordinates came as 32-bit floats

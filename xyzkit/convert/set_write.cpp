@@ -13,7 +13,8 @@ namespace xyzkit {
 struct set_part {
   std::string name;
   xyzio::index_kind kind = xyzio::index_kind::faces;
-  const xyzio::point_set *points = nullptr; // null for an index list
+  const xyzio::point_set *points = nullptr;      // null for an index list
+  const xyzio::point_colours *colours = nullptr; // of the points, or null
   const xyzio::index_list *list = nullptr;
   int place = 0;     // points, faces, lines: the order the files are put in place
   bool more = false; // more lines come after these: the file is not finished yet
@@ -52,12 +53,31 @@ xyzio::index_list list_slice(const xyzio::index_list &list, std::size_t begin, s
   return slice;
 }
 
-// The text of lines [begin, end) of the part.
+xyzio::point_colours colours_slice(const xyzio::point_colours &colours, std::size_t begin,
+                                   std::size_t end)
+{
+  xyzio::point_colours slice;
+  slice.kind = colours.kind;
+  slice.alpha = colours.alpha;
+  const std::size_t channels = static_cast<std::size_t>(colours.channels());
+  slice.values.assign(colours.values.begin() + static_cast<long>(channels * begin),
+                      colours.values.begin() + static_cast<long>(channels * end));
+  return slice;
+}
+
+// The text of lines [begin, end) of the part.  The lines before the data
+// (the colours' line) come with the first lines only.
 xyzio::status append_lines(std::string &out, const set_part &p, std::size_t begin, std::size_t end)
 {
   if (p.list)
     return xyzio::append_index(out, p.kind, list_slice(*p.list, begin, end), p.options, p.name);
-  return xyzio::append_points(out, points_slice(*p.points, begin, end), p.options, p.name);
+  if (p.colours == nullptr || p.colours->empty())
+    return xyzio::append_points(out, points_slice(*p.points, begin, end), p.options, p.name);
+  const xyzio::point_colours colours = colours_slice(*p.colours, begin, end);
+  xyzio::write_options options = p.options;
+  options.colours = &colours;
+  options.continued = begin > 0;
+  return xyzio::append_points(out, points_slice(*p.points, begin, end), options, p.name);
 }
 
 // A piece refused: the error of the whole part, whose numbers count from
@@ -70,11 +90,12 @@ xyzio::error whole_failure(const set_part &p, const xyzio::error &piece)
 }
 
 std::unique_ptr<set_part> points_part(const std::string &prefix, const xyzio::point_set &points,
-                                      bool floats)
+                                      bool floats, const xyzio::point_colours *colours = nullptr)
 {
   auto p = std::make_unique<set_part>();
   p->name = prefix + ".xyz";
   p->points = &points;
+  p->colours = colours;
   p->options.floats = floats;
   return p;
 }
@@ -184,7 +205,7 @@ void set_writer::write_faces(const xyzio::index_list &faces)
 
 bool set_writer::wrote_points(const mesh_data &mesh) const
 {
-  return points_ && written_.xyz == mesh.points.xyz.data()
+  return points_ && mesh.colours.empty() && written_.xyz == mesh.points.xyz.data()
          && written_.size == mesh.points.xyz.size() && written_.floats == mesh.floats;
 }
 
@@ -198,7 +219,7 @@ xyzio::status set_writer::finish(const mesh_data &mesh)
 {
   std::vector<std::unique_ptr<set_part>> late;
   if (!wrote_points(mesh)) {
-    points_ = points_part(prefix_, mesh.points, mesh.floats);
+    points_ = points_part(prefix_, mesh.points, mesh.floats, &mesh.colours);
     points_open_failure_.reset();
     points_write_failure_.reset();
     late.push_back(std::move(points_));

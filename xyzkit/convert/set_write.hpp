@@ -1,5 +1,6 @@
-// Our data set written from a set: PREFIX.xyz, with PREFIX.xyzf when it
-// holds faces and PREFIX.xyzl when it holds lines, all replaced together
+// Our data set written from a set: PREFIX.xyz (with its colours, when the
+// set has them), with PREFIX.xyzf when it holds faces and PREFIX.xyzl when
+// it holds lines, all replaced together
 // once every one is written (atomic_file.hpp).
 //
 // The text is the library's own (xyzio_write.hpp), made in pieces of some
@@ -50,7 +51,8 @@ public:
   // written early count only if the mesh holds the very array they were
   // written from (moved to it since, never changed), the faces only if the
   // mesh holds as many as the batches did (the batches one after the
-  // other, never changed); else they are written again here.
+  // other, never changed); else they are written again here.  Points
+  // with colours are always written here.
   xyzio::status finish(const mesh_data &mesh);
 
 private:

@@ -42,6 +42,33 @@ void warnings_field(json_writer &out, const warning_list &list)
   out.integer(list.total);
 }
 
+// Only a file with colours (or said to have them) has the field.
+void colours_field(json_writer &out, const prefix_facts &facts)
+{
+  const colour_facts &colours = facts.colours;
+  if (!colours.found)
+    return;
+  out.key("colours");
+  out.begin_object();
+  out.key("said_by");
+  out.string(colours.said ? "comment line" : "--columns");
+  out.key("read");
+  out.boolean(!colours.refusal);
+  if (colours.refusal) {
+    out.key("line");
+    if (colours.refusal->line > 0)
+      out.integer(colours.refusal->line);
+    else
+      out.null();
+    out.key("explanation");
+    out.string(colours.refusal->explanation);
+  } else if (facts.point_num > 0) {
+    out.numbers("minimum", colours.minimum, 3);
+    out.numbers("maximum", colours.maximum, 3);
+  }
+  out.end_object();
+}
+
 void points_object(json_writer &out, const prefix_facts &facts)
 {
   out.key("points");
@@ -58,6 +85,7 @@ void points_object(json_writer &out, const prefix_facts &facts)
       out.numbers("maximum", facts.box.max, 3);
       out.numbers("range", facts.box.range, 3);
     }
+    colours_field(out, facts);
     tally_fields(out, "repeated", facts.repeated.repeated);
     out.key("first_repeated_same_as");
     if (facts.repeated.same_as < 0)

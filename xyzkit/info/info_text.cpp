@@ -96,6 +96,28 @@ std::string tally_text(const tally &counted, const char *word)
   return std::to_string(counted.count) + ", first " + word + " " + std::to_string(counted.first);
 }
 
+std::string place_of(const xyzio::error &failure);
+
+void colour_lines(const prefix_facts &facts, text_out &out)
+{
+  const colour_facts &colours = facts.colours;
+  if (!colours.found)
+    return;
+  if (colours.refusal) {
+    out.raw("  colours: not read" + place_of(*colours.refusal) + ": " + colours.refusal->explanation
+            + "\n");
+    return;
+  }
+  out.raw(std::string("  colours: red, green, blue in columns 4 to 6")
+          + (colours.said ? ", as the first comment line says" : ", as --columns says") + "\n");
+  if (facts.point_num > 0) {
+    const double *low = colours.minimum;
+    const double *high = colours.maximum;
+    out.line("colour minimum: %g  %g  %g", low[0], low[1], low[2]);
+    out.line("colour maximum: %g  %g  %g", high[0], high[1], high[2]);
+  }
+}
+
 void points_lines(const prefix_facts &facts, text_out &out)
 {
   if (!facts.points_read) {
@@ -109,6 +131,7 @@ void points_lines(const prefix_facts &facts, text_out &out)
     out.line("maximum: %g  %g  %g", box.max[0], box.max[1], box.max[2]);
     out.line("range: %g  %g  %g", box.range[0], box.range[1], box.range[2]);
   }
+  colour_lines(facts, out);
   std::string repeated = tally_text(facts.repeated.repeated, "point");
   if (facts.repeated.repeated.count > 0)
     repeated += " (as point " + std::to_string(facts.repeated.same_as) + ")";

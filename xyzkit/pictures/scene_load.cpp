@@ -13,7 +13,26 @@ bool has_face_file(const std::string &prefix)
   return stat((prefix + ".xyzf").c_str(), &info) == 0;
 }
 
-outcome load_scene(const std::string &prefix, scene_kind kind, scene &out)
+// The colours of a points file that can be read again (a pipe is read
+// once, for its points).
+static outcome load_colours(const std::string &file, xyzio::colour_columns columns,
+                            xyzio::point_colours &out)
+{
+  if (!is_regular_file(file))
+    return std::nullopt;
+  xyzio::result<xyzio::point_colours> read =
+      xyzio::read_point_colours(xyzio::file_source(file), columns);
+  if (!read) {
+    const xyzio::error &e = read.failure();
+    return failure{ "cannot load " + file + " line " + std::to_string(e.line) + ": "
+                    + e.explanation };
+  }
+  out = std::move(read.value());
+  return std::nullopt;
+}
+
+outcome load_scene(const std::string &prefix, scene_kind kind, scene &out,
+                   xyzio::colour_columns columns)
 {
   const viewer_profile &viewer = kind == scene_kind::faces ? meshspin_profile : wirespin_profile;
   xyzio::result<data_set> loaded = load_data_set(prefix, viewer);
@@ -25,5 +44,5 @@ outcome load_scene(const std::string &prefix, scene_kind kind, scene &out)
   out.item_num = set.items.count();
   out.pointer = std::move(set.items.pointer);
   out.data = std::move(set.items.data);
-  return std::nullopt;
+  return load_colours(prefix + ".xyz", columns, out.colours);
 }

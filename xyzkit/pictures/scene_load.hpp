@@ -1,10 +1,12 @@
 // Reading the scene xyzkit draws: the points of PREFIX.xyz, centred and
 // scaled as the viewer of the chosen picture does it, with the faces of
-// PREFIX.xyzf or the lines of PREFIX.xyzl.
+// PREFIX.xyzf or the lines of PREFIX.xyzl, and the points' colours when
+// the points file holds them.
 #ifndef XYZKIT_SCENE_LOAD_HPP
 #define XYZKIT_SCENE_LOAD_HPP
 
 #include "failure.hpp"
+#include "point_colours.hpp"
 
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ struct scene {
   int item_num = 0;
   std::vector<int> pointer{ 0 };
   std::vector<int> data;
+  xyzio::point_colours colours; // one for each point, or none
 };
 
 // True when PREFIX.xyzf names an existing file.
@@ -27,6 +30,7 @@ bool has_face_file(const std::string &prefix);
 
 // Reads the points and the index file of the kind as the viewer of that
 // kind loads them; nothing is printed on standard output.
-outcome load_scene(const std::string &prefix, scene_kind kind, scene &out);
+outcome load_scene(const std::string &prefix, scene_kind kind, scene &out,
+                   xyzio::colour_columns columns = xyzio::colour_columns::as_said);
 
 #endif
