@@ -278,13 +278,14 @@ bool exact_fixed_reading(const char *first, const char *last, double &value)
   return true;
 }
 
-// A correctly rounded reader on m * 10^q.
-double correctly_rounded(digits_t m, int q)
+// A correctly rounded reader on m * 10^q, as a double or as a float.
+template <typename T = double>
+T correctly_rounded(digits_t m, int q)
 {
   char buf[56];
   char *end = put_digits(buf, m);
   end = put_exponent(end, q);
-  double value = 0;
+  T value = 0;
   std::from_chars(buf, end, value);
   return value;
 }
@@ -404,10 +405,10 @@ digit_range correct_range(double v, const decimal &d)
   return r;
 }
 
-// In one layout, a decimal of the range that s_to_r8 reads as the value,
-// trying the nearest first and then outwards (its readings need not grow
-// with the digits: it rounds on the way).
-bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+// In one layout, the first decimal of the range whose text accept(m, text)
+// takes, trying the nearest first and then outwards.
+template <typename Accept>
+bool find_in_range(const layout &l, const digit_range &r, best_text &best, const Accept &accept)
 {
   for (digits_t step = 0; r.nearest - step >= r.lo || r.nearest + step <= r.hi; step++) {
     for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
@@ -415,7 +416,7 @@ bool find_in_range(const target &t, const layout &l, const digit_range &r, best_
       if (m < r.lo || m > r.hi)
         continue;
       spelt s = spell(l, m, r.k, r.q);
-      if (t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value) {
+      if (accept(m, s)) {
         keep(best, s);
         return true;
       }
@@ -424,6 +425,16 @@ bool find_in_range(const target &t, const layout &l, const digit_range &r, best_
       break;
   }
   return false;
+}
+
+// A decimal of the range that s_to_r8 reads as the value and a correctly
+// rounded reader too (s_to_r8's readings need not grow with the digits:
+// it rounds on the way, so no walk can stop early).
+bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+{
+  return find_in_range(l, r, best, [&](digits_t m, const spelt &s) {
+    return t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value;
+  });
 }
 
 // In one layout, walks from the nearest k-digit decimal towards the value
@@ -704,84 +715,60 @@ double float_reading(float f)
   return static_cast<float>(r) == f ? r : f;
 }
 
-// Whether the decimal m * 10^q lies among those a correctly rounded
-// reader takes to f.
-bool names_float(digits_t m, int q, float f)
+// The decimals of k digits that a correctly rounded reader takes to f,
+// found by walking out from the float's shortest digits, given as many
+// digits.
+digit_range decimals_naming(float f, const decimal &shortest, int k)
 {
-  char buf[56];
-  char *end = put_exponent(put_digits(buf, m), q);
-  float value = 0;
-  std::from_chars(buf, end, value);
-  return value == f;
-}
-
-// The decimals of k digits times 10^q that name a float, from lo to hi,
-// found by walking out from one that does.
-struct float_decimals {
-  digits_t lo;
-  digits_t hi;
-  digits_t start;
-  int k;
-  int q;
-};
-
-float_decimals decimals_naming(float f, const decimal &shortest, int k)
-{
-  float_decimals r = { shortest.m, shortest.m, shortest.m, k, shortest.q };
+  digit_range r = { shortest.m, shortest.m, shortest.m, k, shortest.q };
   for (int i = shortest.k; i < k; i++) {
-    r.start *= 10;
+    r.nearest *= 10;
     r.q--;
   }
-  r.lo = r.hi = r.start;
-  while (same_length(r.lo - 1, k) && names_float(r.lo - 1, r.q, f))
+  auto names = [&](digits_t m) {
+    return same_length(m, k) && correctly_rounded<float>(m, r.q) == f;
+  };
+  r.lo = r.hi = r.nearest;
+  while (names(r.lo - 1))
     r.lo--;
-  while (same_length(r.hi + 1, k) && names_float(r.hi + 1, r.q, f))
+  while (names(r.hi + 1))
     r.hi++;
   return r;
 }
 
-// In one layout, the decimal of the range nearest its start whose text the
-// library's reader reads as the double nearest the decimal, when that
-// double gives the float: a text that a second conversion writes again
-// as it is (checked, as format_magnitude may know a shorter one).
-bool find_float_text(float f, const layout &l, const float_decimals &r, best_text &best)
+// In one layout, a decimal of the range whose text the library's reader
+// reads as the double nearest the decimal, when that double gives the
+// float: a text that a second conversion writes again as it is (checked,
+// as format_magnitude may know a shorter one for that double).
+bool find_float_text(float f, const layout &l, const digit_range &r, best_text &best)
 {
-  for (digits_t step = 0; r.start - step >= r.lo || r.start + step <= r.hi; step++)
-    for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
-      const digits_t m = side == 0 ? r.start - step : r.start + step;
-      if (m < r.lo || m > r.hi)
-        continue;
-      const double value = correctly_rounded(m, r.q);
-      if (static_cast<float>(value) != f)
-        continue;
-      const spelt s = spell(l, m, r.k, r.q);
-      double reading;
-      if (!own_reads(s.text, s.len, reading) || reading != value)
-        continue;
-      spelt again;
-      again.len = static_cast<int>(format_magnitude(value, again.text) - again.text);
-      if (again.len == s.len && std::memcmp(again.text, s.text, s.len) == 0) {
-        keep(best, s);
-        return true;
-      }
-    }
-  return false;
+  return find_in_range(l, r, best, [&](digits_t m, const spelt &s) {
+    const double value = correctly_rounded(m, r.q);
+    double reading;
+    if (static_cast<float>(value) != f || !own_reads(s.text, s.len, reading) || reading != value)
+      return false;
+    spelt again;
+    again.len = static_cast<int>(format_magnitude(value, again.text) - again.text);
+    return again.len == s.len && std::memcmp(again.text, s.text, s.len) == 0;
+  });
 }
 
 // Elsewhere the text is the shortest of those: more than one decimal may
 // name the float ("59322343e-43" is shorter than "593.22344e-38", which
 // names the same float), and the layouts that read back vary with the
-// digits.  The float's fewest digits first, then more while a layout of
-// more digits could still be shorter; should none give the float again
-// through its double, float_reading finds a longer decimal that does.
+// digits.  The float's fewest digits first, then up to two more while a
+// layout of more digits could still be shorter; should none give the
+// float again through its double, float_reading finds a decimal that does.
 char *format_float_magnitude(float f, char *out)
 {
   if (char *end = put_fixed_float(f, out))
     return end;
   const decimal shortest = shortest_decimal(f);
   best_text best;
-  for (int k = shortest.k; k <= 17; k++) {
-    const float_decimals r = decimals_naming(f, shortest, k);
+  // Each digit more holds ten times as many decimals that name the float.
+  const int last_k = std::min(shortest.k + 2, 17);
+  for (int k = shortest.k; k <= last_k; k++) {
+    const digit_range r = decimals_naming(f, shortest, k);
     const layout_list list = layouts_of(k, r.q);
     if (list.count == 0 || !best.beats(list.items[0].len))
       break;
