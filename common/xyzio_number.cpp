@@ -587,8 +587,9 @@ char *put_common_fixed(double v, char *out)
   return d.k <= 15 && d.q >= -22 && fixed_is_shortest(d) ? end : nullptr;
 }
 
-// Where data lives, fixed notation is written whenever a fixed text reads
-// back, however long: "0.000123" and "1200000", not "123e-6" and "12e5".
+// Where data lives, fixed notation is written whenever a fixed text that
+// both readers read back exists, however long: "0.000123" and "1200000",
+// not "123e-6" and "12e5".
 // s_to_r8 reads an exponent by a division or a product of its own, so a
 // shorter exponent text of the same digits may read as a neighbouring
 // double; the fixed text of the same digits is read as the correctly

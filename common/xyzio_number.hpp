@@ -60,12 +60,13 @@
 // double and writes that double, writes again as it is: format_double's
 // text of a double that gives the float.  From 1e-5 up to below 1e15 that
 // is the float's shortest digits (at most 9) in fixed notation, the text
-// of the double nearest them (more digits in the rare case where that
-// double gives a neighbouring float); elsewhere the shortest such text that a
-// correctly rounded reader reads as the same double, and so as the float.
-// A float source of up to 6 significant digits keeps its own text there
-// (each such decimal is a float's shortest digits).
-
+// of the double nearest them (in the rare case where that double gives a
+// neighbouring float, another decimal's that names the float); elsewhere
+// the shortest such text that a correctly rounded reader reads as the
+// same double, and so as the float.  A float source of up to 6
+// significant digits keeps its own text there (each such decimal is a
+// float's shortest digits).
+//
 // Finite values only: infinity and NaN have no text here.
 #ifndef XYZIO_NUMBER_HPP
 #define XYZIO_NUMBER_HPP
