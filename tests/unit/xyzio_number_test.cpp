@@ -432,21 +432,26 @@ TEST(xyzio_number, every_float_reads_back)
   }
 }
 
-// Floats from 10^-5 up to 2^24, where the writer takes the fixed text
-// without reading it again, evenly through their bit patterns: every one
-// reads back through the library's reader.
+// Floats from 10^-5 up to 10^15, where the writer takes the fixed text
+// mostly without reading it again, evenly through their bit patterns:
+// every one reads back through the library's reader, is fixed (but for
+// the floats just below 10^15 whose shortest text is 10^15) and is
+// written again as itself.
 TEST(xyzio_number, fixed_floats_read_back)
 {
   std::uint32_t first, last;
-  const float low = 1e-5f, high = 16777216.0f;
+  const float low = 1e-5f, high = 1e15f;
   std::memcpy(&first, &low, sizeof first);
   std::memcpy(&last, &high, sizeof last);
   for (std::uint32_t bits = first; bits <= last; bits += 997) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     std::string s = text_of_float(f);
-    float back = static_cast<float>(own_read(s));
+    const double reading = own_read(s);
+    float back = static_cast<float>(reading);
     ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << s;
+    ASSERT_TRUE(s.find('e') == std::string::npos || s == "1e15") << s;
+    ASSERT_EQ(text_of(reading), s);
   }
 }
 
