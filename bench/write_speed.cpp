@@ -5,8 +5,9 @@
 // Usage: write_speed FOLDER [DATA_FOLDER]
 // FOLDER receives the files.  With DATA_FOLDER (gen_data's output), its
 // mesh_1m is read and written; without it the mesh is made in memory,
-// once rounded to 9 significant digits as gen_data writes them and once
-// at full precision.
+// once rounded to 9 significant digits as gen_data writes them, once at
+// full precision, and once as floats (write_options::floats, as xyzkit
+// convert writes what assimp read, against std::to_chars of the floats).
 
 #include "xyzio_read.hpp"
 #include "xyzio_rules.hpp"
@@ -86,7 +87,8 @@ static mesh make_mesh(int n_lat, int n_lon, bool nine_digits)
 // The yardstick: std::to_chars' shortest text, line by line, handed to
 // flush whenever 1 MiB has gathered (and at the end).
 template <typename Flush>
-static void plain_text(const mesh &m, bool points, std::string &buffer, const Flush &flush)
+static void plain_text(const mesh &m, bool points, bool floats, std::string &buffer,
+                       const Flush &flush)
 {
   char line[128];
   auto put_line = [&](const char *end) {
@@ -98,7 +100,9 @@ static void plain_text(const mesh &m, bool points, std::string &buffer, const Fl
     for (std::size_t i = 0; i < m.points.xyz.size(); i += 3) {
       char *end = line;
       for (int a = 0; a < 3; a++) {
-        end = std::to_chars(end, line + sizeof line, m.points.xyz[i + a]).ptr;
+        const double v = m.points.xyz[i + a];
+        end = floats ? std::to_chars(end, line + sizeof line, static_cast<float>(v)).ptr
+                     : std::to_chars(end, line + sizeof line, v).ptr;
         *end++ = a < 2 ? ' ' : '\n';
       }
       put_line(end);
@@ -117,7 +121,7 @@ static void plain_text(const mesh &m, bool points, std::string &buffer, const Fl
 }
 
 // The same text through a temporary, synced and renamed, as write_set does.
-static bool plain_write(const std::string &path, const mesh &m, bool points)
+static bool plain_write(const std::string &path, const mesh &m, bool points, bool floats)
 {
   std::string temp = path + ".tmp";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,7 +130,7 @@ static bool plain_write(const std::string &path, const mesh &m, bool points)
   std::string buffer;
   buffer.reserve(1 << 20);
   bool ok = true;
-  plain_text(m, points, buffer, [&]() {
+  plain_text(m, points, floats, buffer, [&]() {
     ok = ok && ::write(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size());
     buffer.clear();
   });
@@ -169,27 +173,31 @@ static void fail_on(const xyzio::status &s)
 
 // Both files, and the text alone (no disk): append_points and
 // append_index against plain_text kept in memory.
-static void compare(const char *name, const mesh &m, const std::string &folder)
+static void compare(const char *name, const mesh &m, const std::string &folder, bool floats = false)
 {
   const std::string ours = folder + "/ours";
   const std::string plain = folder + "/plain";
-  double t_ours = best_seconds(
-      [&]() { fail_on(xyzio::write_set(ours, m.points, xyzio::index_kind::faces, m.faces)); });
+  xyzio::write_options options;
+  options.floats = floats;
+  double t_ours = best_seconds([&]() {
+    fail_on(xyzio::write_set(ours, m.points, xyzio::index_kind::faces, m.faces, options));
+  });
   double t_plain = best_seconds([&]() {
-    if (!plain_write(plain + ".xyz", m, true) || !plain_write(plain + ".xyzf", m, false)) {
+    if (!plain_write(plain + ".xyz", m, true, floats)
+        || !plain_write(plain + ".xyzf", m, false, floats)) {
       std::perror(plain.c_str());
       std::exit(1);
     }
   });
   double t_ours_text = best_seconds([&]() {
     std::string text;
-    fail_on(xyzio::append_points(text, m.points));
-    fail_on(xyzio::append_index(text, xyzio::index_kind::faces, m.faces));
+    fail_on(xyzio::append_points(text, m.points, options));
+    fail_on(xyzio::append_index(text, xyzio::index_kind::faces, m.faces, options));
   });
   double t_plain_text = best_seconds([&]() {
     std::string text;
-    plain_text(m, true, text, []() {});
-    plain_text(m, false, text, []() {});
+    plain_text(m, true, floats, text, []() {});
+    plain_text(m, false, floats, text, []() {});
   });
   long bytes_ours = file_size(ours + ".xyz") + file_size(ours + ".xyzf");
   long bytes_plain = file_size(plain + ".xyz") + file_size(plain + ".xyzf");
@@ -214,6 +222,8 @@ int main(int argc, char *argv[])
     return 0;
   }
   compare("1M, 9 digits", make_mesh(800, 1250, true), folder);
-  compare("1M, full precision", make_mesh(800, 1250, false), folder);
+  const mesh full = make_mesh(800, 1250, false);
+  compare("1M, full precision", full, folder);
+  compare("1M, as floats", full, folder, true);
   return 0;
 }

@@ -278,13 +278,14 @@ bool exact_fixed_reading(const char *first, const char *last, double &value)
   return true;
 }
 
-// A correctly rounded reader on m * 10^q.
-double correctly_rounded(digits_t m, int q)
+// A correctly rounded reader on m * 10^q, as a double or as a float.
+template <typename T = double>
+T correctly_rounded(digits_t m, int q)
 {
   char buf[56];
   char *end = put_digits(buf, m);
   end = put_exponent(end, q);
-  double value = 0;
+  T value = 0;
   std::from_chars(buf, end, value);
   return value;
 }
@@ -350,18 +351,12 @@ spelt spell(const layout &l, digits_t m, int k, int q)
 // lets a search walk towards the value and stop once it has passed it.
 struct target {
   double value;
-  bool as_float; // compare the reading once converted to float
 
   int compare(const spelt &s) const
   {
     double r;
     if (!own_reads(s.text, s.len, r))
       return 1;
-    if (as_float) {
-      float f = static_cast<float>(r);
-      float v = static_cast<float>(value);
-      return f < v ? -1 : f > v ? 1 : 0;
-    }
     return r < value ? -1 : r > value ? 1 : 0;
   }
 };
@@ -410,10 +405,10 @@ digit_range correct_range(double v, const decimal &d)
   return r;
 }
 
-// In one layout, a decimal of the range that s_to_r8 reads as the value,
-// trying the nearest first and then outwards (its readings need not grow
-// with the digits: it rounds on the way).
-bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+// In one layout, the first decimal of the range whose text accept(m, text)
+// takes, trying the nearest first and then outwards.
+template <typename Accept>
+bool find_in_range(const layout &l, const digit_range &r, best_text &best, const Accept &accept)
 {
   for (digits_t step = 0; r.nearest - step >= r.lo || r.nearest + step <= r.hi; step++) {
     for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
@@ -421,7 +416,7 @@ bool find_in_range(const target &t, const layout &l, const digit_range &r, best_
       if (m < r.lo || m > r.hi)
         continue;
       spelt s = spell(l, m, r.k, r.q);
-      if (t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value) {
+      if (accept(m, s)) {
         keep(best, s);
         return true;
       }
@@ -430,6 +425,16 @@ bool find_in_range(const target &t, const layout &l, const digit_range &r, best_
       break;
   }
   return false;
+}
+
+// A decimal of the range that s_to_r8 reads as the value and a correctly
+// rounded reader too (s_to_r8's readings need not grow with the digits:
+// it rounds on the way, so no walk can stop early).
+bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+{
+  return find_in_range(l, r, best, [&](digits_t m, const spelt &s) {
+    return t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value;
+  });
 }
 
 // In one layout, walks from the nearest k-digit decimal towards the value
@@ -463,11 +468,11 @@ bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best
 }
 
 // Texts that both readers read as v, up to 17 digits: the digit strings a
-// correctly rounded reader takes to v, spelt in every layout, shortest
-// first.
-void search_both(double v, int first_k, best_text &best)
+// correctly rounded reader takes to v, spelt in every layout (or in fixed
+// notation alone), shortest first.
+void search_both(double v, int first_k, best_text &best, bool fixed_only = false)
 {
-  const target t = { v, false };
+  const target t = { v };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
     decimal starts[3];
     int n = nearest_decimals(v, k, starts);
@@ -475,7 +480,8 @@ void search_both(double v, int first_k, best_text &best)
       digit_range r = correct_range(v, starts[i]);
       layout_list list = layouts_of(r.k, r.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-        if (find_in_range(t, list.items[li], r, best))
+        if ((!fixed_only || list.items[li].kind == shape::fixed)
+            && find_in_range(t, list.items[li], r, best))
           break;
     }
   }
@@ -491,19 +497,8 @@ std::uint64_t ulps_apart(double a, double b)
 }
 
 // s_to_r8 is off by a few units in the last place at most; a decimal
-// further from v than this cannot be read as v.
-// How far, in units of a double's last place, a decimal may lie from the
-// value and still be read as it: s_to_r8's own error, plus for a float the
-// float's unit (2^29 of a double's for a normal float, more below).
-std::uint64_t reach(const target &t)
-{
-  const std::uint64_t own_error_bound = 32;
-  if (!t.as_float)
-    return own_error_bound;
-  const float f = static_cast<float>(t.value);
-  const double next = std::nextafter(f, std::numeric_limits<float>::infinity());
-  return ulps_apart(next, t.value) + own_error_bound;
-}
+// further from the value than this many cannot be read as it.
+constexpr std::uint64_t own_error_bound = 32;
 
 // The shortest text that s_to_r8 reads as the value, whatever a correctly
 // rounded reader makes of it: every digit count whose nearest decimal is
@@ -515,7 +510,7 @@ void search_own(const target &t, int first_k, int last_k, best_text &best)
     int n = nearest_decimals(t.value, k, starts);
     for (int i = 0; i < n; i++) {
       const decimal &d = starts[i];
-      if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > reach(t))
+      if (ulps_apart(correctly_rounded(d.m, d.q), t.value) > own_error_bound)
         continue;
       layout_list list = layouts_of(d.k, d.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
@@ -592,8 +587,43 @@ char *put_common_fixed(double v, char *out)
   return d.k <= 15 && d.q >= -22 && fixed_is_shortest(d) ? end : nullptr;
 }
 
+// Where data lives, fixed notation is written whenever a fixed text that
+// both readers read back exists, however long: "0.000123" and "1200000",
+// not "123e-6" and "12e5".
+// s_to_r8 reads an exponent by a division or a product of its own, so a
+// shorter exponent text of the same digits may read as a neighbouring
+// double; the fixed text of the same digits is read as the correctly
+// rounded value, and written again as itself.
+constexpr double fixed_low = 1e-5;
+constexpr double fixed_high = 1e15;
+
+bool in_fixed_range(double v)
+{
+  return v >= fixed_low && v < fixed_high;
+}
+
+// std::to_chars' fixed text of v (from fixed_low to fixed_high, below 2^53
+// so its whole part is exact) holds its shortest digits.  Up to 15 of them
+// make an integer below 10^15 over at most 10^19, read exactly by both
+// readers; 16 or 17 are kept when s_to_r8 reads them back, else the
+// shortest fixed text that both readers read as v, if there is one.
+char *put_fixed_first(double v, char *out)
+{
+  char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
+  const decimal d = shape_of_fixed(out, end);
+  double r;
+  if (d.k <= 15 || (own_reads(out, static_cast<int>(end - out), r) && r == v))
+    return end;
+  best_text best;
+  search_both(v, d.k, best, true);
+  return best.len == 0 ? nullptr : put_best(out, best);
+}
+
 char *format_magnitude(double v, char *out)
 {
+  if (in_fixed_range(v))
+    if (char *end = put_fixed_first(v, out))
+      return end;
   if (char *end = put_common_fixed(v, out))
     return end;
 
@@ -612,17 +642,8 @@ char *format_magnitude(double v, char *out)
   best_text best;
   search_both(v, shortest.k, best);
   if (best.len == 0)
-    search_own({ v, false }, 1, own_digits_max, best);
+    search_own({ v }, 1, own_digits_max, best);
   return best.len == 0 ? put_round_trip(out, v) : put_best(out, best);
-}
-
-// Whether s_to_r8 reads the text at out as the target.
-bool own_reads_as(const target &t, const char *out, const char *end)
-{
-  spelt s;
-  s.len = static_cast<int>(end - out);
-  std::memcpy(s.text, out, static_cast<std::size_t>(s.len));
-  return t.compare(s) == 0;
 }
 
 // shape_of_fixed for the fixed text of a float f from 1e-5 to 2^24, found
@@ -646,50 +667,117 @@ decimal shape_of_fixed_float(float f, const char *first, const char *last)
   return { 0, len - 1, whole + 1 - len };
 }
 
-// Most floats: below 2^24 a float's integer part is exact, so
-// std::to_chars' fixed text holds the same shortest digits as its
-// scientific text, laid out as put_fixed lays them.  Kept when no layout
-// is shorter and s_to_r8 reads it back.
+// A float's texts are those whose reading, once converted to float, gives
+// the float.  The one written is format_magnitude's text of such a
+// reading, so that a second conversion, which reads it as a double and
+// writes that double, writes the same text again.
 //
-// From 1e-5 up, those at most 9 digits give text that s_to_r8 reads
-// exactly: the double D nearest to the decimal x.  D could round to
-// another float than x does only by landing on a midpoint M between two
-// floats while x does not.  Below 2^24, M = N * 2^E with E < 0 and N of 25
-// bits, and a decimal x of a digits after the point that differs from M
-// at all differs by at least 2^E / 10^a, while D lies within half a
-// double's unit of x, 2^(E-29) near M.  With a <= 8 (10^a < 2^29) D cannot
-// be M, and no reading back is needed.
-char *put_common_fixed_float(const target &t, char *out)
+// Most floats, from fixed_low to fixed_high: the float's shortest digits
+// in fixed notation.  Those are at most 9, so s_to_r8 reads them as the
+// double nearest them, whose text in fixed notation they are.  Below 2^24
+// a float's whole part is exact, so std::to_chars' fixed text holds those
+// digits; above, they are laid out here, with the zeros.
+//
+// That double gives the float again unless it lands on a midpoint M
+// between two floats while the decimal x does not.  Below 2^24, M =
+// N * 2^E with E < 0 and N of 25 bits, and an x of a digits after the
+// point that differs from M at all differs by at least 2^E / 10^a, while
+// the double lies within half a double's unit of x, 2^(E-29) near M.
+// With a <= 8 (10^a < 2^29) it cannot be M, and no reading back is
+// needed; from 2^24 up, x is an integer below 2^53 and read exactly.
+char *put_fixed_float(float f, char *out)
 {
-  const float f = static_cast<float>(t.value);
-  if (f < 1e-5f || f >= 16777216.0f)
+  if (!in_fixed_range(f))
     return nullptr;
+  if (f >= 16777216.0f) {
+    const decimal d = shortest_decimal(f);
+    // 10^15 itself may be the shortest text of a float below it.
+    return d.k + d.q <= 15 ? put_fixed_decimal(out, d) : nullptr;
+  }
   char *end = std::to_chars(out, out + body_max, f, std::chars_format::fixed).ptr;
-  const decimal shape = shape_of_fixed_float(f, out, end);
-  if (!fixed_is_shortest(shape))
-    return nullptr;
-  if (shape.q >= -8)
+  if (shape_of_fixed_float(f, out, end).q >= -8)
     return end;
   double r;
-  if (exact_fixed_reading(out, end, r))
-    return static_cast<float>(r) == f ? end : nullptr;
-  return own_reads_as(t, out, end) ? end : nullptr;
+  return exact_fixed_reading(out, end, r) && static_cast<float>(r) == f ? end : nullptr;
 }
 
+// The double a float's text stands for: the nearest to the float's
+// shortest digits when that gives the float again (nearly always), else
+// the nearest to its nearest decimal of more digits; at 17 digits that is
+// the float's own value.
+double float_reading(float f)
+{
+  const decimal shortest = shortest_decimal(f);
+  double r = correctly_rounded(shortest.m, shortest.q);
+  for (int k = shortest.k + 1; static_cast<float>(r) != f && k <= 17; k++) {
+    const decimal d = nearest_decimal(f, k);
+    r = correctly_rounded(d.m, d.q);
+  }
+  return static_cast<float>(r) == f ? r : f;
+}
+
+// The decimals of k digits that a correctly rounded reader takes to f,
+// found by walking out from the float's shortest digits, given as many
+// digits.
+digit_range decimals_naming(float f, const decimal &shortest, int k)
+{
+  digit_range r = { shortest.m, shortest.m, shortest.m, k, shortest.q };
+  for (int i = shortest.k; i < k; i++) {
+    r.nearest *= 10;
+    r.q--;
+  }
+  auto names = [&](digits_t m) {
+    return same_length(m, k) && correctly_rounded<float>(m, r.q) == f;
+  };
+  r.lo = r.hi = r.nearest;
+  while (names(r.lo - 1))
+    r.lo--;
+  while (names(r.hi + 1))
+    r.hi++;
+  return r;
+}
+
+// In one layout, a decimal of the range whose text the library's reader
+// reads as the double nearest the decimal, when that double gives the
+// float: a text that a second conversion writes again as it is (checked,
+// as format_magnitude may know a shorter one for that double).
+bool find_float_text(float f, const layout &l, const digit_range &r, best_text &best)
+{
+  return find_in_range(l, r, best, [&](digits_t m, const spelt &s) {
+    const double value = correctly_rounded(m, r.q);
+    double reading;
+    if (static_cast<float>(value) != f || !own_reads(s.text, s.len, reading) || reading != value)
+      return false;
+    spelt again;
+    again.len = static_cast<int>(format_magnitude(value, again.text) - again.text);
+    return again.len == s.len && std::memcmp(again.text, s.text, s.len) == 0;
+  });
+}
+
+// Elsewhere the text is the shortest of those: more than one decimal may
+// name the float ("59322343e-43" is shorter than "593.22344e-38", which
+// names the same float), and the layouts that read back vary with the
+// digits.  The float's fewest digits first, then up to two more while a
+// layout of more digits could still be shorter; should none give the
+// float again through its double, float_reading finds a decimal that does.
 char *format_float_magnitude(float f, char *out)
 {
-  const target t = { f, true };
-  if (char *end = put_common_fixed_float(t, out))
+  if (char *end = put_fixed_float(f, out))
     return end;
   const decimal shortest = shortest_decimal(f);
-  if (fixed_is_shortest(shortest)) {
-    char *end = put_fixed_decimal(out, shortest);
-    if (own_reads_as(t, out, end))
-      return end;
-  }
   best_text best;
-  search_own(t, 1, 17, best);
-  return best.len == 0 ? put_round_trip(out, f) : put_best(out, best);
+  // Each digit more holds ten times as many decimals that name the float.
+  const int last_k = std::min(shortest.k + 2, 17);
+  for (int k = shortest.k; k <= last_k; k++) {
+    const digit_range r = decimals_naming(f, shortest, k);
+    const layout_list list = layouts_of(k, r.q);
+    if (list.count == 0 || !best.beats(list.items[0].len))
+      break;
+    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+      if (find_float_text(f, list.items[li], r, best))
+        break;
+  }
+  return best.len != 0 ? put_best(out, best) : format_magnitude(float_reading(f), out);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // format_double and format_float on doubles and floats taken from the
 // input's bytes: every text matches the grammar and reads back through
 // s_to_r8 exactly (above 1e306, where s_to_r8 cannot reach every double,
-// through strtod).
+// through strtod), and a float's text, read as a double and written
+// again, comes out the same.
 #include "fuzz_support.hpp"
 #include "text_scan.hpp"
 #include "xyzio_number.hpp"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 static bool grammar_ok(std::string_view s)
 {
@@ -74,8 +76,12 @@ static void check_float(float f)
   char buf[xyzio::number_text_max];
   std::string_view s(buf, static_cast<std::size_t>(xyzio::format_float(f, buf) - buf));
   fuzz_check(grammar_ok(s), "a float's text matches the grammar");
-  float back = static_cast<float>(own_read(s));
+  const double reading = own_read(s);
+  float back = static_cast<float>(reading);
   fuzz_check(std::memcmp(&back, &f, sizeof f) == 0, "a float reads back exactly");
+  char again[xyzio::number_text_max];
+  std::string_view t(again, static_cast<std::size_t>(xyzio::format_double(reading, again) - again));
+  fuzz_check(t == s, "a float's text is written again as itself");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

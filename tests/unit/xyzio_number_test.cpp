@@ -16,6 +16,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,10 +121,16 @@ TEST(xyzio_number, fixed_values_are_written_as_expected)
     { 100.0, "100" },
     { 1200.0, "1200" },
     { 123456.789, "123456.789" },
-    { 0.001, "1e-3" },   // shorter than 0.001, and 1/10^3 is read exactly
-    { 1e15, "1e15" },    // shorter than 16 digits
-    { 1e22, "1e22" },    // the largest exact power of ten
-    { 1.5e20, "15e19" }, // 10^19 exact, times 15 exact
+    { 0.001, "0.001" },          // fixed from 1e-5 up, though "1e-3" is shorter
+    { 0.000123, "0.000123" },    // "123e-6" reads as 1.2299999999999998e-4
+    { 1e-5, "0.00001" },         // the lowest fixed value
+    { 1e-6, "1e-6" },            // below: the shortest text
+    { 1200000.0, "1200000" },    // not "12e5"
+    { 1e14, "100000000000000" }, // the highest power of ten written fixed
+    { 1e15, "1e15" },            // from 1e15 up: the shortest text
+    { 1e22, "1e22" },            // the largest exact power of ten
+    { 1.5e20, "15e19" },         // 10^19 exact, times 15 exact
+    { 0.1000000000000001, "0.1000000000000001" },
     { 0.3333333333333333, "0.3333333333333333" },
     { DBL_TRUE_MIN, "0.0000000000000005e-308" }, // 10^-308 is the smallest exponent
   };
@@ -190,20 +197,223 @@ TEST(xyzio_number, floats_near_powers_of_ten_are_written_as_expected)
     { 10.0000010f, "10.000001" }, // the float above 10
     { 123.456f, "123.456" },
     { 9999999.0f, "9999999" },
-    { 10000000.0f, "1e7" },
+    { 10000000.0f, "10000000" },
     { 10000001.0f, "10000001" },
-    { 12000000.0f, "12e6" },
+    { 12000000.0f, "12000000" },
     { 16777215.0f, "16777215" }, // the float below 2^24
+    { 16777216.0f, "16777216" },
+    { 1.5e14f, "150000000000000" }, // digits and zeros, above 2^24
+    { 1e15f, "1e15" },              // 999999986991104, whose shortest digits are 10^15
     { 0.5f, "0.5" },
     { 0.1f, "0.1" },
     { 0.012345678f, "0.012345678" }, // nine digits after the point
-    { 0.00012f, "12e-5" },
+    { 0.00012f, "0.00012" },
+    { 1e-5f, "0.00001" }, // below 10^-5 as a double, but its text is not
+    { 1e-6f, "1e-6" },
     { -2.5f, "-2.5" },
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(text_of_float(c.value), c.text);
   }
+}
+
+// The fixed text of digits (no leading zero) times 10^q, as people write
+// it: "0.000123", "1200000", "2.5".
+std::string fixed_text(const std::string &digits, int q)
+{
+  const int k = static_cast<int>(digits.size());
+  if (q >= 0)
+    return digits + std::string(static_cast<std::size_t>(q), '0');
+  if (k + q > 0)
+    return digits.substr(0, static_cast<std::size_t>(k + q)) + "."
+           + digits.substr(static_cast<std::size_t>(k + q));
+  return "0." + std::string(static_cast<std::size_t>(-(k + q)), '0') + digits;
+}
+
+// Random digits: k of them, the first and the last not zero.
+std::string random_digits(std::mt19937_64 &rng, int k)
+{
+  std::string digits;
+  for (int i = 0; i < k; i++)
+    digits += static_cast<char>('0' + rng() % 10);
+  digits.front() = static_cast<char>('1' + rng() % 9);
+  digits.back() = static_cast<char>('1' + rng() % 9);
+  return digits;
+}
+
+// Texts from 10^-5 up to below 10^15 with up to 15 significant digits
+// (up to 6 for a float) are read by the library's reader as the nearest
+// double and written again as they were; the same numbers written
+// otherwise come out in that one form.
+TEST(xyzio_number, fixed_texts_come_back_as_they_were)
+{
+  const struct {
+    const char *source;
+    const char *text;
+  } cases[] = {
+    { "0.000123", "0.000123" },
+    { "1200000", "1200000" },
+    { "0.003963", "0.003963" },
+    { "2.5", "2.5" },
+    { "1.50", "1.5" },
+    { ".5", "0.5" },
+    { "+7", "7" },
+    { "0012", "12" },
+    { "1.2e6", "1200000" },
+    { "0.00001", "0.00001" },
+    { "1e-5", "0.00001" },
+    { "999999", "999999" },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(text_of(own_read(c.source)), c.text);
+    EXPECT_EQ(text_of_float(static_cast<float>(own_read(c.source))), c.text);
+  }
+  EXPECT_EQ(text_of(99999999999999.9), "99999999999999.9");
+  EXPECT_EQ(text_of(0.000012345678901234), "0.000012345678901234");
+
+  std::mt19937_64 rng(1717);
+  for (int i = 0; i < 40000; i++) {
+    const int k = 1 + static_cast<int>(rng() % 15);
+    const int lead = static_cast<int>(rng() % 20) - 5; // the first digit's power of ten
+    const std::string text = fixed_text(random_digits(rng, k), lead - k + 1);
+    SCOPED_TRACE(text);
+    const double v = own_read(text);
+    ASSERT_TRUE(same_bits(v, std::strtod(text.c_str(), nullptr)));
+    ASSERT_EQ(text_of(v), text);
+    ASSERT_EQ(text_of(-v), "-" + text);
+    if (k <= 6) {
+      ASSERT_EQ(text_of_float(std::strtof(text.c_str(), nullptr)), text);
+      ASSERT_EQ(text_of_float(static_cast<float>(v)), text);
+    }
+  }
+}
+
+// The fewest significant digits that strtof reads back as f (the nearest
+// such), as digits and the power of ten of the last one.
+std::pair<std::string, int> float_digits(float f)
+{
+  for (int k = 1; k <= 9; k++) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*e", k - 1, static_cast<double>(f));
+    std::string mantissa(buf, std::strchr(buf, 'e'));
+    mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+    const int q = std::atoi(std::strchr(buf, 'e') + 1) - (k - 1);
+    const long long m = std::stoll(mantissa);
+    std::string best;
+    double best_distance = INFINITY;
+    for (long long d : { 0LL, -1LL, 1LL }) {
+      std::string digits = std::to_string(m + d);
+      std::string text = digits + "e" + std::to_string(q);
+      double distance = std::fabs(std::strtod(text.c_str(), nullptr) - f);
+      if (static_cast<int>(digits.size()) == k && std::strtof(text.c_str(), nullptr) == f
+          && distance < best_distance) {
+        best = digits;
+        best_distance = distance;
+      }
+    }
+    if (!best.empty()) {
+      int zeros = 0;
+      while (best.size() > 1 && best.back() == '0') {
+        best.pop_back();
+        zeros++;
+      }
+      return { best, q + zeros };
+    }
+  }
+  return { "", 0 };
+}
+
+// Floats of every size, and decimals of up to 6 and of 7 to 9 digits read
+// as floats: the text read by the library's reader gives the float, and
+// that reading written as a double gives the same text, so a second
+// conversion changes nothing.  A correctly rounded reader reads the same
+// double and, as a float, the float.  From 10^-5 to 10^15 the text is
+// the float's shortest digits in fixed notation, where the double
+// nearest them gives the float.
+TEST(xyzio_number, a_float_text_is_written_again_as_itself)
+{
+  std::mt19937_64 rng(909);
+  std::vector<float> floats;
+  for (int i = 0; i < 60000; i++) {
+    std::uint32_t bits = static_cast<std::uint32_t>(rng());
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f) && f != 0)
+      floats.push_back(f);
+  }
+  for (int i = 0; i < 60000; i++) {
+    const int k = i % 2 == 0 ? 1 + static_cast<int>(rng() % 6) : 7 + static_cast<int>(rng() % 3);
+    const int lead = static_cast<int>(rng() % 76) - 38;
+    const std::string text = random_digits(rng, k) + "e" + std::to_string(lead - k + 1);
+    floats.push_back(std::strtof(text.c_str(), nullptr));
+  }
+  for (float f : floats) {
+    if (f == 0 || !std::isfinite(f))
+      continue;
+    const std::string t = text_of_float(f);
+    SCOPED_TRACE(t);
+    const double reading = own_read(t);
+    ASSERT_EQ(static_cast<float>(reading), f);
+    ASSERT_EQ(text_of(reading), t);
+    EXPECT_TRUE(same_bits(std::strtod(t.c_str(), nullptr), reading));
+    EXPECT_EQ(std::strtof(t.c_str(), nullptr), f);
+    const auto [digits, q] = float_digits(std::fabs(f));
+    const std::string own = digits + "e" + std::to_string(q);
+    const double nearest = std::strtod(own.c_str(), nullptr);
+    if (static_cast<float>(nearest) == std::fabs(f) && nearest >= 1e-5 && nearest < 1e15) {
+      EXPECT_EQ(t, (f < 0 ? "-" : "") + fixed_text(digits, q));
+    }
+  }
+}
+
+// The significant digits of a text: after any sign and leading zeros,
+// before the exponent, the point left out.
+int significant_digits(std::string_view t)
+{
+  t = t.substr(0, std::min(t.find('e'), t.size()));
+  int n = 0;
+  bool leading = true;
+  for (char c : t) {
+    leading = leading && (c == '0' || c == '.' || c == '-');
+    n += !leading && c != '.';
+  }
+  return n;
+}
+
+// Data at full precision, 10^6 values over the sizes where data lives and
+// a little beyond: every text reads back exactly through the library's
+// reader, and from 10^-5 up to below 10^15 a text with an exponent holds
+// 16 or 17 digits, for which no fixed text reads back through both
+// readers (the brute force below checks that on fewer values), or is one
+// that only the library's reader reads back.
+TEST(xyzio_number, a_million_doubles_read_back)
+{
+  std::mt19937_64 rng(4242);
+  int in_range = 0, with_exponent = 0;
+  char buf[xyzio::number_text_max];
+  for (int i = 0; i < 1000000; i++) {
+    const double mantissa = 1 + static_cast<double>(rng() >> 11) / 9007199254740992.0;
+    double v = mantissa * std::pow(10.0, static_cast<int>(rng() % 24) - 7);
+    if (rng() % 2)
+      v = -v;
+    const int len = static_cast<int>(xyzio::format_double(v, buf) - buf);
+    int lchar = 0;
+    bool error = false;
+    const double back = s_to_r8(std::string_view(buf, static_cast<std::size_t>(len)), lchar, error);
+    ASSERT_TRUE(!error && lchar == len && same_bits(back, v)) << std::string(buf, len);
+    if (std::fabs(v) >= 1e-5 && std::fabs(v) < 1e15) {
+      in_range++;
+      const std::string_view t(buf, static_cast<std::size_t>(len));
+      if (t.find('e') != std::string_view::npos) {
+        with_exponent++;
+        const bool own_only = !same_bits(std::strtod(std::string(t).c_str(), nullptr), v);
+        ASSERT_TRUE(significant_digits(t) >= 16 || own_only) << t;
+      }
+    }
+  }
+  std::printf("from 1e-5 to 1e15: %d of %d with an exponent\n", with_exponent, in_range);
 }
 
 TEST(xyzio_number, every_float_reads_back)
@@ -222,21 +432,26 @@ TEST(xyzio_number, every_float_reads_back)
   }
 }
 
-// Floats from 10^-5 up to 2^24, where the writer takes the fixed text
-// without reading it again, evenly through their bit patterns: every one
-// reads back through the library's reader.
+// Floats from 10^-5 up to 10^15, where the writer takes the fixed text
+// mostly without reading it again, evenly through their bit patterns:
+// every one reads back through the library's reader, is fixed (but for
+// the floats just below 10^15 whose shortest text is 10^15) and is
+// written again as itself.
 TEST(xyzio_number, fixed_floats_read_back)
 {
   std::uint32_t first, last;
-  const float low = 1e-5f, high = 16777216.0f;
+  const float low = 1e-5f, high = 1e15f;
   std::memcpy(&first, &low, sizeof first);
   std::memcpy(&last, &high, sizeof last);
   for (std::uint32_t bits = first; bits <= last; bits += 997) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     std::string s = text_of_float(f);
-    float back = static_cast<float>(own_read(s));
+    const double reading = own_read(s);
+    float back = static_cast<float>(reading);
     ASSERT_EQ(std::memcmp(&back, &f, sizeof f), 0) << s;
+    ASSERT_TRUE(s.find('e') == std::string::npos || s == "1e15") << s;
+    ASSERT_EQ(text_of(reading), s);
   }
 }
 
@@ -323,6 +538,17 @@ TEST(xyzio_number, doubles_are_the_shortest_brute_force_finds)
     auto both = [v](const std::string &t) {
       return same_bits(own_read(t), v) && same_bits(std::strtod(t.c_str(), nullptr), v);
     };
+    if (v >= 1e-5 && v < 1e15) {
+      auto fixed = [&both](const std::string &t) {
+        return t.find('e') == std::string::npos && both(t);
+      };
+      std::size_t shortest_fixed = brute_force_shortest(v, 17, fixed);
+      if (shortest_fixed != 1000) {
+        EXPECT_EQ(s.find('e'), std::string::npos) << s;
+        EXPECT_EQ(s.size(), shortest_fixed) << s;
+        continue;
+      }
+    }
     std::size_t shortest = brute_force_shortest(v, 17, both);
     if (same_bits(std::strtod(s.c_str(), nullptr), v)) {
       EXPECT_EQ(s.size(), shortest) << s;
@@ -335,6 +561,32 @@ TEST(xyzio_number, doubles_are_the_shortest_brute_force_finds)
   }
 }
 
+// Every k-digit decimal that strtof reads as f: from the nearest one
+// outwards, as far as strtof still gives f.
+std::vector<std::pair<std::string, int>> decimals_naming(float f, int k)
+{
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*e", k - 1, static_cast<double>(f));
+  std::string mantissa(buf, std::strchr(buf, 'e'));
+  mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+  const int q = std::atoi(std::strchr(buf, 'e') + 1) - (k - 1);
+  const long long m = std::stoll(mantissa);
+  auto names = [&](long long c) {
+    const std::string digits = std::to_string(c);
+    return static_cast<int>(digits.size()) == k
+           && std::strtof((digits + "e" + std::to_string(q)).c_str(), nullptr) == f;
+  };
+  std::vector<std::pair<std::string, int>> out;
+  for (long long c = m; names(c); c--)
+    out.emplace_back(std::to_string(c), q);
+  for (long long c = m + 1; names(c); c++)
+    out.emplace_back(std::to_string(c), q);
+  return out;
+}
+
+// Of the texts that name the float, that strtod reads as the library's
+// reader does and that a second conversion writes again as they are, the
+// shortest.
 TEST(xyzio_number, floats_are_the_shortest_brute_force_finds)
 {
   std::mt19937 rng(11);
@@ -344,8 +596,16 @@ TEST(xyzio_number, floats_are_the_shortest_brute_force_finds)
     std::memcpy(&f, &bits, sizeof f);
     if (!std::isfinite(f) || f == 0)
       continue;
-    auto own = [f](const std::string &t) { return static_cast<float>(own_read(t)) == f; };
-    EXPECT_EQ(text_of_float(f).size(), brute_force_shortest(f, 10, own)) << text_of_float(f);
+    std::size_t shortest = 1000;
+    for (int k = 1; k <= 10; k++)
+      for (const auto &[digits, q] : decimals_naming(f, k))
+        for (const std::string &t : spellings(digits, q)) {
+          const double r = own_read(t);
+          if (t.size() < shortest && static_cast<float>(r) == f
+              && same_bits(std::strtod(t.c_str(), nullptr), r) && text_of(r) == t)
+            shortest = t.size();
+        }
+    EXPECT_EQ(text_of_float(f).size(), shortest) << text_of_float(f);
   }
 }
 

@@ -261,6 +261,86 @@ def check_precision(work):
         fail(f"doubles: {read_set(again)[0][0]}")
 
 
+def fixed_text(digits, q):
+    """digits (no leading zero) times 10^q as people write it: "0.000123",
+    "1200000", "2.5"."""
+    k = len(digits)
+    if q >= 0:
+        return digits + "0" * q
+    if k + q > 0:
+        return digits[:k + q] + "." + digits[k + q:]
+    return "0." + "0" * -(k + q) + digits
+
+
+def random_decimal(rng, k, lead):
+    """A decimal of k significant digits whose first digit stands for
+    10^lead, as (digits, q)."""
+    digits = str(rng.randint(1, 9)) + "".join(str(rng.randint(0, 9)) for _ in range(k - 1))
+    digits = digits.rstrip("0") or "1"
+    return digits, lead - len(digits) + 1
+
+
+def write_binary_stl(path, coordinates):
+    """A binary STL of float32 triangles, three points each, normals 0."""
+    data = bytearray(b"triangles written by the number text test".ljust(80, b" "))
+    triangles = [coordinates[i:i + 9] for i in range(0, len(coordinates), 9)]
+    data += struct.pack("<I", len(triangles))
+    for t in triangles:
+        data += struct.pack("<12fH", 0.0, 0.0, 0.0, *t, 0)
+    write(path, bytes(data), "wb")
+
+
+def point_texts(prefix):
+    return [t for p in read_set(prefix)[0] for t in p]
+
+
+def check_number_text(work):
+    # Canonical fixed texts of up to 6 digits from 1e-5 up to below 1e15
+    # come back as they were, through assimp's OBJ reader and our own set,
+    # and again; others come back in that one form.
+    rows = [("0.000123", "1200000", "0.003963"), ("2.5", "-7.25", "0.5"),
+            ("0.00001", "999999", "123456000000000"), ("-0.0725", "3.14159", "654321")]
+    obj = os.path.join(work, "texts.obj")
+    write(obj, "".join(f"v {' '.join(r)}\n" for r in rows) + "f 1 2 3\nf 2 3 4\n")
+    for source, out in ((obj, "texts1"), (os.path.join(work, "texts1.xyz"), "texts2")):
+        expect_ok([source, os.path.join(work, out)], f"number texts from {source}")
+        if read_set(os.path.join(work, out))[0] != rows:
+            fail(f"number texts from {source}: {read_set(os.path.join(work, out))[0]}")
+    write(os.path.join(work, "forms.xyz"), "1.50 .5 +3\n1.2e6 1e-3 0012\n")
+    expect_ok([os.path.join(work, "forms.xyz"), os.path.join(work, "forms2")], "number forms")
+    if read_set(os.path.join(work, "forms2"))[0] != [("1.5", "0.5", "3"), ("1200000", "0.001", "12")]:
+        fail(f"number forms: {read_set(os.path.join(work, 'forms2'))[0]}")
+
+    # Float sources of up to 6 and of 7 to 9 digits, inside the fixed range
+    # and beyond, in a binary STL (read as the floats it holds): converted
+    # twice, the text stays the same, and it reads as the float.
+    rng = random.Random(17)
+    for label, sizes in (("6 digits", range(1, 7)), ("9 digits", range(7, 10))):
+        sources = []
+        for _ in range(9 * 67):  # 67 triangles
+            digits, q = random_decimal(rng, rng.choice(sizes), rng.randint(-12, 24))
+            sign = rng.choice(["", "-"])
+            sources.append((sign + fixed_text(digits, q), sign + digits + "e" + str(q)))
+        coordinates = [struct.unpack("<f", struct.pack("<f", float(e)))[0] for _, e in sources]
+        stl = os.path.join(work, "floats.stl")
+        write_binary_stl(stl, coordinates)
+        first, second = os.path.join(work, "floats1"), os.path.join(work, "floats2")
+        expect_ok([stl, first], f"float source, {label}")
+        expect_ok([first, second], f"float source, {label}, again")
+        once, twice = point_texts(first), point_texts(second)
+        if once != twice:
+            fail(f"float source, {label}: the text moved: "
+                 f"{[(a, b) for a, b in zip(once, twice) if a != b][:5]}")
+        by_float = {as_float(e): fixed for fixed, e in sources}
+        if sorted(map(as_float, once)) != sorted(as_float(e) for _, e in sources):
+            fail(f"float source, {label}: the floats changed: {len(once)} coordinates")
+        if label == "6 digits":
+            kept = [(t, by_float.get(as_float(t))) for t in once
+                    if 1e-5 <= abs(float(t)) < 1e15 and t != by_float.get(as_float(t))]
+            if kept:
+                fail(f"float source, {label}: source texts not kept: {kept[:5]}")
+
+
 def check_transforms(work):
     # Two instances of one triangle, the second moved by its node.
     gltf = os.path.join(work, "moved.gltf")
@@ -577,7 +657,7 @@ def check_large_set(work):
 
 
 def group_cases():
-    checks = [check_command_line, check_set_kept_after_late_refusal, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision,
+    checks = [check_command_line, check_set_kept_after_late_refusal, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision, check_number_text,
               check_transforms, check_polygons, check_refusals, check_truncated, check_existing_output_kept,
               check_names_inside, check_large_set]
     for check in checks:
