@@ -1,7 +1,9 @@
 #include "atomic_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -62,6 +64,12 @@ void sync_folder(const std::string &folder)
   }
 }
 
+std::string base_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 mode_t plain_create_mode()
 {
   mode_t mask = umask(0);
@@ -84,6 +92,7 @@ void atomic_file::discard()
   if (!temp_.empty())
     unlink(temp_.c_str());
   temp_.clear();
+  registration_.release();
 }
 
 status atomic_file::fail(const std::string &what, int errno_value)
@@ -112,15 +121,14 @@ status atomic_file::open(const std::string &path, const std::string &title)
     mode_ = plain_create_mode();
   }
 
-  std::string name = target_ + ".XXXXXX";
   std::string folder = folder_of(target_);
-  std::vector<char> pattern(name.begin(), name.end());
-  pattern.push_back('\0');
-  fd_ = mkstemp(pattern.data());
-  if (fd_ < 0)
+  fd_ = create_temp_file(folder, base_of(target_), temp_, registration_);
+  if (fd_ < 0) {
+    temp_.clear();
     return fail("Cannot create a temporary file in the folder " + folder, errno);
-  temp_ = pattern.data();
-  // mkstemp makes the file 0600; the new file gets the mode it should have.
+  }
+  // Made 0600 so that no one else opens it meanwhile; the new file gets
+  // the mode it should have.
   if (fchmod(fd_, mode_) != 0)
     return fail("Cannot set the mode of a temporary file in " + folder, errno);
   buffer_.reserve(buffer_size);
@@ -200,7 +208,202 @@ status atomic_file::commit()
   if (rename(temp_.c_str(), target_.c_str()) != 0)
     return fail("Cannot replace " + path_, errno);
   temp_.clear();
+  registration_.release();
   sync_folder(folder_of(target_));
+  return std::nullopt;
+}
+
+// ---- a group replaced as one ----
+
+namespace {
+
+// How an old file is kept while its group is put in place.
+enum class keeping {
+  nothing,  // there was no old file
+  link,     // a second name for it, made before the renames
+  exchange, // the new file and the old swap names
+  lost,     // neither works here: renamed over, with no way back
+};
+
+struct group_step {
+  atomic_file *file = nullptr; // null for a stale file to remove
+  std::string path;            // as the caller named it
+  std::string target;
+  std::string kept; // the old file's second name (link, or stale moved)
+  keeping how = keeping::nothing;
+  bool done = false;
+};
+
+bool unsupported(int errno_value)
+{
+  return errno_value == EINVAL || errno_value == ENOSYS || errno_value == EOPNOTSUPP;
+}
+
+// A second name for the old file at target, beside it.
+bool link_aside(group_step &step)
+{
+  for (int attempt = 0; attempt < 100; attempt++) {
+    step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
+    if (link(step.target.c_str(), step.kept.c_str()) == 0)
+      return true;
+    if (errno != EEXIST)
+      break;
+  }
+  step.kept.clear();
+  return false;
+}
+
+// A stale name moved aside, to a name none has.
+int move_aside(group_step &step)
+{
+  for (int attempt = 0; attempt < 100; attempt++) {
+    step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
+    int r = renameat2(AT_FDCWD, step.target.c_str(), AT_FDCWD, step.kept.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && unsupported(errno))
+      r = rename(step.target.c_str(), step.kept.c_str());
+    if (r == 0 || errno != EEXIST)
+      return r == 0 ? 0 : errno;
+  }
+  return EEXIST;
+}
+
+// One step of the group; 0 or the system's reason.
+int take_step(group_step &step, const std::string &temp)
+{
+  if (!step.file)
+    return move_aside(step);
+  if (step.how == keeping::exchange) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, step.target.c_str(), RENAME_EXCHANGE) == 0)
+      return 0;
+    if (!unsupported(errno))
+      return errno;
+    step.how = keeping::lost;
+  }
+  return rename(temp.c_str(), step.target.c_str()) == 0 ? 0 : errno;
+}
+
+// The old file of a step taken back in place; false if it cannot be.
+bool undo_step(const group_step &step, const std::string &temp)
+{
+  switch (step.how) {
+  case keeping::nothing:
+    return rename(step.target.c_str(), temp.c_str()) == 0;
+  case keeping::link:
+    return rename(step.kept.c_str(), step.target.c_str()) == 0;
+  case keeping::exchange:
+    return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, step.target.c_str(), RENAME_EXCHANGE) == 0;
+  case keeping::lost:
+    return false;
+  }
+  return false;
+}
+
+} // namespace
+
+bool same_file(const std::string &a, const std::string &b)
+{
+  std::string ta, tb;
+  if (!follow_links(a, ta) || !follow_links(b, tb))
+    return false;
+  if (ta == tb)
+    return true;
+  struct stat sa, sb;
+  return stat(ta.c_str(), &sa) == 0 && stat(tb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+         && sa.st_ino == sb.st_ino;
+}
+
+status commit_group(const std::vector<atomic_file *> &files, const std::vector<std::string> &stale,
+                    std::vector<std::string> *removed)
+{
+  if (files.empty())
+    return std::nullopt;
+  const std::string &title = files.front()->title_;
+  for (std::size_t i = 0; i < files.size(); i++) {
+    if (files[i]->fd_ >= 0 || files[i]->temp_.empty())
+      return error{ files[i]->title_, "The file is not finished.", files[i]->path_ };
+    for (std::size_t j = 0; j < i; j++)
+      if (same_file(files[j]->path_, files[i]->path_))
+        return error{ title, files[j]->path_ + " and " + files[i]->path_ + " are one file.",
+                      files[i]->path_ };
+  }
+
+  std::vector<group_step> steps;
+  for (atomic_file *file : files) {
+    group_step step;
+    step.file = file;
+    step.path = file->path_;
+    step.target = file->target_;
+    struct stat st;
+    if (lstat(step.target.c_str(), &st) == 0)
+      step.how = link_aside(step) ? keeping::link : keeping::exchange;
+    steps.push_back(step);
+  }
+  for (const std::string &path : stale) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+      continue;
+    group_step step;
+    step.path = path;
+    step.target = path;
+    steps.push_back(step);
+  }
+
+  // No signal ends the process between two renames.
+  signal_hold hold;
+  status refused;
+  std::size_t k = 0;
+  for (; k < steps.size() && !refused; k++) {
+    group_step &step = steps[k];
+    const std::string temp = step.file ? step.file->temp_ : "";
+    if (int reason = take_step(step, temp))
+      refused = error{ title,
+                       std::string(step.file ? "Cannot replace " : "Cannot remove ") + step.path
+                           + ": " + std::strerror(reason) + ".",
+                       step.path };
+    else
+      step.done = true;
+  }
+
+  if (refused) {
+    std::string left;
+    for (group_step &step : steps) {
+      const std::string temp = step.file ? step.file->temp_ : step.kept;
+      if (!step.done) {
+        if (step.how == keeping::link)
+          unlink(step.kept.c_str());
+        continue;
+      }
+      bool undone =
+          step.file ? undo_step(step, temp) : rename(step.kept.c_str(), step.target.c_str()) == 0;
+      if (!undone && (step.how == keeping::lost || !step.file))
+        left += " " + step.path + " was " + (step.file ? "replaced" : "removed") + " already.";
+      else if (!undone)
+        left += " The old " + step.path + " is kept as " + step.kept + ".";
+      if (step.file && step.how == keeping::link && undone)
+        step.file->temp_.clear(); // the new file went with the rename back
+    }
+    refused->explanation += left;
+    return refused;
+  }
+
+  std::vector<std::string> folders;
+  for (group_step &step : steps) {
+    if (step.how == keeping::link || !step.file)
+      unlink(step.kept.c_str());
+    if (step.file) {
+      if (step.how == keeping::exchange)
+        unlink(step.file->temp_.c_str()); // the old file, now under the temporary name
+      step.file->temp_.clear();
+      step.file->registration_.release();
+    } else if (removed) {
+      removed->push_back(step.path);
+    }
+    std::string folder = folder_of(step.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  for (const std::string &folder : folders)
+    sync_folder(folder);
   return std::nullopt;
 }
 
