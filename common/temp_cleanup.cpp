@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -130,12 +131,25 @@ int make_unused(const std::string &folder, const std::string &base, std::string 
   return -1;
 }
 
+// A child of fork has the names of its parent, which are not its own to
+// remove: it keeps the handlers (so a signal still ends it as it would)
+// with nothing registered.
+void forget_in_child()
+{
+  for (slot &s : slots)
+    s.state.store(slot_free);
+  hold_depth.store(0);
+  held_signal.store(0);
+  passed_to.store(0);
+}
+
 } // namespace
 
 void install_temp_cleanup()
 {
   if (installed.exchange(true))
     return;
+  pthread_atfork(nullptr, nullptr, forget_in_child);
   struct sigaction action = {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
@@ -150,15 +164,15 @@ void install_temp_cleanup()
   }
 }
 
+// The files first, so that a folder holding one of them can go after.
 void remove_temp_names()
 {
-  for (slot &s : slots) {
-    int state = s.state.load();
-    if (state == slot_file)
+  for (slot &s : slots)
+    if (s.state.load() == slot_file)
       unlink(s.path);
-    else if (state == slot_folder)
+  for (slot &s : slots)
+    if (s.state.load() == slot_folder)
       remove_folder(s.path);
-  }
 }
 
 bool temp_registration::hold(const std::string &path, bool folder)
