@@ -62,7 +62,16 @@ subcommand add_convert_command(CLI::App &app)
       "convert", "Convert a mesh or point-cloud file (OBJ, PLY, OFF, STL, glTF, ... or our "
                  "data set) into another format, chosen by the name of OUT");
   convert->add_option("IN", *in, "The file to read, or the PREFIX of our data set")->required();
-  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")->required();
+  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string &name) {
+            // "" or "folder/" would write the hidden files .xyz and .xyzf.
+            return name.empty() || name.back() == '/' ? std::string(
+                       "names no file: give a file name or the PREFIX of our data set")
+                                                      : "";
+          },
+          "FILE"));
   convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
   add_reading_options(*convert, options);
   return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };
