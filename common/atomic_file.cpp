@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -70,11 +71,31 @@ std::string base_of(const std::string &path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t plain_create_mode()
+// The process's umask, read rather than set and put back: two threads
+// doing that at once would leave the mask at 0 for good.  Where /proc
+// does not tell, it is read the old way, once, under a lock.
+mode_t current_umask()
 {
+  if (FILE *status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found)
+      return static_cast<mode_t>(mask);
+  }
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mask;
+}
+
+mode_t plain_create_mode()
+{
+  return 0666 & ~current_umask();
 }
 
 } // namespace

@@ -250,10 +250,18 @@ xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &pat
 {
   if (xyzio::status s = check_coordinates(mesh, path, true))
     return s;
+  // The main file first: its name with the links followed names the
+  // companions, which go beside it, so that the files where the data
+  // lives name each other.
+  std::vector<std::unique_ptr<xyzio::atomic_file>> files;
+  files.push_back(std::make_unique<xyzio::atomic_file>());
+  if (xyzio::status s = files.front()->open(path, "xyzkit"))
+    return from_library(path, *s);
+  const std::string target = files.front()->target();
   std::unique_ptr<aiScene> scene = mesh_to_scene(mesh);
   Assimp::Exporter exporter;
   Assimp::ExportProperties properties;
-  properties.SetPropertyString(AI_CONFIG_EXPORT_BLOB_NAME, base_of(path));
+  properties.SetPropertyString(AI_CONFIG_EXPORT_BLOB_NAME, base_of(target));
   const aiExportDataBlob *blob = exporter.ExportToBlob(scene.get(), id, 0u, &properties);
   if (!blob)
     return refusal(path, exporter.GetErrorString());
@@ -263,26 +271,27 @@ xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &pat
   std::vector<std::string> names;
   std::vector<const aiExportDataBlob *> blobs;
   for (const aiExportDataBlob *b = blob; b; b = b->next) {
-    std::string name = b == blob ? path : b->name.C_Str();
-    if (b != blob) {
-      if (!plain_name(name))
-        return refusal(path, "the exporter named a companion file \"" + name + "\"");
-      name = folder_of(path) == "." && path.find('/') == std::string::npos
-                 ? name
-                 : folder_of(path) + "/" + name;
-    }
+    std::string name = b->name.C_Str();
+    if (b == blob)
+      name = path;
+    else if (!plain_name(name))
+      return refusal(path, "the exporter named a companion file \"" + name + "\"");
+    else if (target.find('/') != std::string::npos)
+      name = folder_of(target) + "/" + name;
     names.push_back(name);
     blobs.push_back(b);
   }
-  std::vector<std::unique_ptr<xyzio::atomic_file>> files;
+  // Put in place the companions first, the main file last.
   std::vector<xyzio::atomic_file *> group;
   for (std::size_t k = blobs.size(); k-- > 0;) {
-    files.push_back(std::make_unique<xyzio::atomic_file>());
-    xyzio::atomic_file &file = *files.back();
+    if (k > 0) {
+      files.push_back(std::make_unique<xyzio::atomic_file>());
+      if (xyzio::status s = files.back()->open(names[k], "xyzkit"))
+        return from_library(names[k], *s);
+    }
+    xyzio::atomic_file &file = k > 0 ? *files.back() : *files.front();
     std::string_view bytes(static_cast<const char *>(blobs[k]->data), blobs[k]->size);
-    xyzio::status s = file.open(names[k], "xyzkit");
-    if (!s)
-      s = file.write(bytes);
+    xyzio::status s = file.write(bytes);
     if (!s)
       s = file.finish();
     if (s)
