@@ -260,9 +260,23 @@ bool unsupported(int errno_value)
   return errno_value == EINVAL || errno_value == ENOSYS || errno_value == EOPNOTSUPP;
 }
 
-// A second name for the old file at target, beside it.
-bool link_aside(group_step &step)
+// Whether a second name for target could be taken away again: not in a
+// sticky folder (mode 1777) for a file of another user, where the link
+// would stay (and the rename over the file be refused anyway).
+bool link_removable(const std::string &target, const struct stat &file)
 {
+  struct stat folder;
+  if (stat(folder_of(target).c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX))
+    return true;
+  const uid_t me = geteuid();
+  return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
+// A second name for the old file at target, beside it.
+bool link_aside(group_step &step, const struct stat &file)
+{
+  if (!link_removable(step.target, file))
+    return false;
   for (int attempt = 0; attempt < 100; attempt++) {
     step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
     if (link(step.target.c_str(), step.kept.c_str()) == 0)
@@ -356,7 +370,7 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
     step.target = file->target_;
     struct stat st;
     if (lstat(step.target.c_str(), &st) == 0)
-      step.how = link_aside(step) ? keeping::link : keeping::exchange;
+      step.how = link_aside(step, st) ? keeping::link : keeping::exchange;
     steps.push_back(step);
   }
   for (const std::string &path : stale) {
