@@ -2,7 +2,7 @@
 """xyzkit convert end to end.
 
 Usage: convert_test.py XYZKIT MODELS_DIR SAMPLES_DIR GROUP
-GROUP is roundtrip, cases or mutants.  Every check that fails is printed;
+GROUP is roundtrip, cases, mutants or signals.  Every check that fails is printed;
 the exit status is 1 when any did.  A model that is missing fails too.
 """
 import concurrent.futures
@@ -872,7 +872,115 @@ def group_mutants():
     print(f"{len(jobs)} hostile files run")
 
 
-GROUPS = {"roundtrip": group_roundtrip, "cases": group_cases, "mutants": group_mutants}
+# ---- signals ----
+
+def big_ply(path, side):
+    """A binary PLY grid of side * side points and twice as many triangles."""
+    import array
+    xyz = array.array("f")
+    for i in range(side):
+        for j in range(side):
+            xyz.extend((i, j, (i * 7 + j * 3) % 11))
+    faces = bytearray()
+    row = struct.Struct("<Biii")
+    for i in range(side - 1):
+        for j in range(side - 1):
+            a = i * side + j
+            faces += row.pack(3, a, a + 1, a + side + 1) + row.pack(3, a, a + side + 1, a + side)
+    header = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n"
+              "property float x\nproperty float y\nproperty float z\n"
+              "element face %d\nproperty list uchar int vertex_indices\nend_header\n"
+              % (side * side, 2 * (side - 1) ** 2)).encode()
+    with open(path, "wb") as f:
+        f.write(header + xyz.tobytes() + bytes(faces))
+
+
+def interrupted(args, cwd, env, ready, number):
+    """Runs xyzkit ARGS on a pseudo-terminal and sends signal number (SIGINT
+    as a Ctrl-C typed on it) once ready() holds.  Returns the wait status,
+    or None when ready() never held while it ran."""
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT would dump one
+            os.execve(XYZKIT, [XYZKIT, *args], env)
+        finally:
+            os._exit(127)
+    seen = False
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if ready():
+            seen = True
+            break
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            break
+        time.sleep(0.001)
+    if seen:
+        if number == signal.SIGINT:
+            os.write(master, b"\x03")
+        else:
+            os.kill(pid, number)
+    # Read what it says, so that it never blocks on a full terminal.
+    while True:
+        try:
+            if not os.read(master, 65536):
+                break
+        except OSError:
+            break
+    if seen or not done:
+        _, status = os.waitpid(pid, 0)
+    os.close(master)
+    return status if seen else None
+
+
+def group_signals():
+    """SIGINT (Ctrl-C on a real terminal), SIGTERM, SIGHUP and SIGQUIT, sent
+    the moment a partial output appears (or view's private folder), leave
+    no temporary, and end xyzkit by that very signal."""
+    with tempfile.TemporaryDirectory() as work:
+        big_ply(os.path.join(work, "big.ply"), 700)
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        env = dict(os.environ, TMPDIR=tmp, DISPLAY=os.environ.get("DISPLAY") or ":99")
+
+        def partial_in(folder):
+            return any(re.fullmatch(r"bm\.xyzf?\.[A-Za-z0-9]{6}", n) for n in os.listdir(folder))
+
+        def view_folder(partial):
+            def ready():
+                for d in os.listdir(tmp):
+                    inside = os.listdir(os.path.join(tmp, d)) if os.path.isdir(
+                        os.path.join(tmp, d)) else []
+                    if not partial or any(re.fullmatch(r"big\.xyzf?\.\w{6}", n) for n in inside):
+                        return True
+                return False
+            return ready
+        cases = [
+            ("convert", ["convert", "big.ply", "bm"], lambda: partial_in(work)),
+            ("view, its folder made", ["view", "big.ply"], view_folder(False)),
+            ("view, a partial file", ["view", "big.ply"], view_folder(True)),
+        ]
+        for what, args, ready in cases:
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+                name = f"{what}, {signal.Signals(number).name}"
+                status = interrupted(args, work, env, ready, number)
+                if status is None:
+                    fail(f"signal {name}: no partial output seen before the end")
+                elif not os.WIFSIGNALED(status) or os.WTERMSIG(status) != number:
+                    fail(f"signal {name}: wait status {status:#x}, not ended by the signal")
+                if names_in(work) != ["big.ply", "tmp"] or os.listdir(tmp):
+                    fail(f"signal {name}: left {names_in(work)}, {os.listdir(tmp)} in tmp")
+                for n in os.listdir(work):
+                    if n not in ("big.ply", "tmp"):
+                        os.remove(os.path.join(work, n))
+                shutil.rmtree(tmp)
+                os.mkdir(tmp)
+
+
+GROUPS = {"roundtrip": group_roundtrip, "cases": group_cases, "mutants": group_mutants,
+          "signals": group_signals}
 if GROUP not in GROUPS:
     sys.exit(f"unknown group {GROUP}")
 GROUPS[GROUP]()
