@@ -165,6 +165,9 @@ void install_temp_cleanup()
 }
 
 // The files first, so that a folder holding one of them can go after.
+// A slot freed and filled again on another thread while this reads it
+// could give a name half old and half new, which names no file of ours;
+// removing it fails and does no harm.
 void remove_temp_names()
 {
   for (slot &s : slots)
