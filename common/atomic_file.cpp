@@ -236,8 +236,6 @@ status atomic_file::commit()
 
 // ---- a group replaced as one ----
 
-namespace {
-
 // How an old file is kept while its group is put in place.
 enum class keeping {
   nothing,  // there was no old file
@@ -254,6 +252,8 @@ struct group_step {
   keeping how = keeping::nothing;
   bool done = false;
 };
+
+namespace {
 
 bool unsupported(int errno_value)
 {
@@ -335,6 +335,49 @@ bool undo_step(const group_step &step, const std::string &temp)
 
 } // namespace
 
+// Every step taken put back, and the second names of the others taken
+// away; what could not be put back is said, with where the old file is.
+std::string undo_steps(std::vector<group_step> &steps)
+{
+  std::string left;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if (!step->done) {
+      if (step->how == keeping::link)
+        unlink(step->kept.c_str());
+      continue;
+    }
+    if (!step->file) {
+      if (rename(step->kept.c_str(), step->target.c_str()) != 0)
+        left += " The old " + step->path + " is kept as " + step->kept + ".";
+      continue;
+    }
+    atomic_file &file = *step->file;
+    if (undo_step(*step, file.temp_)) {
+      if (step->how == keeping::link)
+        file.temp_.clear(); // the new file went with the rename back
+      continue;
+    }
+    switch (step->how) {
+    case keeping::nothing:
+      left += " " + step->path + " is written already.";
+      break;
+    case keeping::link:
+      left += " The old " + step->path + " is kept as " + step->kept + ".";
+      break;
+    case keeping::exchange:
+      left += " The old " + step->path + " is kept as " + file.temp_ + ".";
+      break;
+    case keeping::lost:
+      left += " " + step->path + " was replaced already.";
+      break;
+    }
+    // The temporary's name is gone, or holds the old file: keep it.
+    file.temp_.clear();
+    file.registration_.release();
+  }
+  return left;
+}
+
 bool same_file(const std::string &a, const std::string &b)
 {
   std::string ta, tb;
@@ -400,24 +443,7 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
   }
 
   if (refused) {
-    std::string left;
-    for (group_step &step : steps) {
-      const std::string temp = step.file ? step.file->temp_ : step.kept;
-      if (!step.done) {
-        if (step.how == keeping::link)
-          unlink(step.kept.c_str());
-        continue;
-      }
-      bool undone =
-          step.file ? undo_step(step, temp) : rename(step.kept.c_str(), step.target.c_str()) == 0;
-      if (!undone && (step.how == keeping::lost || !step.file))
-        left += " " + step.path + " was " + (step.file ? "replaced" : "removed") + " already.";
-      else if (!undone)
-        left += " The old " + step.path + " is kept as " + step.kept + ".";
-      if (step.file && step.how == keeping::link && undone)
-        step.file->temp_.clear(); // the new file went with the rename back
-    }
-    refused->explanation += left;
+    refused->explanation += undo_steps(steps);
     return refused;
   }
 

@@ -37,6 +37,8 @@
 
 namespace xyzio {
 
+struct group_step; // a step of commit_group
+
 // One file on its way: open, write, finish, then commit.  Destroyed before
 // commit (or after a failure), it removes its temporary.
 class atomic_file {
@@ -66,6 +68,7 @@ private:
   friend status commit_group(const std::vector<atomic_file *> &files,
                              const std::vector<std::string> &stale,
                              std::vector<std::string> *removed);
+  friend std::string undo_steps(std::vector<group_step> &steps);
 
   status fail(const std::string &what, int errno_value);
   status write_out();
