@@ -688,6 +688,21 @@ def check_sticky_refusals(work):
             fail(f"sticky row {k}: status {p.returncode}, {last!r}, expected {want!r}")
         if snapshot(folder) != before:
             fail(f"sticky row {k}: {sorted(snapshot(folder))} differ from the old set")
+    # Without the sticky bit the same set is replaced, though no hard link
+    # to root's file may be made (protected_hardlinks): the names swap.
+    folder = os.path.join(work, "open")
+    os.mkdir(folder)
+    os.chmod(folder, 0o777)
+    write(os.path.join(folder, "s.xyz"), "0 0 0\n1 0 0\n0 1 0\n")
+    write(os.path.join(folder, "s.xyzf"), "0 1 2\n")
+    expect_ok([cube, os.path.join(work, "reference")], "open folder: the reference")
+    p = subprocess.run([XYZKIT, "convert", cube, os.path.join(folder, "s")],
+                       capture_output=True, text=True, timeout=60, **as_user(nobody))
+    written = [open(os.path.join(d, n + suffix)).read()
+               for d, n in [(folder, "s"), (work, "reference")] for suffix in (".xyz", ".xyzf")]
+    if p.returncode != 0 or names_in(folder) != ["s.xyz", "s.xyzf"] \
+            or written[:2] != written[2:]:
+        fail(f"open folder: status {p.returncode}, {p.stderr!r}, {names_in(folder)}")
 
 
 def check_stale_companions(work):
