@@ -37,24 +37,29 @@ std::atomic<pid_t> passed_to{ 0 };
 std::atomic<bool> installed{ false };
 
 // The files of a folder, then the folder: getdents64 reads its entries
-// without the allocation opendir makes.
+// without the allocation opendir makes.  The folder is read again from
+// its start while a pass removes something, as removing entries while
+// reading may skip some.
 void remove_folder(const char *path)
 {
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     alignas(8) char buffer[4096];
-    for (;;) {
-      long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-      if (n <= 0)
-        break;
-      for (long at = 0; at < n;) {
-        // struct linux_dirent64: inode, offset, record length, type, name.
-        unsigned short length;
-        std::memcpy(&length, buffer + at + 16, sizeof length);
-        const char *name = buffer + at + 19;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-          unlinkat(fd, name, 0);
-        at += length;
+    bool removed = true;
+    for (int pass = 0; removed && pass < 8; pass++) {
+      removed = false;
+      lseek(fd, 0, SEEK_SET);
+      long n;
+      while ((n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < n;) {
+          // struct linux_dirent64: inode, offset, record length, type, name.
+          unsigned short length;
+          std::memcpy(&length, buffer + at + 16, sizeof length);
+          const char *name = buffer + at + 19;
+          if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            removed |= unlinkat(fd, name, 0) == 0;
+          at += length;
+        }
       }
     }
     close(fd);

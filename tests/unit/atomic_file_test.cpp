@@ -312,8 +312,12 @@ TEST_F(atomic_file_test, registered_names_go_on_a_signal)
       int fd = xyzio::create_temp_file(folder, "file", file_path, file_name);
       if (fd < 0 || !xyzio::create_temp_folder(folder, "folder", folder_path, folder_name))
         _exit(3);
-      if (close(open((folder_path + "/inside").c_str(), O_CREAT | O_WRONLY, 0600)) != 0)
-        _exit(4);
+      // More files than one read of the folder gives.
+      for (int k = 0; k < 500; k++)
+        if (close(open((folder_path + "/inside" + std::to_string(k)).c_str(), O_CREAT | O_WRONLY,
+                       0600))
+            != 0)
+          _exit(4);
       {
         xyzio::signal_hold hold;
         raise(number);
