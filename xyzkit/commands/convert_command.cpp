@@ -71,7 +71,7 @@ subcommand add_convert_command(CLI::App &app)
                        "names no file: give a file name or the PREFIX of our data set")
                                                       : "";
           },
-          "FILE"));
+          ""));
   convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
   add_reading_options(*convert, options);
   return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };
