@@ -790,7 +790,7 @@ def check_names(work):
                        text=True, timeout=60)
     if p.returncode != 0 or names_in(work) != [longest + ".xyz", longest + ".xyzf"]:
         fail(f"long name: status {p.returncode}, {p.stderr!r}, {names_in(work)}")
-    for out in ["", "sub/"]:
+    for out in ["", "sub/", ".xyz", "sub/.xyzf"]:
         os.makedirs(os.path.join(work, "sub"), exist_ok=True)
         p = subprocess.run([XYZKIT, "convert", cube, out], cwd=work, capture_output=True,
                            text=True, timeout=60)
