@@ -292,6 +292,15 @@ TEST_F(atomic_file_test, write_set_removes_the_other_index_file)
   EXPECT_FALSE(xyzio::write_set(prefix, points, xyzio::index_kind::lines, items));
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "set.xyz", "set.xyzl" }));
   EXPECT_EQ(file_bytes(prefix + ".xyzl"), "0 1 2\n");
+  // Its two files one file: refused, and the old set kept.
+  ASSERT_EQ(unlink((prefix + ".xyzl").c_str()), 0);
+  ASSERT_EQ(symlink("set.xyz", (prefix + ".xyzf").c_str()), 0);
+  const std::string before = file_bytes(prefix + ".xyz");
+  xyzio::status s = xyzio::write_set(prefix, points, xyzio::index_kind::faces, items);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->explanation, prefix + ".xyz and " + prefix + ".xyzf are one file.");
+  EXPECT_EQ(file_bytes(prefix + ".xyz"), before);
+  EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "set.xyz", "set.xyzf" }));
 }
 
 // In a child: the registered names go on a signal, which then ends the
