@@ -337,9 +337,10 @@ status write_set(const std::string &prefix, const point_set &points, index_kind 
   if (status s = write_through(index_out, index_file, title_of(kind),
                                [&](text_sink &sink) { return put_index(sink, items, options); }))
     return s;
-  if (status s = point_out.commit())
-    return s;
-  return index_out.commit();
+  // The set the prefix names is replaced whole: a file of the other kind
+  // would join the old set's lines (or faces) to the new points.
+  const index_kind other = kind == index_kind::faces ? index_kind::lines : index_kind::faces;
+  return commit_group({ &point_out, &index_out }, { prefix + suffix_of(other) });
 }
 
 } // namespace xyzio

@@ -50,6 +50,11 @@ status write_index(index_kind kind, const std::string &filename, const index_lis
 
 // PREFIX.xyz and PREFIX.xyzf (faces) or PREFIX.xyzl (lines), replaced
 // together once both are written; every reference must name a point.
+// The set the prefix names is replaced whole: a PREFIX.xyzl beside new
+// faces (a PREFIX.xyzf beside new lines) is removed in the same step.  On
+// a refusal at any step every old file stays as it was (commit_group in
+// atomic_file.hpp; only a crash or SIGKILL between the renames may leave
+// a mixed set).
 status write_set(const std::string &prefix, const point_set &points, index_kind kind,
                  const index_list &items, const write_options &options = {});
 

@@ -140,7 +140,7 @@ class Convert(Folder):
         status, out, err = self.run_here("convert", "p", "q")
         self.assertEqual((status, out), (0, ""))
         self.assertEqual(err, "xyzkit: read p: 4 points, 4 faces, 0 lines, with colours\n"
-                              "xyzkit: wrote q: 4 points, 4 faces, 0 lines\n")
+                              "xyzkit: wrote q.xyz and q.xyzf: 4 points, 4 faces, 0 lines\n")
         self.assertEqual(self.read("q.xyz"), COLOURED)
         self.assertEqual(self.read("q.xyzf"), FACES)
 
@@ -159,7 +159,7 @@ class Convert(Folder):
         status, _, err = self.run_here("convert", "n", "m")
         self.assertEqual(status, 0, err)
         self.assertEqual(err, "xyzkit: read n: 4 points, 0 faces, 0 lines\n"
-                              "xyzkit: wrote m: 4 points, 0 faces, 0 lines\n")
+                              "xyzkit: wrote m.xyz: 4 points, 0 faces, 0 lines\n")
         self.assertEqual(self.read("m.xyz"), "0 0 0\n1 0 0\n0 1 0\n0 0 1\n")
         status, _, err = self.run_here("convert", "--columns", "xyzrgb", "n", "m2")
         self.assertEqual((status, os.path.exists(os.path.join(self.folder, "m2.xyz"))), (1, False))

@@ -2,17 +2,26 @@
 """xyzkit convert end to end.
 
 Usage: convert_test.py XYZKIT MODELS_DIR SAMPLES_DIR GROUP
-GROUP is roundtrip, cases or mutants.  Every check that fails is printed;
+GROUP is roundtrip, cases, mutants or signals.  Every check that fails is printed;
 the exit status is 1 when any did.  A model that is missing fails too.
 """
 import concurrent.futures
+import json
 import os
+import pty
+import pwd
 import random
+import re
+import resource
 import shutil
+import signal
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import time
+import xml.etree.ElementTree
 
 XYZKIT, MODELS, SAMPLES, GROUP = sys.argv[1:5]
 failures = []
@@ -656,10 +665,274 @@ def check_large_set(work):
         fail(f"large set with NaN: left {left}")
 
 
+# ---- files never lost ----
+
+def names_in(folder):
+    return sorted(os.listdir(folder))
+
+
+def snapshot(folder):
+    """Every name of folder with its bytes (or link text)."""
+    out = {}
+    for n in os.listdir(folder):
+        path = os.path.join(folder, n)
+        out[n] = ("link", os.readlink(path)) if os.path.islink(path) else open(path, "rb").read()
+    return out
+
+
+class small_tmpfs:
+    """A tmpfs of the given size mounted at path while the block runs (we
+    are root in CI); a mount that cannot be made fails the test."""
+
+    def __init__(self, path, size):
+        self.path, self.size = path, size
+
+    def __enter__(self):
+        os.makedirs(self.path, exist_ok=True)
+        p = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + self.size, "tmpfs", self.path],
+                           capture_output=True, text=True)
+        if p.returncode != 0:
+            raise RuntimeError(f"cannot mount a tmpfs at {self.path}: {p.stderr.strip()}")
+        return self.path
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", self.path], check=True)
+
+
+def fill_up(folder):
+    """Fills the file system of folder to the last byte."""
+    fd = os.open(os.path.join(folder, "fill"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        for size in (4096, 1):
+            try:
+                while True:
+                    os.write(fd, b"\0" * size)
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
+
+
+def check_full_disk(work):
+    """On a full disk every output is refused and every old file kept,
+    companions included, with no temporary left."""
+    wuson = os.path.join(MODELS, "OBJ/WusonOBJ.obj")
+    box = os.path.join(MODELS, "OBJ/box.obj")
+    try:
+        with small_tmpfs(os.path.join(work, "disk"), "200k") as disk:
+            outputs = ["good.obj", "good.gltf", "good.glb", "good.ply", "good.stl", "good"]
+            for out in outputs:
+                expect_ok([box, os.path.join(disk, out)], "full disk: the good " + out)
+            before = snapshot(disk)
+            fill_up(disk)
+            for out in outputs:
+                code, err = run(wuson, os.path.join(disk, out))
+                last = err.rstrip("\n").split("\n")[-1]
+                if code != 1 or not last.startswith("xyzkit: cannot convert ") \
+                        or "No space left on device" not in last:
+                    fail(f"full disk {out}: status {code}, {last!r}")
+                after = snapshot(disk)
+                del after["fill"]
+                if after != before:
+                    fail(f"full disk {out}: the folder changed: {sorted(after)} "
+                         f"(was {sorted(before)})")
+    except RuntimeError as e:
+        fail(f"full disk: {e}")
+
+
+def check_links_and_modes(work):
+    """Through assimp as through our own writers, a link at OUT is followed
+    (its companions going beside the file it points to, which they name)
+    and a file's mode is kept."""
+    cube = os.path.join(SAMPLES, "cube")
+    os.mkdir(os.path.join(work, "real"))
+    for ext, other in [("obj", "mtl"), ("gltf", "bin"), ("glb", None), ("ply", None),
+                       ("stl", None)]:
+        real = os.path.join(work, "real", "real." + ext)
+        link = os.path.join(work, "link." + ext)
+        expect_ok([cube, real], "link: the first " + ext)
+        os.symlink("real/real." + ext, link)
+        expect_ok([cube, link], "link: through the link " + ext)
+        if not os.path.islink(link):
+            fail(f"link {ext}: the link was replaced by a file")
+        if other:
+            text = open(real, "rb").read()
+            if f"real.{other}".encode() not in text or not os.path.exists(
+                    os.path.join(work, "real", "real." + other)):
+                fail(f"link {ext}: real.{ext} does not name real.{other} beside it")
+        private = os.path.join(work, "p." + ext)
+        expect_ok([cube, private], "mode: the first " + ext)
+        os.chmod(private, 0o600)
+        if other:
+            os.chmod(os.path.join(work, "p." + other), 0o640)
+        expect_ok([cube, private], "mode: again " + ext)
+        modes = [stat.S_IMODE(os.stat(private).st_mode)]
+        if other:
+            modes.append(stat.S_IMODE(os.stat(os.path.join(work, "p." + other)).st_mode))
+        if modes != [0o600, 0o640][:len(modes)]:
+            fail(f"mode {ext}: {[oct(m) for m in modes]}")
+    extra = [n for n in names_in(work) + names_in(os.path.join(work, "real")) if n.count(".") > 1]
+    if extra:
+        fail(f"links and modes: left {extra}")
+
+
+def as_user(user):
+    return dict(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+
+
+def check_sticky_refusals(work):
+    """In a sticky folder holding another user's file, a refusal at any
+    step of a set's replacement leaves every old file as it was."""
+    if os.geteuid() != 0:
+        fail("sticky folder: needs root to give a file to another user")
+        return
+    nobody = pwd.getpwnam("nobody")
+    os.chmod(work, 0o755)
+    cube, knot = os.path.join(SAMPLES, "cube"), os.path.join(SAMPLES, "knot")
+    # (input, the file root keeps, its mode, the step refused)
+    rows = [
+        (cube, "s.xyzf", 0o644, "Cannot replace"),
+        (cube, "s.xyzf", 0o666, "Cannot replace"),  # a hard link to it could be made, not removed
+        (knot, "s.xyzf", 0o644, "Cannot remove"),  # lines: the old faces are stale
+    ]
+    for k, (source, root_file, mode, step) in enumerate(rows):
+        folder = os.path.join(work, "sticky%d" % k)
+        os.mkdir(folder)
+        os.chmod(folder, 0o1777)
+        write(os.path.join(folder, "s.xyz"), "0 0 0\n1 0 0\n0 1 0\n")
+        os.chown(os.path.join(folder, "s.xyz"), nobody.pw_uid, nobody.pw_gid)
+        write(os.path.join(folder, root_file), "0 1 2\n")
+        os.chmod(os.path.join(folder, root_file), mode)
+        before = snapshot(folder)
+        p = subprocess.run([XYZKIT, "convert", source, os.path.join(folder, "s")],
+                           capture_output=True, text=True, timeout=60, **as_user(nobody))
+        last = p.stderr.rstrip("\n").split("\n")[-1]
+        want = (f"xyzkit: cannot convert {folder}/{root_file}: {step} {folder}/{root_file}: "
+                "Operation not permitted.")
+        if p.returncode != 1 or last != want:
+            fail(f"sticky row {k}: status {p.returncode}, {last!r}, expected {want!r}")
+        if snapshot(folder) != before:
+            fail(f"sticky row {k}: {sorted(snapshot(folder))} differ from the old set")
+    # Without the sticky bit the same set is replaced, though no hard link
+    # to root's file may be made (protected_hardlinks): the names swap.
+    folder = os.path.join(work, "open")
+    os.mkdir(folder)
+    os.chmod(folder, 0o777)
+    write(os.path.join(folder, "s.xyz"), "0 0 0\n1 0 0\n0 1 0\n")
+    write(os.path.join(folder, "s.xyzf"), "0 1 2\n")
+    expect_ok([cube, os.path.join(work, "reference")], "open folder: the reference")
+    p = subprocess.run([XYZKIT, "convert", cube, os.path.join(folder, "s")],
+                       capture_output=True, text=True, timeout=60, **as_user(nobody))
+    written = [open(os.path.join(d, n + suffix)).read()
+               for d, n in [(folder, "s"), (work, "reference")] for suffix in (".xyz", ".xyzf")]
+    if p.returncode != 0 or names_in(folder) != ["s.xyz", "s.xyzf"] \
+            or written[:2] != written[2:]:
+        fail(f"open folder: status {p.returncode}, {p.stderr!r}, {names_in(folder)}")
+
+
+def check_stale_companions(work):
+    """A prefix names the whole set: an old faces or lines file the new set
+    has none for goes, and the report says so."""
+    wuson = os.path.join(MODELS, "OBJ/WusonOBJ.obj")
+    line = os.path.join(MODELS, "OBJ/testline.obj")
+    w = os.path.join(work, "w")
+    for source, gone, kind, kept in [(wuson, None, None, ".xyzf"), (line, ".xyzf", "faces", ".xyzl"),
+                                     (wuson, ".xyzl", "lines", ".xyzf"),
+                                     (os.path.join(SAMPLES, "knot"), ".xyzf", "faces", ".xyzl")]:
+        code, err = run(source, w)
+        said = [l for l in err.split("\n") if l.startswith("xyzkit: removed")]
+        want = [f"xyzkit: removed {w}{gone} (the new set has no {kind})"] if gone else []
+        if code != 0 or said != want:
+            fail(f"stale {source}: status {code}, {said}, expected {want}")
+        if names_in(work) != sorted(["w.xyz", "w" + kept]):
+            fail(f"stale {source}: left {names_in(work)}")
+    # Our set to a prefix that names it (by a link) is the same file twice.
+    same = os.path.join(work, "same")
+    write(same + ".xyz", "old\n")
+    os.symlink("same.xyz", same + ".xyzf")
+    before = snapshot(work)
+    code, err = run(os.path.join(MODELS, "OBJ/box.obj"), same)
+    want = f"xyzkit: cannot convert {same}.xyzf: {same}.xyz and {same}.xyzf are one file\n"
+    if code != 1 or err != want or snapshot(work) != before:
+        fail(f"one file twice: status {code}, {err!r}, expected {want!r}")
+
+
+def points_in(path):
+    """The points a file holds, counted in the file itself."""
+    ext = path.rsplit(".", 1)[1]
+    data = open(path, "rb").read()
+    if ext == "obj":
+        return sum(1 for l in data.decode().split("\n") if l.startswith("v "))
+    if ext in ("gltf", "glb"):
+        if ext == "glb":
+            length = struct.unpack_from("<I", data, 12)[0]
+            data = data[20:20 + length]
+        doc = json.loads(data)
+        return sum(doc["accessors"][p["attributes"]["POSITION"]]["count"]
+                   for m in doc["meshes"] for p in m["primitives"])
+    if ext == "stl":
+        count = struct.unpack_from("<I", data, 80)[0]
+        corners = {data[84 + 50 * k + 12 + 12 * c: 84 + 50 * k + 24 + 12 * c]
+                   for k in range(count) for c in range(3)}
+        return len(corners)
+    if ext == "dae":
+        root = xml.etree.ElementTree.fromstring(data)
+        return sum(int(a.get("count")) // 3 for a in root.iter()
+                   if a.tag.endswith("float_array") and "positions" in (a.get("id") or ""))
+    raise ValueError(ext)
+
+
+def check_report_counts(work):
+    """The report counts what the file holds and names every file: a
+    set of 5 points, 2 of which no face uses."""
+    u = os.path.join(work, "u")
+    write(u + ".xyz", "0 0 0\n1 0 0\n0 1 0\n5 5 5\n6 6 6\n")
+    write(u + ".xyzf", "0 1 2\n")
+    for ext, companions in [("obj", [".mtl"]), ("gltf", [".bin"]), ("glb", []), ("stl", []),
+                            ("dae", [])]:
+        out = u + "." + ext
+        code, err = run(u, out)
+        m = re.search(r"^xyzkit: wrote (.*): (\d+) points?, 1 face, 0 lines$", err, re.M)
+        if code != 0 or not m:
+            fail(f"counts {ext}: status {code}, {err!r}")
+            continue
+        named = " and ".join([out] + [u + c for c in companions])
+        held = points_in(out)
+        if m.group(1) != named or int(m.group(2)) != held:
+            fail(f"counts {ext}: said {m.group(1)!r}, {m.group(2)} points; "
+                 f"the file holds {held}, files {named!r}")
+        dropped = f"xyzkit: dropped {5 - held} points that no face or line uses: "
+        if held < 5 and dropped not in err:
+            fail(f"counts {ext}: no word of the dropped points in {err!r}")
+
+
+def check_names(work):
+    """Any output whose own name is legal is written; an empty one is a
+    usage error."""
+    cube = os.path.join(SAMPLES, "cube")
+    longest = "p" * (255 - len(".xyzf"))
+    p = subprocess.run([XYZKIT, "convert", cube, longest], cwd=work, capture_output=True,
+                       text=True, timeout=60)
+    if p.returncode != 0 or names_in(work) != [longest + ".xyz", longest + ".xyzf"]:
+        fail(f"long name: status {p.returncode}, {p.stderr!r}, {names_in(work)}")
+    for out in ["", "sub/", ".xyz", "sub/.xyzf"]:
+        os.makedirs(os.path.join(work, "sub"), exist_ok=True)
+        p = subprocess.run([XYZKIT, "convert", cube, out], cwd=work, capture_output=True,
+                           text=True, timeout=60)
+        want = ("OUT: names no file: give a file name or the PREFIX of our data set\n"
+                "Run with --help for more information.\n")
+        if p.returncode != 2 or p.stderr != want:
+            fail(f"name {out!r}: status {p.returncode}, {p.stderr!r}")
+        if names_in(work) != sorted([longest + ".xyz", longest + ".xyzf", "sub"]) \
+                or os.listdir(os.path.join(work, "sub")):
+            fail(f"name {out!r}: wrote {names_in(work)}")
+
+
 def group_cases():
     checks = [check_command_line, check_set_kept_after_late_refusal, check_report, check_stl_normals, check_polyline_joining, check_zero_joining, check_precision, check_number_text,
               check_transforms, check_polygons, check_refusals, check_truncated, check_existing_output_kept,
-              check_names_inside, check_large_set]
+              check_names_inside, check_large_set, check_full_disk, check_links_and_modes,
+              check_sticky_refusals, check_stale_companions, check_report_counts, check_names]
     for check in checks:
         with tempfile.TemporaryDirectory() as work:
             check(work)
@@ -739,7 +1012,115 @@ def group_mutants():
     print(f"{len(jobs)} hostile files run")
 
 
-GROUPS = {"roundtrip": group_roundtrip, "cases": group_cases, "mutants": group_mutants}
+# ---- signals ----
+
+def big_ply(path, side):
+    """A binary PLY grid of side * side points and twice as many triangles."""
+    import array
+    xyz = array.array("f")
+    for i in range(side):
+        for j in range(side):
+            xyz.extend((i, j, (i * 7 + j * 3) % 11))
+    faces = bytearray()
+    row = struct.Struct("<Biii")
+    for i in range(side - 1):
+        for j in range(side - 1):
+            a = i * side + j
+            faces += row.pack(3, a, a + 1, a + side + 1) + row.pack(3, a, a + side + 1, a + side)
+    header = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n"
+              "property float x\nproperty float y\nproperty float z\n"
+              "element face %d\nproperty list uchar int vertex_indices\nend_header\n"
+              % (side * side, 2 * (side - 1) ** 2)).encode()
+    with open(path, "wb") as f:
+        f.write(header + xyz.tobytes() + bytes(faces))
+
+
+def interrupted(args, cwd, env, ready, number):
+    """Runs xyzkit ARGS on a pseudo-terminal and sends signal number (SIGINT
+    as a Ctrl-C typed on it) once ready() holds.  Returns the wait status,
+    or None when ready() never held while it ran."""
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT would dump one
+            os.execve(XYZKIT, [XYZKIT, *args], env)
+        finally:
+            os._exit(127)
+    seen = False
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if ready():
+            seen = True
+            break
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            break
+        time.sleep(0.001)
+    if seen:
+        if number == signal.SIGINT:
+            os.write(master, b"\x03")
+        else:
+            os.kill(pid, number)
+    # Read what it says, so that it never blocks on a full terminal.
+    while True:
+        try:
+            if not os.read(master, 65536):
+                break
+        except OSError:
+            break
+    if seen or not done:
+        _, status = os.waitpid(pid, 0)
+    os.close(master)
+    return status if seen else None
+
+
+def group_signals():
+    """SIGINT (Ctrl-C on a real terminal), SIGTERM, SIGHUP and SIGQUIT, sent
+    the moment a partial output appears (or view's private folder), leave
+    no temporary, and end xyzkit by that very signal."""
+    with tempfile.TemporaryDirectory() as work:
+        big_ply(os.path.join(work, "big.ply"), 700)
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        env = dict(os.environ, TMPDIR=tmp, DISPLAY=os.environ.get("DISPLAY") or ":99")
+
+        def partial_in(folder):
+            return any(re.fullmatch(r"bm\.xyzf?\.[A-Za-z0-9]{6}", n) for n in os.listdir(folder))
+
+        def view_folder(partial):
+            def ready():
+                for d in os.listdir(tmp):
+                    inside = os.listdir(os.path.join(tmp, d)) if os.path.isdir(
+                        os.path.join(tmp, d)) else []
+                    if not partial or any(re.fullmatch(r"big\.xyzf?\.\w{6}", n) for n in inside):
+                        return True
+                return False
+            return ready
+        cases = [
+            ("convert", ["convert", "big.ply", "bm"], lambda: partial_in(work)),
+            ("view, its folder made", ["view", "big.ply"], view_folder(False)),
+            ("view, a partial file", ["view", "big.ply"], view_folder(True)),
+        ]
+        for what, args, ready in cases:
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+                name = f"{what}, {signal.Signals(number).name}"
+                status = interrupted(args, work, env, ready, number)
+                if status is None:
+                    fail(f"signal {name}: no partial output seen before the end")
+                elif not os.WIFSIGNALED(status) or os.WTERMSIG(status) != number:
+                    fail(f"signal {name}: wait status {status:#x}, not ended by the signal")
+                if names_in(work) != ["big.ply", "tmp"] or os.listdir(tmp):
+                    fail(f"signal {name}: left {names_in(work)}, {os.listdir(tmp)} in tmp")
+                for n in os.listdir(work):
+                    if n not in ("big.ply", "tmp"):
+                        os.remove(os.path.join(work, n))
+                shutil.rmtree(tmp)
+                os.mkdir(tmp)
+
+
+GROUPS = {"roundtrip": group_roundtrip, "cases": group_cases, "mutants": group_mutants,
+          "signals": group_signals}
 if GROUP not in GROUPS:
     sys.exit(f"unknown group {GROUP}")
 GROUPS[GROUP]()

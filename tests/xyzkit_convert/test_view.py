@@ -70,7 +70,7 @@ class View(unittest.TestCase):
     def window(self, name, process):
         """The viewer's window, named by the prefix in the private folder."""
         return find_window_matching(
-            "^" + re.escape(self.tmp) + "/xyzkit-view-[A-Za-z0-9]{6}/" + name + "$", process)
+            "^" + re.escape(self.tmp) + "/xyzkit-view\\.[A-Za-z0-9]{6}/" + name + "$", process)
 
     def assertFolderGone(self):
         self.assertEqual(os.listdir(self.tmp), [])
@@ -97,7 +97,8 @@ class View(unittest.TestCase):
         self.window("wire", process)
         # What a terminal's Ctrl-C does: SIGINT to the whole process group.
         os.killpg(process.pid, signal.SIGINT)
-        self.assertEqual(process.wait(timeout=WAIT_SECONDS), 128 + signal.SIGINT)
+        # Once the viewer has gone, xyzkit ends by the signal it was sent.
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGINT)
         self.assertIn("\nWIRESPIN:\n", self.output(process)[0])
         self.assertFolderGone()
 
@@ -105,7 +106,7 @@ class View(unittest.TestCase):
         process = self.start("tetra.obj")
         self.window("tetra", process)
         process.send_signal(signal.SIGTERM)
-        self.assertEqual(process.wait(timeout=WAIT_SECONDS), 128 + signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
         self.assertFolderGone()
 
     def test_viewer_refusals_pass_through(self):
@@ -113,7 +114,7 @@ class View(unittest.TestCase):
             (["flat.obj"], "\nMESHSPIN - Fatal error!\n  The Z data range is 0.\n"),
             (["wire.obj", "--faces"],
              '\nXYZF_HEADER_READ - Fatal error!\n  Cannot open the input file "%s/'
-             'xyzkit-view-' % self.tmp),
+             'xyzkit-view.' % self.tmp),
         ]
         for args, message in cases:
             with self.subTest(args=args):

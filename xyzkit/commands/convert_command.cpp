@@ -31,6 +31,16 @@ void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::conver
   add_columns_option(command, options->columns);
 }
 
+// OUT is a file, or the prefix of a set whose own name is not empty:
+// "", "folder/" and ".xyz" would write the hidden files .xyz and .xyzf.
+static std::string names_a_file(const std::string &out)
+{
+  const std::string name = xyzkit::is_our_set(out) ? xyzkit::set_prefix(out) : out;
+  if (name.empty() || name.back() == '/')
+    return "names no file: give a file name or the PREFIX of our data set";
+  return "";
+}
+
 int run_convert(const std::string &in, const std::string &out,
                 const xyzkit::convert_options &options)
 {
@@ -60,7 +70,9 @@ subcommand add_convert_command(CLI::App &app)
       "convert", "Convert a mesh or point-cloud file (OBJ, PLY, OFF, STL, glTF, ... or our "
                  "data set) into another format, chosen by the name of OUT");
   convert->add_option("IN", *in, "The file to read, or the PREFIX of our data set")->required();
-  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")->required();
+  convert->add_option("OUT", *out, "The file to write, or the PREFIX of our data set")
+      ->required()
+      ->check(CLI::Validator(names_a_file, ""));
   convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
   add_reading_options(*convert, options);
   return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };

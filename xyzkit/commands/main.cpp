@@ -7,6 +7,7 @@
 #include "print_command.hpp"
 #include "render_command.hpp"
 #include "subcommand.hpp"
+#include "temp_cleanup.hpp"
 #include "view_command.hpp"
 
 #include <CLI/CLI.hpp>
@@ -18,6 +19,9 @@ static const int usage_status = 2;
 
 int main(int argc, char *argv[])
 {
+  // Every temporary file and folder goes on an interrupt, quit,
+  // termination or hang-up, at any moment of the run.
+  xyzio::install_temp_cleanup();
   CLI::App app("xyzkit: tools for XYZ point, face and line files, and the usual mesh files",
                "xyzkit");
   app.set_version_flag("--version", "xyzkit " XYZKIT_VERSION);

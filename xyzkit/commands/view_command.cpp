@@ -5,6 +5,7 @@
 #include "convert_command.hpp"
 #include "mesh_export.hpp"
 #include "private_folder.hpp"
+#include "temp_cleanup.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -63,50 +64,20 @@ const char *program_for(viewer_choice choice, const std::string &prefix)
   return !exists(prefix + ".xyzf") && exists(prefix + ".xyzl") ? "wirespin" : "meshspin";
 }
 
+// The signals xyzkit removes its temporaries on (temp_cleanup.hpp).
+constexpr int ending_signals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
+
 // While the viewer runs, an interrupt, quit, termination or hang-up is
-// passed on to it rather than ending xyzkit, so that the folder is still
-// removed when the viewer has gone.  (Ctrl-C reaches the viewer itself
-// too, as it is in our process group.)
-volatile sig_atomic_t viewer_pid = 0;
-
-void pass_on(int signal_number)
-{
-  if (viewer_pid > 0)
-    kill(viewer_pid, signal_number);
-}
-
-class signals_while_waiting {
-public:
-  signals_while_waiting()
-  {
-    struct sigaction forward = {};
-    forward.sa_handler = pass_on;
-    sigemptyset(&forward.sa_mask);
-    for (int k = 0; k < count; k++)
-      sigaction(numbers[k], &forward, &saved_[k]);
-  }
-  signals_while_waiting(const signals_while_waiting &) = delete;
-  signals_while_waiting &operator=(const signals_while_waiting &) = delete;
-  ~signals_while_waiting()
-  {
-    for (int k = 0; k < count; k++)
-      sigaction(numbers[k], &saved_[k], nullptr);
-  }
-
-  static constexpr int count = 4;
-  static constexpr int numbers[count] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
-
-private:
-  struct sigaction saved_[count];
-};
-
+// passed on to it (Ctrl-C reaches it anyway, as it is in our process
+// group); once it has gone, the folder goes and xyzkit ends by the same
+// signal.
 int run_viewer(const std::string &program, const std::string &prefix)
 {
-  signals_while_waiting waiting;
+  xyzio::signal_hold hold;
   // Held back until the viewer's pid is known, so that none is lost.
   sigset_t held, before;
   sigemptyset(&held);
-  for (int number : signals_while_waiting::numbers)
+  for (int number : ending_signals)
     sigaddset(&held, number);
   sigprocmask(SIG_BLOCK, &held, &before);
   const pid_t parent = getpid();
@@ -120,19 +91,19 @@ int run_viewer(const std::string &program, const std::string &prefix)
     // The viewer goes with xyzkit, even when xyzkit is killed.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
       _exit(127);
-    for (int number : signals_while_waiting::numbers)
+    for (int number : ending_signals)
       signal(number, SIG_DFL);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     execl(program.c_str(), program.c_str(), prefix.c_str(), static_cast<char *>(nullptr));
     std::fprintf(stderr, "xyzkit: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     _exit(127);
   }
-  viewer_pid = pid;
+  xyzio::pass_signals_to(pid);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  viewer_pid = 0;
+  xyzio::pass_signals_to(0);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
@@ -163,7 +134,7 @@ int run_view(const std::string &file, viewer_choice choice, const xyzkit::conver
     return 1;
   }
   xyzkit::private_folder folder;
-  if (!folder.make(temporary_parent(), "xyzkit-view-")) {
+  if (!folder.make(temporary_parent(), "xyzkit-view")) {
     std::cerr << "xyzkit: cannot view " << file << ": cannot make a folder in "
               << temporary_parent() << ": " << std::strerror(errno) << "\n";
     return 1;

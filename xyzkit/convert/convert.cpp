@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace xyzkit {
 namespace {
@@ -171,6 +172,61 @@ void drop_lines(mesh_data &mesh, const output_format &format, std::ostream &repo
   mesh.lines = xyzio::index_list{};
 }
 
+// Points no face or line uses, where the format keeps only the used ones,
+// are dropped here and said so, so that the report counts what the file
+// holds.  A set of points alone is written whole as a point cloud.
+void drop_free_points(mesh_data &mesh, const output_format &format, std::ostream &report)
+{
+  if (format.keeps_free_points || (mesh.faces.count() == 0 && mesh.lines.count() == 0))
+    return;
+  const int n = mesh.points.count();
+  std::vector<int> number(static_cast<std::size_t>(n), -1);
+  for (const xyzio::index_list *list : { &mesh.faces, &mesh.lines })
+    for (int ref : list->data)
+      number[static_cast<std::size_t>(ref)] = 0;
+  int kept = 0;
+  for (int &k : number)
+    if (k == 0)
+      k = kept++;
+  if (kept == n)
+    return;
+  std::vector<double> &xyz = mesh.points.xyz;
+  for (std::size_t i = 0; i < number.size(); i++)
+    if (number[i] >= 0)
+      for (std::size_t axis = 0; axis < 3; axis++)
+        xyz[3 * static_cast<std::size_t>(number[i]) + axis] = xyz[3 * i + axis];
+  xyz.resize(3 * static_cast<std::size_t>(kept));
+  for (xyzio::index_list *list : { &mesh.faces, &mesh.lines })
+    for (int &ref : list->data)
+      ref = number[static_cast<std::size_t>(ref)];
+  report << "xyzkit: dropped " << plural(n - kept, "point", "points")
+         << " that no face or line uses: " << format.name << " holds only those\n";
+}
+
+// "a", "a and b", "a, b and c".
+std::string names_text(const std::vector<std::string> &names)
+{
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); k++) {
+    if (k > 0)
+      text += k + 1 == names.size() ? " and " : ", ";
+    text += names[k];
+  }
+  return text;
+}
+
+void report_writing(const written_files &written, const std::string &out, const mesh_data &mesh,
+                    std::ostream &report)
+{
+  report << "xyzkit: wrote " << (written.files.empty() ? out : names_text(written.files)) << ": "
+         << counts_text(mesh) << "\n";
+  for (const std::string &name : written.removed) {
+    const bool faces = name.size() > 5 && name.compare(name.size() - 5, 5, ".xyzf") == 0;
+    report << "xyzkit: removed " << name << " (the new set has no " << (faces ? "faces" : "lines")
+           << ")\n";
+  }
+}
+
 } // namespace
 
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
@@ -197,6 +253,9 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   // Our set from an import: its points file is written while the rest of
   // the set is still on its way, and its faces file as the faces come,
   // unless they are still to be split.
+  if (format.kind == format_kind::ours)
+    if (xyzio::status s = check_set_names(set_prefix(out)))
+      return s;
   std::optional<set_writer> early;
   if (format.kind == format_kind::ours && !is_our_set(in)) {
     early.emplace(set_prefix(out));
@@ -217,14 +276,20 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;
+  drop_free_points(mesh, format, report);
   if (options.progress)
     options.progress("writing " + out);
-  if (xyzio::status s =
-          early ? early->finish(mesh) : export_mesh(mesh, out, format, options.output))
+  written_files written;
+  if (early) {
+    if (xyzio::status s = early->finish(mesh))
+      return s;
+    written = { early->files_written(), early->removed() };
+  } else if (xyzio::status s = export_mesh(mesh, out, format, options.output, &written)) {
     return s;
+  }
   if (options.progress)
     options.progress("");
-  report << "xyzkit: wrote " << out << ": " << counts_text(mesh) << "\n";
+  report_writing(written, out, mesh, report);
   return std::nullopt;
 }
 

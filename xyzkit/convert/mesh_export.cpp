@@ -2,7 +2,6 @@
 
 #include "atomic_file.hpp"
 #include "mesh_scene.hpp"
-#include "private_folder.hpp"
 #include "set_write.hpp"
 #include "xyzio_number.hpp"
 
@@ -16,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace xyzkit {
@@ -236,27 +235,73 @@ xyzio::status write_ply_points(const mesh_data &mesh, const std::string &path, b
 
 // ---- through assimp ----
 
+// A name a blob may take beside the main file: a plain name of the folder.
+bool plain_name(const std::string &name)
+{
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The exporter writes into memory, the main file and its companions (an
+// OBJ's .mtl, a glTF's .bin) each a blob named as the files name each
+// other; they are then written and put in place as one group, the
+// companions first, so the main file never names one not there.
 xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &path,
-                                   const std::string &id)
+                                   const std::string &id, std::vector<std::string> *written)
 {
   if (xyzio::status s = check_coordinates(mesh, path, true))
     return s;
-  private_folder folder;
-  if (!folder.make(folder_of(path), ".xyzkit-"))
-    return refusal(path, std::string("cannot make a folder beside it: ") + std::strerror(errno));
-  const std::string main_name = base_of(path);
+  // The main file first: its name with the links followed names the
+  // companions, which go beside it, so that the files where the data
+  // lives name each other.
+  std::vector<std::unique_ptr<xyzio::atomic_file>> files;
+  files.push_back(std::make_unique<xyzio::atomic_file>());
+  if (xyzio::status s = files.front()->open(path, "xyzkit"))
+    return from_library(path, *s);
+  const std::string target = files.front()->target();
   std::unique_ptr<aiScene> scene = mesh_to_scene(mesh);
   Assimp::Exporter exporter;
-  if (exporter.Export(scene.get(), id, folder.path() + "/" + main_name) != aiReturn_SUCCESS)
+  Assimp::ExportProperties properties;
+  properties.SetPropertyString(AI_CONFIG_EXPORT_BLOB_NAME, base_of(target));
+  const aiExportDataBlob *blob = exporter.ExportToBlob(scene.get(), id, 0u, &properties);
+  if (!blob)
     return refusal(path, exporter.GetErrorString());
-  // The files the main one names first, so it never names one not there.
-  std::vector<std::string> names = folder.files();
-  std::stable_partition(names.begin(), names.end(),
-                        [&](const std::string &n) { return n != main_name; });
-  const std::string target = folder_of(path);
-  for (const std::string &name : names)
-    if (rename((folder.path() + "/" + name).c_str(), (target + "/" + name).c_str()) != 0)
-      return refusal(path, "cannot move " + name + " into place: " + std::strerror(errno));
+  scene.reset();
+
+  // The first blob is the main file; the others go beside it.
+  std::vector<std::string> names;
+  std::vector<const aiExportDataBlob *> blobs;
+  for (const aiExportDataBlob *b = blob; b; b = b->next) {
+    std::string name = b->name.C_Str();
+    if (b == blob)
+      name = path;
+    else if (!plain_name(name))
+      return refusal(path, "the exporter named a companion file \"" + name + "\"");
+    else if (target.find('/') != std::string::npos)
+      name = folder_of(target) + "/" + name;
+    names.push_back(name);
+    blobs.push_back(b);
+  }
+  // Put in place the companions first, the main file last.
+  std::vector<xyzio::atomic_file *> group;
+  for (std::size_t k = blobs.size(); k-- > 0;) {
+    if (k > 0) {
+      files.push_back(std::make_unique<xyzio::atomic_file>());
+      if (xyzio::status s = files.back()->open(names[k], "xyzkit"))
+        return from_library(names[k], *s);
+    }
+    xyzio::atomic_file &file = k > 0 ? *files.back() : *files.front();
+    std::string_view bytes(static_cast<const char *>(blobs[k]->data), blobs[k]->size);
+    xyzio::status s = file.write(bytes);
+    if (!s)
+      s = file.finish();
+    if (s)
+      return from_library(names[k], *s);
+    group.push_back(&file);
+  }
+  if (xyzio::status s = xyzio::commit_group(group))
+    return from_library(s->file, *s);
+  if (written)
+    *written = names;
   return std::nullopt;
 }
 
@@ -296,36 +341,44 @@ output_format output_format_of(const std::string &path, const export_options &op
   if (ext == "off")
     return { format_kind::off, "", "OFF", false, false };
   if (ext == "stl")
-    return { format_kind::stl, "", "STL", true, false };
+    return { format_kind::stl, "", "STL", true, false, false };
   if (ext == "ply")
     return { format_kind::ply, options.ascii ? "ply" : "plyb", "PLY", false, true };
   if (ext == "gltf" || ext == "glb")
-    return { format_kind::assimp, ext == "gltf" ? "gltf2" : "glb2", "glTF", true, true };
+    return { format_kind::assimp, ext == "gltf" ? "gltf2" : "glb2", "glTF", true, true, false };
   std::string id = assimp_id_for(ext);
   if (id.empty())
     return {};
   std::string name = ext;
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return { format_kind::assimp, id, name, false, true };
+  // assimp's exporters other than PLY's write only the points faces use.
+  return { format_kind::assimp, id, name, false, true, false };
 }
 
 xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
-                          const output_format &format, const export_options &options)
+                          const output_format &format, const export_options &options,
+                          written_files *written)
 {
+  // A format of one file names it alone.
+  auto one_file = [](xyzio::status s, const std::string &name, written_files *out) {
+    if (!s && out)
+      *out = { { name }, {} };
+    return s;
+  };
   switch (format.kind) {
   case format_kind::ours:
-    return write_our_set(mesh, set_prefix(path));
+    return write_our_set(mesh, set_prefix(path), written);
   case format_kind::off:
-    return write_off(mesh, path);
+    return one_file(write_off(mesh, path), path, written);
   case format_kind::stl:
-    return write_stl(mesh, path, options.ascii);
+    return one_file(write_stl(mesh, path, options.ascii), path, written);
   case format_kind::ply:
     if (mesh.faces.count() == 0 && mesh.lines.count() == 0)
-      return write_ply_points(mesh, path, options.ascii);
-    return write_through_assimp(mesh, path, format.assimp_id);
+      return one_file(write_ply_points(mesh, path, options.ascii), path, written);
+    return write_through_assimp(mesh, path, format.assimp_id, written ? &written->files : nullptr);
   case format_kind::assimp:
-    return write_through_assimp(mesh, path, format.assimp_id);
+    return write_through_assimp(mesh, path, format.assimp_id, written ? &written->files : nullptr);
   case format_kind::unknown:
     break;
   }

@@ -8,15 +8,18 @@
 //                                      facet normals by the right-hand rule
 //   .ply without faces or lines        written here as a point cloud
 //                                      (assimp's exporter refuses it)
-//   anything else assimp writes        through assimp's exporter, into a
-//   (.ply, .obj, .gltf, .glb, ...)     private folder beside the target,
-//                                      its files then moved into place
+//   anything else assimp writes        through assimp's exporter, into
+//   (.ply, .obj, .gltf, .glb, ...)     memory, its files (an OBJ's .mtl, a
+//                                      glTF's .bin) then written as one
+//                                      group
 //
-// Every file is replaced whole, and a failure leaves what was there.
+// Every file is replaced whole, the files of one output all or nothing
+// (commit_group in atomic_file.hpp), and a failure leaves what was there.
 #ifndef XYZKIT_MESH_EXPORT_HPP
 #define XYZKIT_MESH_EXPORT_HPP
 
 #include "mesh_data.hpp"
+#include "set_write.hpp"
 #include "xyzio_error.hpp"
 
 #include <string>
@@ -31,6 +34,7 @@ struct output_format {
   std::string name;      // as the report names it: "OBJ"
   bool triangles_only = false;
   bool holds_lines = true;
+  bool keeps_free_points = true; // points no face or line uses are written too
 };
 
 struct export_options {
@@ -44,9 +48,10 @@ std::string set_prefix(const std::string &path);
 
 output_format output_format_of(const std::string &path, const export_options &options);
 
-// Refusals name path.
+// Refusals name path; written, if given, gets the files put in place.
 xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
-                          const output_format &format, const export_options &options);
+                          const output_format &format, const export_options &options,
+                          written_files *written = nullptr);
 
 } // namespace xyzkit
 

@@ -14,16 +14,15 @@ private_folder::~private_folder()
   for (const std::string &name : files())
     unlink((path_ + "/" + name).c_str());
   rmdir(path_.c_str());
+  registration_.release();
 }
 
 bool private_folder::make(const std::string &parent, const std::string &name)
 {
-  std::string pattern = parent + "/" + name + "XXXXXX";
-  std::vector<char> text(pattern.begin(), pattern.end());
-  text.push_back('\0');
-  if (!mkdtemp(text.data()))
+  std::string path;
+  if (!xyzio::create_temp_folder(parent, name, path, registration_))
     return false;
-  path_ = text.data();
+  path_ = path;
   return true;
 }
 

@@ -1,7 +1,10 @@
-// A folder of our own, made with a name no one else can take (mkdtemp),
-// and removed with whatever is left in it when the owner goes.
+// A folder of our own, made with a name no one else can take, and removed
+// with whatever is left in it when the owner goes, or on a signal
+// (temp_cleanup.hpp).
 #ifndef XYZKIT_PRIVATE_FOLDER_HPP
 #define XYZKIT_PRIVATE_FOLDER_HPP
+
+#include "temp_cleanup.hpp"
 
 #include <string>
 #include <vector>
@@ -15,7 +18,7 @@ public:
   private_folder &operator=(const private_folder &) = delete;
   ~private_folder();
 
-  // Makes PARENT/NAMEXXXXXX; false (errno set) when it cannot.
+  // Makes PARENT/NAME.XXXXXX; false (errno set) when it cannot.
   bool make(const std::string &parent, const std::string &name);
 
   const std::string &path() const { return path_; }
@@ -25,6 +28,7 @@ public:
 
 private:
   std::string path_;
+  xyzio::temp_registration registration_;
 };
 
 } // namespace xyzkit

@@ -254,15 +254,46 @@ xyzio::status set_writer::finish(const mesh_data &mesh)
       all.push_back(p);
   std::sort(all.begin(), all.end(),
             [](const set_part *a, const set_part *b) { return a->place < b->place; });
+  std::vector<xyzio::atomic_file *> files;
   for (set_part *p : all)
-    if (xyzio::status s = p->file.commit())
-      return refusal(p->name, s->explanation);
+    files.push_back(&p->file);
+  // The set the prefix names is replaced whole: an old faces or lines file
+  // the new set has none for goes in the same step.
+  std::vector<std::string> stale;
+  if (mesh.faces.count() == 0)
+    stale.push_back(prefix_ + ".xyzf");
+  if (mesh.lines.count() == 0)
+    stale.push_back(prefix_ + ".xyzl");
+  removed_.clear();
+  if (xyzio::status s = xyzio::commit_group(files, stale, &removed_))
+    return refusal(s->file, s->explanation);
+  written_names_.clear();
+  for (set_part *p : all)
+    written_names_.push_back(p->name);
   return std::nullopt;
 }
 
-xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix)
+xyzio::status check_set_names(const std::string &prefix)
 {
-  return set_writer(prefix).finish(mesh);
+  const std::string names[] = { prefix + ".xyz", prefix + ".xyzf", prefix + ".xyzl" };
+  for (int i = 1; i < 3; i++)
+    for (int j = 0; j < i; j++)
+      if (xyzio::same_file(names[j], names[i]))
+        return refusal(names[i], names[j] + " and " + names[i] + " are one file");
+  return std::nullopt;
+}
+
+xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
+                            written_files *written)
+{
+  if (xyzio::status s = check_set_names(prefix))
+    return s;
+  set_writer writer(prefix);
+  if (xyzio::status s = writer.finish(mesh))
+    return s;
+  if (written)
+    *written = { writer.files_written(), writer.removed() };
+  return std::nullopt;
 }
 
 } // namespace xyzkit

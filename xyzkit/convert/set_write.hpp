@@ -1,7 +1,10 @@
 // Our data set written from a set: PREFIX.xyz (with its colours, when the
 // set has them), with PREFIX.xyzf when it holds faces and PREFIX.xyzl when
-// it holds lines, all replaced together
-// once every one is written (atomic_file.hpp).
+// it holds lines, all replaced together once every one is written, all or
+// nothing (commit_group in atomic_file.hpp).  The set the prefix names is replaced whole: an old
+// PREFIX.xyzf or PREFIX.xyzl the new set has no faces or lines for is
+// removed in the same step.  Two of the names that are one file are
+// refused before anything is written.
 //
 // The text is the library's own (xyzio_write.hpp), made in pieces of some
 // thousands of lines on several threads at once (pieces.hpp) and written
@@ -22,10 +25,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace xyzkit {
 
-xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix);
+// The names a write put in place, and the old ones it removed.
+struct written_files {
+  std::vector<std::string> files;
+  std::vector<std::string> removed;
+};
+
+xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
+                            written_files *written = nullptr);
+
+// Refuses a prefix two of whose names (.xyz, .xyzf, .xyzl) are one file.
+xyzio::status check_set_names(const std::string &prefix);
 
 struct set_part;
 
@@ -55,6 +69,10 @@ public:
   // with colours are always written here.
   xyzio::status finish(const mesh_data &mesh);
 
+  // Once finished: the files put in place, and the old ones removed.
+  const std::vector<std::string> &files_written() const { return written_names_; }
+  const std::vector<std::string> &removed() const { return removed_; }
+
 private:
   bool wrote_points(const mesh_data &mesh) const;
   bool wrote_faces(const mesh_data &mesh) const;
@@ -76,6 +94,8 @@ private:
   std::int64_t face_refs_written_ = 0;
   xyzio::status faces_open_failure_;
   xyzio::status faces_write_failure_;
+  std::vector<std::string> written_names_;
+  std::vector<std::string> removed_;
 };
 
 } // namespace xyzkit
