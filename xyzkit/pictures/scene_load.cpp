@@ -25,5 +25,6 @@ outcome load_scene(const std::string &prefix, scene_kind kind, scene &out)
   out.item_num = set.items.count();
   out.pointer = std::move(set.items.pointer);
   out.data = std::move(set.items.data);
+  out.box = set.box;
   return std::nullopt;
 }

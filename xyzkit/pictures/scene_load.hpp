@@ -5,6 +5,7 @@
 #define XYZKIT_SCENE_LOAD_HPP
 
 #include "failure.hpp"
+#include "xyzio_rules.hpp"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct scene {
   int item_num = 0;
   std::vector<int> pointer{ 0 };
   std::vector<int> data;
+  xyzio::bounds box{}; // per axis, of the points as read
 };
 
 // True when PREFIX.xyzf names an existing file.
