@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -106,7 +107,14 @@ subcommand add_html_command(CLI::App &app)
       "Start turned about x, y and z in degrees, as the viewer turns (default 0,0,0)");
   html->add_option("--speed", options->page.speed,
                    "Degrees a second the scene turns (default 12, a turn in 30 s)")
-      ->check(CLI::Range(-3600.0, 3600.0));
+      ->check(CLI::Validator(
+          [](std::string &text) {
+            double speed = std::strtod(text.c_str(), nullptr);
+            return std::isfinite(speed) && std::fabs(speed) <= 3600.0
+                       ? std::string()
+                       : "wants degrees a second, -3600 to 3600: " + text;
+          },
+          "DEG/S"));
   html->add_flag("--still", options->page.still, "Open without turning");
   html->add_option("--max-points", options->page.max_points,
                    "Show at most N points of a point cloud, evenly spread (a note says so)")
