@@ -158,11 +158,13 @@ void viewer_draw_points(const double xyz[], int dim_num, int point_num)
 
 void viewer_shaded_state()
 {
-  glClearColor(1.0, 1.0, 1.0, 1.0);
+  viewer_clear_colour();
   const GLfloat from_the_eye[4] = { 0.0, 0.0, 1.0, 0.0 };
   const GLfloat white[4] = { 1.0, 1.0, 1.0, 1.0 };
-  const GLfloat dim[4] = { 0.15, 0.15, 0.15, 1.0 };
-  const GLfloat grey[4] = { 0.75, 0.75, 0.75, 1.0 };
+  const GLfloat a = viewer_look::shaded_ambient;
+  const GLfloat g = viewer_look::shaded_grey;
+  const GLfloat dim[4] = { a, a, a, 1.0 };
+  const GLfloat grey[4] = { g, g, g, 1.0 };
   glLightfv(GL_LIGHT0, GL_POSITION, from_the_eye);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);

@@ -30,6 +30,11 @@ constexpr float small_point = 1.0f;
 constexpr int few_points = 400;
 constexpr int many_points = 1000;
 
+// The shaded look of dense meshes: a grey material lit by one white light
+// from the eye, both sides, over a dim ambient light.
+constexpr float shaded_grey = 0.75f;
+constexpr float shaded_ambient = 0.15f;
+
 // The shorter side of the view spans -ortho_half to ortho_half; depths
 // run from -depth_half to depth_half.
 constexpr double ortho_half = 1.05;

@@ -143,6 +143,42 @@ class PageMatchesRender(unittest.TestCase):
                               % (name, too_far, report, saved))
 
 
+class ShadedLookMatchesRender(unittest.TestCase):
+    """The key s switches to the shaded look, which is render's --style
+    shaded: the pixels off by more than 2 in a channel are at most 1% of
+    the scene's (the faces' edges fall on other pixels now and then)."""
+
+    def test_key_s(self):
+        for angles in ("0,0,0", "30,60,15"):
+            with self.subTest(angles):
+                prefix = os.path.join(SAMPLES, "torus")
+                png = os.path.join(work, "shaded.png")
+                run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                log = browser.open(make_page(prefix, "shaded", "--size", "500x500",
+                                             "--angles", angles, "--still"))
+                self.assertEqual(console_errors(log), [])
+                frames = browser.state()["frames"]
+                browser.driver.find_element("tag name", "body").send_keys("s")
+                browser.wait_for("xyzkitView.frames > %d" % frames)
+                self.assertEqual(browser.state()["style"], "shaded")
+                shown = browser.canvas_picture()
+                rendered = Image.open(png).convert("RGB")
+                a, b = shown.load(), rendered.load()
+                scene = off = 0
+                for y in range(rendered.height):
+                    for x in range(rendered.width):
+                        if b[x, y] != (255, 255, 255):
+                            scene += 1
+                        if max(abs(a[x, y][k] - b[x, y][k]) for k in range(3)) > 2:
+                            off += 1
+                print("shaded", angles, "%d of %d pixels off" % (off, scene), file=sys.stderr)
+                if off > 0.01 * scene:
+                    saved = os.path.join(FAILED_PICTURES, "page-shaded-difference.png")
+                    difference_picture(shown, rendered).save(saved)
+                    self.fail("%d of %d pixels off; the difference is in %s" % (off, scene, saved))
+
+
 class PageControls(unittest.TestCase):
     """What a person does with the page, as the viewer's rules say."""
 
@@ -203,9 +239,12 @@ class PageControls(unittest.TestCase):
         self.assertFalse(browser.run(shown))
         body.send_keys("p")
         self.assertTrue(browser.run(shown))
+        body.send_keys("s")
+        self.assertEqual(browser.state()["style"], "shaded")
         body.send_keys("r")
         state = browser.state()
-        self.assertEqual((state["axis"], state["turning"], state["zoom"]), (2, True, 1))
+        self.assertEqual((state["axis"], state["turning"], state["zoom"], state["style"]),
+                         (2, True, 1, "viewer"))
 
     def test_turns_at_the_speed_asked(self):
         self.open(os.path.join(SAMPLES, "cube"), "speed", "--speed", "90")

@@ -196,6 +196,59 @@
       }`,
   };
 
+  // The shaded look: a grey lit from the eye on both sides, each face
+  // with one normal, over a dim ambient light.
+  const shadedShader = {
+    vertex: `
+      attribute vec3 position;
+      attribute vec3 normal;
+      uniform mat4 transform;
+      uniform mat4 turn;
+      varying float facing;
+      void main() {
+        facing = abs((turn * vec4(normal, 0.0)).z);
+        gl_Position = transform * vec4(position, 1.0);
+      }`,
+    fragment: `
+      precision mediump float;
+      uniform float grey;
+      uniform float ambient;
+      varying float facing;
+      void main() { gl_FragColor = vec4(vec3(min(grey * (ambient + facing), 1.0)), 1.0); }`,
+  };
+
+  // Each triangle of the fans with its face's normal, by Newell's sums
+  // over the face's corners in order (zero for a face without area).
+  function shadedTriangles(xyz, sizes, corners) {
+    let count = 0;
+    for (let f = 0; f < sizes.length; f++) if (sizes[f] >= 3) count += sizes[f] - 2;
+    const positions = new Float32Array(9 * count);
+    const normals = new Float32Array(9 * count);
+    let at = 0;
+    let start = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      let nx = 0, ny = 0, nz = 0;
+      for (let i = 0; i < n; i++) {
+        const a = 3 * corners[start + i];
+        const b = 3 * corners[start + (i + 1) % n];
+        nx += (xyz[a + 1] - xyz[b + 1]) * (xyz[a + 2] + xyz[b + 2]);
+        ny += (xyz[a + 2] - xyz[b + 2]) * (xyz[a] + xyz[b]);
+        nz += (xyz[a] - xyz[b]) * (xyz[a + 1] + xyz[b + 1]);
+      }
+      const length = Math.hypot(nx, ny, nz) || 1;
+      for (let j = 1; j + 1 < n; j++)
+        for (const k of [0, j, j + 1]) {
+          const c = 3 * corners[start + k];
+          positions.set([xyz[c], xyz[c + 1], xyz[c + 2]], at);
+          normals.set([nx / length, ny / length, nz / length], at);
+          at += 3;
+        }
+      start += n;
+    }
+    return { positions: positions, normals: normals, count: 3 * count };
+  }
+
   function program(gl, source) {
     const made = gl.createProgram();
     for (const [kind, text] of [[gl.VERTEX_SHADER, source.vertex], [gl.FRAGMENT_SHADER, source.fragment]]) {
@@ -244,6 +297,12 @@
       for (let row = 0; row < 4; row++)
         for (let k = 0; k < 4; k++) out[4 * col + row] += a[4 * k + row] * b[4 * col + k];
     return out;
+  }
+
+  function turn() {
+    let m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
+    return new Float32Array(m);
   }
 
   function transform(width, height) {
@@ -301,6 +360,34 @@
         made.divisor(index, 0);
         gl.disableVertexAttribArray(index);
       }
+    }
+
+    // Made on the first switch to the shaded look.
+    let shaded = null;
+
+    function drawShaded(m) {
+      if (shaded === null) {
+        const made = shadedTriangles(data.xyz, data.sizes, data.corners);
+        shaded = {
+          program: program(gl, shadedShader),
+          positions: buffer(gl, gl.ARRAY_BUFFER, made.positions),
+          normals: buffer(gl, gl.ARRAY_BUFFER, made.normals),
+          count: made.count,
+        };
+      }
+      if (shaded.count === 0) return;
+      const p = shaded.program;
+      gl.useProgram(p.id);
+      gl.uniformMatrix4fv(p.uniforms.transform, false, m);
+      gl.uniformMatrix4fv(p.uniforms.turn, false, turn());
+      gl.uniform1f(p.uniforms.grey, look.shadedGrey);
+      gl.uniform1f(p.uniforms.ambient, look.shadedAmbient);
+      const used = [
+        attribute(p, 'position', shaded.positions, 3, 0, 0, 0),
+        attribute(p, 'normal', shaded.normals, 3, 0, 0, 0),
+      ];
+      gl.drawArrays(gl.TRIANGLES, 0, shaded.count);
+      finish(used);
     }
 
     function drawFaces(m) {
@@ -365,7 +452,9 @@
       gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
       const m = transform(width, height);
       const pixels = [width, height];
-      if (facesView) {
+      if (facesView && view.style === 'shaded') {
+        drawShaded(m);
+      } else if (facesView) {
         drawFaces(m);
         drawSegments(m, pixels);
         drawPoints(m, pixels);
@@ -446,6 +535,7 @@
   }
 
   function reset() {
+    view.style = 'viewer';
     view.angles = scene.angles.slice();
     view.axis = 2;
     view.zoom = 1;
@@ -510,6 +600,8 @@
       else if (key === 'x' || key === 'y' || key === 'z') view.axis = 'xyz'.indexOf(key);
       else if (key === 'r') reset();
       else if (key === 'p') togglePanel();
+      else if (key === 's' && scene.kind === 'faces')
+        view.style = view.style === 'viewer' ? 'shaded' : 'viewer';
       else return;
       event.preventDefault();
       redraw();

@@ -124,6 +124,8 @@ static std::string json_look(const page_options &options, int set_points)
          + ",\"linesLineWidth\":" + json_number(viewer_look::lines_line_width)
          + ",\"pointSize\":" + json_number(viewer_point_size(set_points, large))
          + ",\"smooth\":" + (options.faces ? "true" : "false")
+         + ",\"shadedGrey\":" + json_number(viewer_look::shaded_grey)
+         + ",\"shadedAmbient\":" + json_number(viewer_look::shaded_ambient)
          + ",\"orthoHalf\":" + json_number(viewer_look::ortho_half)
          + ",\"depthHalf\":" + json_number(viewer_look::depth_half) + "}";
 }
