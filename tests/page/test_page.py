@@ -317,6 +317,27 @@ class PageFile(unittest.TestCase):
         self.assertIn("a mesh is not thinned", run.stderr)
         self.assertFalse(os.path.exists(os.path.join(work, "no.html")))
 
+    def test_warns_past_20_mb(self):
+        # Random floats do not compress: 1.7M points make a page of about
+        # 27 MB, and 100k of them one of under 2 MB.
+        import random
+        cloud = os.path.join(work, "large")
+        draw = random.Random(5)
+        with open(cloud + ".xyz", "w") as out:
+            out.writelines("%.7f %.7f %.7f\n" % (draw.random(), draw.random(), draw.random())
+                           for _ in range(1700000))
+        open(cloud + ".xyzl", "w").close()
+        page = os.path.join(work, "large.html")
+        run = xyzkit("html", cloud, page)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        size = os.path.getsize(page)
+        self.assertGreater(size, 20e6)
+        self.assertEqual(run.stderr, "xyzkit: warning: %s is %.1f MB; mail often refuses more "
+                         "than 20 MB\n" % (page, size / 1e6))
+        run = xyzkit("html", cloud, page, "--max-points", "100000")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertLess(os.path.getsize(page), 2e6)
+
     def test_refusals(self):
         cases = [
             (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.png")], 2,
