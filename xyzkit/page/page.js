@@ -586,6 +586,8 @@
       pinch = 0;
       redraw();
     };
+    // Any button is a press, as in the viewer: the right one opens no menu.
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     canvas.addEventListener('pointerup', up);
     canvas.addEventListener('pointercancel', up);
     canvas.addEventListener('wheel', (event) => {
