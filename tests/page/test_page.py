@@ -301,6 +301,20 @@ class PageFile(unittest.TestCase):
         self.assertIn("script-src 'sha256-%s'" % digest, policy)
         self.assertNotRegex(page, r"(?i)(src|href)=\"(https?:|//)")
 
+    def test_docs_page_is_current(self):
+        # docs/torus.html is made by scripts/torus-page: it must carry
+        # today's script, and the same data xyzkit writes now.
+        with open(os.path.join(REPO, "docs", "torus.html"), encoding="utf-8") as text:
+            docs = text.read()
+        with open(os.path.join(REPO, "xyzkit", "page", "page.js"), encoding="utf-8") as text:
+            script = text.read()
+        self.assertIn("<script>" + script + "</script>", docs, "run scripts/torus-page")
+        page = os.path.join(work, "docs-torus.html")
+        run = xyzkit("html", "torus", page, cwd=SAMPLES)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(page, encoding="utf-8") as text:
+            self.assertEqual(text.read(), docs, "run scripts/torus-page")
+
     def test_max_points_thins_a_cloud_and_refuses_a_mesh(self):
         cloud = os.path.join(work, "cloud")
         with open(cloud + ".xyz", "w") as out:
