@@ -227,6 +227,20 @@ class PageControls(unittest.TestCase):
             "type": "mouseWheel", "x": box[0], "y": box[1], "deltaX": 0, "deltaY": -200})
         browser.wait_for("xyzkitView.zoom > 1")
 
+    def test_pinch_zooms_and_the_view_fills_the_window(self):
+        self.open(os.path.join(SAMPLES, "torus"), "pinch", "--still")
+        self.assertEqual(browser.run("const c = document.getElementById('view');"
+                                     "return [c.width, c.height];"), [800, 700])
+        touch = browser.driver.execute_cdp_cmd
+        apart = [(380, 350, 420, 350), (340, 350, 460, 350), (300, 350, 500, 350)]
+        for k, (x1, y1, x2, y2) in enumerate(apart):
+            touch("Input.dispatchTouchEvent", {
+                "type": "touchStart" if k == 0 else "touchMove",
+                "touchPoints": [{"x": x1, "y": y1, "id": 1}, {"x": x2, "y": y2, "id": 2}]})
+        touch("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        browser.wait_for("xyzkitView.zoom > 2")
+        self.assertFalse(browser.state()["turning"], "a pinch is not a click")
+
     def test_keys(self):
         self.open(os.path.join(SAMPLES, "torus"), "keys")
         body = browser.driver.find_element("tag name", "body")
