@@ -1,6 +1,19 @@
 #include "scene_draw.hpp"
 
+#include "viewer_look.hpp"
+
 #include <cmath>
+
+static void viewer_clear_colour()
+{
+  const look_colour &c = viewer_look::background;
+  glClearColor(c.red, c.green, c.blue, 1.0);
+}
+
+static void viewer_colour(const look_colour &c)
+{
+  glColor3f(c.red, c.green, c.blue);
+}
 
 void viewer_depth_test()
 {
@@ -9,7 +22,7 @@ void viewer_depth_test()
 
 void viewer_faces_state(int point_num)
 {
-  glClearColor(1.0, 1.0, 1.0, 1.0);
+  viewer_clear_colour();
   glEnable(GL_POINT_SMOOTH);
   glEnable(GL_LINE_SMOOTH);
   // The factors are set, but blending stays off: the smoothed points and
@@ -17,27 +30,27 @@ void viewer_faces_state(int point_num)
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
 
-  GLfloat point_size = viewer_point_size(point_num, 6.0);
+  GLfloat point_size = viewer_point_size(point_num, viewer_look::faces_large_point);
   glPointSize(point_size);
 
-  GLfloat line_width = 2.0;
+  GLfloat line_width = viewer_look::faces_line_width;
   glLineWidth(line_width);
 }
 
 void viewer_lines_state(int point_num)
 {
-  glClearColor(1.0, 1.0, 1.0, 1.0);
-  GLfloat point_size = viewer_point_size(point_num, 5.0);
+  viewer_clear_colour();
+  GLfloat point_size = viewer_point_size(point_num, viewer_look::lines_large_point);
   glPointSize(point_size);
 }
 
 GLfloat viewer_point_size(int point_num, GLfloat large)
 {
   GLfloat point_size = large;
-  if (point_num > 400)
-    point_size = 3.0;
-  if (point_num > 1000)
-    point_size = 1.0;
+  if (point_num > viewer_look::few_points)
+    point_size = viewer_look::medium_point;
+  if (point_num > viewer_look::many_points)
+    point_size = viewer_look::small_point;
   return point_size;
 }
 
@@ -46,15 +59,15 @@ void viewer_ortho_bounds(int w, int h, double bounds[4])
   double width = w > 0 ? w : 1;
   double height = h > 0 ? h : 1;
   if (width <= height) {
-    bounds[0] = -1.05;
-    bounds[1] = 1.05;
-    bounds[2] = -1.05 * height / width;
-    bounds[3] = 1.05 * height / width;
+    bounds[0] = -viewer_look::ortho_half;
+    bounds[1] = viewer_look::ortho_half;
+    bounds[2] = -viewer_look::ortho_half * height / width;
+    bounds[3] = viewer_look::ortho_half * height / width;
   } else {
-    bounds[0] = -1.05 * width / height;
-    bounds[1] = 1.05 * width / height;
-    bounds[2] = -1.05;
-    bounds[3] = 1.05;
+    bounds[0] = -viewer_look::ortho_half * width / height;
+    bounds[1] = viewer_look::ortho_half * width / height;
+    bounds[2] = -viewer_look::ortho_half;
+    bounds[3] = viewer_look::ortho_half;
   }
 }
 
@@ -65,7 +78,8 @@ void viewer_projection(int w, int h)
   glViewport(0, 0, w, h);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(bounds[0], bounds[1], bounds[2], bounds[3], -10.0, 10.0);
+  glOrtho(bounds[0], bounds[1], bounds[2], bounds[3], -viewer_look::depth_half,
+          viewer_look::depth_half);
   glMatrixMode(GL_MODELVIEW);
 }
 
@@ -96,7 +110,7 @@ void viewer_draw_lines_scene(const double xyz[], int dim_num, int point_num, int
 void viewer_draw_faces(const double xyz[], int dim_num, int face_num, const int face_pointer[],
                        const int face_data[])
 {
-  glColor3f(0.8, 0.95, 0.9);
+  viewer_colour(viewer_look::face);
   for (int face = 0; face < face_num; face++) {
     glBegin(GL_POLYGON);
     for (int j = face_pointer[face]; j < face_pointer[face + 1]; j++)
@@ -108,7 +122,7 @@ void viewer_draw_faces(const double xyz[], int dim_num, int face_num, const int 
 void viewer_draw_outlines(const double xyz[], int dim_num, int face_num, const int face_pointer[],
                           const int face_data[])
 {
-  glColor3f(0.0, 0.0, 1.0);
+  viewer_colour(viewer_look::outline);
   for (int face = 0; face < face_num; face++) {
     if (face_pointer[face] == face_pointer[face + 1])
       continue;
@@ -123,7 +137,7 @@ void viewer_draw_outlines(const double xyz[], int dim_num, int face_num, const i
 void viewer_draw_lines(const double xyz[], int dim_num, int line_num, const int line_pointer[],
                        const int line_data[])
 {
-  glColor3f(0.0, 0.0, 1.0);
+  viewer_colour(viewer_look::line);
   for (int line = 0; line < line_num; line++) {
     glBegin(GL_LINE_STRIP);
     for (int j = line_pointer[line]; j < line_pointer[line + 1]; j++)
@@ -134,7 +148,7 @@ void viewer_draw_lines(const double xyz[], int dim_num, int line_num, const int 
 
 void viewer_draw_points(const double xyz[], int dim_num, int point_num)
 {
-  glColor3f(1.0, 0.0, 0.0);
+  viewer_colour(viewer_look::point);
   for (int k = 0; k < point_num; k++) {
     glBegin(GL_POINTS);
     viewer_send_point(xyz, dim_num, k);
@@ -144,11 +158,13 @@ void viewer_draw_points(const double xyz[], int dim_num, int point_num)
 
 void viewer_shaded_state()
 {
-  glClearColor(1.0, 1.0, 1.0, 1.0);
+  viewer_clear_colour();
   const GLfloat from_the_eye[4] = { 0.0, 0.0, 1.0, 0.0 };
   const GLfloat white[4] = { 1.0, 1.0, 1.0, 1.0 };
-  const GLfloat dim[4] = { 0.15, 0.15, 0.15, 1.0 };
-  const GLfloat grey[4] = { 0.75, 0.75, 0.75, 1.0 };
+  const GLfloat a = viewer_look::shaded_ambient;
+  const GLfloat g = viewer_look::shaded_grey;
+  const GLfloat dim[4] = { a, a, a, 1.0 };
+  const GLfloat grey[4] = { g, g, g, 1.0 };
   glLightfv(GL_LIGHT0, GL_POSITION, from_the_eye);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);

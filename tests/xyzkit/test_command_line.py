@@ -33,9 +33,10 @@ class Mistakes(Folder):
         (["Info", "p"], "Unknown subcommand Info; did you mean info?"),
         (["convrt", "a", "b"], "Unknown subcommand convrt; did you mean convert?"),
         (["veiw", "p"], "Unknown subcommand veiw; did you mean view?"),
+        (["htm", "p", "p.html"], "Unknown subcommand htm; did you mean html?"),
         (["paint", "p"], "Unknown subcommand paint; did you mean print?"),
         (["bogus", "p"], "Unknown subcommand bogus: the subcommands are render, info, print, "
-                         "convert and view"),
+                         "convert, view and html"),
         (["--verbose", "info", "p"], "Unknown option --verbose"),
         # the option is named before its value can be taken for OUT
         (["render", TORUS, "OUT.png", "--angle", "30,0,0"],

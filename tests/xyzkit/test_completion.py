@@ -28,7 +28,10 @@ def complete(words, cwd):
 
 class Completion(unittest.TestCase):
     CASES = [
-        (["xyzkit", ""], ["--help", "--version", "convert", "info", "print", "render", "view"]),
+        (["xyzkit", ""], ["--help", "--version", "convert", "html", "info", "print", "render",
+                          "view"]),
+        (["xyzkit", "html", "--s"], ["--size", "--speed", "--still"]),
+        (["xyzkit", "html", "--speed", ""], []),
         (["xyzkit", "in"], ["info"]),
         (["xyzkit", "info", "--"], ["--", "--columns", "--faces", "--help", "--json", "--lines"]),
         (["xyzkit", "convert", "--col"], ["--columns"]),
@@ -51,6 +54,7 @@ class Completion(unittest.TestCase):
         (["xyzkit", "render", "--size", "9x9", "c"], ["cube"]),
         (["xyzkit", "render", "cube", ""], ["old.png", "sub/", "turn.gif"]),
         (["xyzkit", "render", "cube", "old.png", ""], []),
+        (["xyzkit", "html", "--still", "cube", ""], ["page.html", "sub/"]),
         # convert and view: any file, whole names, options with values skipped
         (["xyzkit", "convert", "--a"], ["--ascii"]),
         (["xyzkit", "view", "--l"], ["--lines"]),
@@ -66,7 +70,7 @@ class Completion(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="xyzkit-completion-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         for name in ["cube.xyz", "cube.xyzf", "knot.xyz", "-odd.xyz", "old.png", "turn.gif",
-                     "notes.txt", "sub/inner.xyz"]:
+                     "page.html", "notes.txt", "sub/inner.xyz"]:
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             open(os.path.join(folder, name), "w").close()
         for words, expected in self.CASES:

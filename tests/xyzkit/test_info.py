@@ -363,7 +363,7 @@ class Statuses(Folder):
         (["print", "p", "q"], "The following argument was not expected: q"),
         ([], "A subcommand is required"),
         (["bogus"], "Unknown subcommand bogus: the subcommands are render, info, print, "
-                    "convert and view"),
+                    "convert, view and html"),
         (["render", "--frames", "0", "p", "p.gif"], "--frames: Value 0 not in range 1 to 3600"),
         (["render", "--size", "8193x10", "p", "p.png"],
          "--size: wants WxH, each 1 to 8192: 8193x10"),

@@ -2,6 +2,7 @@
 // Each subcommand lives in a module of its own and is registered here.
 
 #include "convert_command.hpp"
+#include "html_command.hpp"
 #include "info_command.hpp"
 #include "known_words.hpp"
 #include "print_command.hpp"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
   commands.push_back(add_print_command(app));
   commands.push_back(add_convert_command(app));
   commands.push_back(add_view_command(app));
+  commands.push_back(add_html_command(app));
 
   try {
     check_known_words(app, argc, argv);

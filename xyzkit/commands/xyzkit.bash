@@ -1,6 +1,7 @@
 # Bash completion of xyzkit: its subcommands, their options and option
 # values, and prefixes: the point files (PREFIX.xyz) and folders, shown
-# without .xyz.  render's second argument completes to .png and .gif files;
+# without .xyz.  render's second argument completes to .png and .gif files,
+# html's to .html files;
 # convert and view take any file.
 
 # Words of the files and folders that start with $1, in COMPREPLY; $2 and
@@ -44,13 +45,13 @@ _xyzkit()
             positional=$((positional + 1))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay|time-limit|memory-limit|max-count|columns)$ ]]; then
+        elif [[ $word =~ ^--(size|angles|style|turn|frames|delay|time-limit|memory-limit|max-count|columns|speed|max-points)$ ]]; then
             k=$((k + 1)) # the option's value
         fi
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "convert info print render view --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "convert html info print render view --help --version" -- "$cur"))
         return 0
     fi
 
@@ -60,6 +61,8 @@ _xyzkit()
             *:--columns) COMPREPLY=($(compgen -W "xyz xyzrgb" -- "$cur")); return 0 ;;
             render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
             render:--size | render:--angles | render:--frames | render:--delay)
+                COMPREPLY=(); return 0 ;;
+            html:--size | html:--angles | html:--speed | html:--max-points)
                 COMPREPLY=(); return 0 ;;
             convert:--time-limit | convert:--memory-limit | convert:--max-count | \
                 view:--time-limit | view:--memory-limit | view:--max-count)
@@ -71,6 +74,7 @@ _xyzkit()
                 info) options="--faces --lines --json --columns --help --" ;;
                 print) options="--faces --lines --columns --help --" ;;
                 render) options="--faces --lines --size --angles --style --turn --frames --delay --columns --help --" ;;
+                html) options="--faces --lines --size --angles --speed --still --max-points --help --" ;;
                 convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
                 view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
             esac
@@ -83,6 +87,8 @@ _xyzkit()
         _xyzkit_files "$cur" keep ""
     elif [[ $command == render ]] && ((positional == 1)); then
         _xyzkit_files "$cur" keep .png .gif .PNG .GIF
+    elif [[ $command == html ]] && ((positional == 1)); then
+        _xyzkit_files "$cur" keep .html .htm .HTML .HTM
     elif [[ $command == info || $positional == 0 ]]; then
         _xyzkit_files "$cur" strip .xyz
     else

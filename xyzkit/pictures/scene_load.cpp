@@ -44,5 +44,6 @@ outcome load_scene(const std::string &prefix, scene_kind kind, scene &out,
   out.item_num = set.items.count();
   out.pointer = std::move(set.items.pointer);
   out.data = std::move(set.items.data);
+  out.box = set.box;
   return load_colours(prefix + ".xyz", columns, out.colours);
 }

@@ -7,6 +7,7 @@
 
 #include "failure.hpp"
 #include "point_colours.hpp"
+#include "xyzio_rules.hpp"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct scene {
   std::vector<int> pointer{ 0 };
   std::vector<int> data;
   xyzio::point_colours colours; // one for each point, or none
+  xyzio::bounds box{}; // per axis, of the points as read
 };
 
 // True when PREFIX.xyzf names an existing file.

@@ -1,0 +1,389 @@
+"""xyzkit html end to end: the pages it writes, opened from file:// in one
+headless chromium (WebGL on SwiftShader) with the network off, against
+xyzkit render's pictures of the same sets, and the page's controls."""
+
+import collections
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.common.action_chains import ActionChains
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "xyzkit"))
+from browser import Browser  # noqa: E402
+from xyzkit_run import xyzkit  # noqa: E402
+
+REPO = os.environ["REPO"]
+SAMPLES = os.path.join(REPO, "samples")
+# A real model no one here wrote, made into our set by xyzkit convert.
+REAL_MODEL = "/usr/share/assimp/models/OBJ/spider.obj"
+FAILED_PICTURES = os.environ.get("PAGE_FAILED_PICTURES", tempfile.gettempdir())
+
+browser = None
+work = None
+
+
+def setUpModule():
+    global browser, work
+    work = tempfile.mkdtemp(prefix="xyzkit-page-test-")
+    browser = Browser()
+    browser.viewport(800, 700)
+
+
+def tearDownModule():
+    if browser is not None:
+        browser.close()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def make_page(prefix, name, *options):
+    page = os.path.join(work, name + ".html")
+    run = xyzkit("html", prefix, page, *options)
+    assert run.returncode == 0, run.stderr
+    return page
+
+
+def data_lines(path):
+    with open(path) as lines:
+        return len([line for line in lines if line.strip() and not line.lstrip().startswith("#")])
+
+
+def console_errors(log):
+    return [entry for entry in log if entry["level"] in ("SEVERE", "ERROR")]
+
+
+def colour_differences(page, rendered):
+    """For each colour of either picture: its pixels in the render, in the
+    page, and the pixels that have it in one and not in the other."""
+    a, b = page.load(), rendered.load()
+    counts = collections.Counter(rendered.getdata())
+    shown = collections.Counter(page.getdata())
+    apart = collections.Counter()
+    for y in range(rendered.height):
+        for x in range(rendered.width):
+            if a[x, y] != b[x, y]:
+                apart[a[x, y]] += 1
+                apart[b[x, y]] += 1
+    return {c: (counts[c], shown[c], apart[c]) for c in set(counts) | set(shown)}
+
+
+def difference_picture(page, rendered):
+    """White where the pictures agree; the render's colour where not."""
+    out = Image.new("RGB", rendered.size, (255, 255, 255))
+    a, b, o = page.load(), rendered.load(), out.load()
+    for y in range(rendered.height):
+        for x in range(rendered.width):
+            if a[x, y] != b[x, y]:
+                o[x, y] = b[x, y] if b[x, y] != (255, 255, 255) else (0, 0, 0)
+    return out
+
+
+class PageMatchesRender(unittest.TestCase):
+    """The first frame is the render of the same set, colour by colour:
+    the pixels of a colour found in one picture only are at most 10% of
+    its pixels, and at most 10 for a colour of fewer than 100."""
+
+    cases = [
+        # (name, prefix, angles, WebGL 1 only)
+        ("torus", os.path.join(SAMPLES, "torus"), "0,0,0", False),
+        ("torus-turned", os.path.join(SAMPLES, "torus"), "30,60,15", False),
+        ("torus-other", os.path.join(SAMPLES, "torus"), "45,45,45", False),
+        ("cube", os.path.join(SAMPLES, "cube"), "0,0,0", False),
+        ("cube-turned", os.path.join(SAMPLES, "cube"), "30,60,15", False),
+        ("cube-webgl1", os.path.join(SAMPLES, "cube"), "-20,35,200", True),
+        ("knot", os.path.join(SAMPLES, "knot"), "0,0,0", False),
+        ("knot-turned", os.path.join(SAMPLES, "knot"), "30,60,15", False),
+        ("knot-webgl1", os.path.join(SAMPLES, "knot"), "90,0,45", True),
+        ("spider", "spider", "0,0,0", False),
+        ("spider-turned", "spider", "30,60,15", False),
+        ("spider-webgl1", "spider", "-20,35,200", True),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        spider = os.path.join(work, "spider")
+        run = xyzkit("convert", REAL_MODEL, spider + ".xyz")
+        assert run.returncode == 0, run.stderr
+
+    def test_first_frame(self):
+        for name, prefix, angles, webgl1 in self.cases:
+            with self.subTest(name):
+                if not os.path.isabs(prefix):
+                    prefix = os.path.join(work, prefix)
+                png = os.path.join(work, name + ".png")
+                run = xyzkit("render", prefix, png, "--size", "500x500", "--angles", angles)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                page = make_page(prefix, name, "--size", "500x500", "--angles", angles, "--still")
+                log = browser.open(page, webgl1=webgl1)
+                state = browser.state()
+                self.assertEqual(console_errors(log), [])
+                self.assertIsNone(state["error"])
+                self.assertEqual(state["webgl"], 1 if webgl1 else 2)
+                shown = browser.canvas_picture()
+                rendered = Image.open(png).convert("RGB")
+                self.assertEqual(shown.size, rendered.size)
+                table = colour_differences(shown, rendered)
+                report = ", ".join("%s: %d render, %d page, %d apart" % (c, *v)
+                                   for c, v in sorted(table.items(), key=lambda i: -i[1][0]))
+                print(name, report, file=sys.stderr)
+                too_far = [c for c, (count, _, apart) in table.items()
+                           if apart > (0.10 * count if count >= 100 else 10)]
+                if too_far:
+                    saved = os.path.join(FAILED_PICTURES, "page-" + name + "-difference.png")
+                    difference_picture(shown, rendered).save(saved)
+                    self.fail("%s: colours %s differ too much (%s); the difference is in %s"
+                              % (name, too_far, report, saved))
+
+
+class ShadedLookMatchesRender(unittest.TestCase):
+    """The key s switches to the shaded look, which is render's --style
+    shaded: the pixels off by more than 2 in a channel are at most 1% of
+    the scene's (the faces' edges fall on other pixels now and then)."""
+
+    def test_key_s(self):
+        for angles in ("0,0,0", "30,60,15"):
+            with self.subTest(angles):
+                prefix = os.path.join(SAMPLES, "torus")
+                png = os.path.join(work, "shaded.png")
+                run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                log = browser.open(make_page(prefix, "shaded", "--size", "500x500",
+                                             "--angles", angles, "--still"))
+                self.assertEqual(console_errors(log), [])
+                frames = browser.state()["frames"]
+                browser.driver.find_element("tag name", "body").send_keys("s")
+                browser.wait_for("xyzkitView.frames > %d" % frames)
+                self.assertEqual(browser.state()["style"], "shaded")
+                shown = browser.canvas_picture()
+                rendered = Image.open(png).convert("RGB")
+                a, b = shown.load(), rendered.load()
+                scene = off = 0
+                for y in range(rendered.height):
+                    for x in range(rendered.width):
+                        if b[x, y] != (255, 255, 255):
+                            scene += 1
+                        if max(abs(a[x, y][k] - b[x, y][k]) for k in range(3)) > 2:
+                            off += 1
+                print("shaded", angles, "%d of %d pixels off" % (off, scene), file=sys.stderr)
+                if off > 0.01 * scene:
+                    saved = os.path.join(FAILED_PICTURES, "page-shaded-difference.png")
+                    difference_picture(shown, rendered).save(saved)
+                    self.fail("%d of %d pixels off; the difference is in %s" % (off, scene, saved))
+
+
+class PageControls(unittest.TestCase):
+    """What a person does with the page, as the viewer's rules say."""
+
+    def open(self, prefix, name, *options):
+        log = browser.open(make_page(prefix, name, *options))
+        self.assertEqual(console_errors(log), [])
+        self.assertIsNone(browser.state()["error"])
+
+    def canvas(self):
+        return browser.driver.find_element("id", "view")
+
+    def click(self):
+        ActionChains(browser.driver).move_to_element(self.canvas()).click().perform()
+
+    def test_click_follows_each_viewer(self):
+        # The faces viewer: a click stops; the next starts about the next axis.
+        self.open(os.path.join(SAMPLES, "torus"), "click-faces")
+        self.assertEqual((browser.state()["turning"], browser.state()["axis"]), (True, 2))
+        self.click()
+        self.assertEqual((browser.state()["turning"], browser.state()["axis"]), (False, 2))
+        self.click()
+        self.assertEqual((browser.state()["turning"], browser.state()["axis"]), (True, 0))
+        # The lines viewer: each click passes on to the next axis.
+        self.open(os.path.join(SAMPLES, "knot"), "click-lines")
+        axes = []
+        for _ in range(3):
+            self.click()
+            axes.append(browser.state()["axis"])
+        self.assertEqual(axes, [0, 1, 2])
+        self.assertTrue(browser.state()["turning"])
+
+    def test_drag_turns_and_wheel_zooms(self):
+        self.open(os.path.join(SAMPLES, "cube"), "drag", "--still")
+        before = browser.canvas_picture()
+        (ActionChains(browser.driver).move_to_element(self.canvas()).click_and_hold()
+         .move_by_offset(60, 30).release().perform())
+        state = browser.state()
+        self.assertFalse(state["turning"], "a drag is not a click")
+        self.assertNotEqual(state["angles"][:2], [0, 0])
+        browser.wait_for("xyzkitView.frames > 1")
+        self.assertNotEqual(browser.canvas_picture().tobytes(), before.tobytes())
+        # The wheel forward zooms in.
+        box = browser.run("const r = document.getElementById('view').getBoundingClientRect();"
+                          "return [r.x + r.width / 2, r.y + r.height / 2];")
+        browser.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+            "type": "mouseWheel", "x": box[0], "y": box[1], "deltaX": 0, "deltaY": -200})
+        browser.wait_for("xyzkitView.zoom > 1")
+
+    def test_pinch_zooms_and_the_view_fills_the_window(self):
+        self.open(os.path.join(SAMPLES, "torus"), "pinch", "--still")
+        self.assertEqual(browser.run("const c = document.getElementById('view');"
+                                     "return [c.width, c.height];"), [800, 700])
+        touch = browser.driver.execute_cdp_cmd
+        apart = [(380, 350, 420, 350), (340, 350, 460, 350), (300, 350, 500, 350)]
+        for k, (x1, y1, x2, y2) in enumerate(apart):
+            touch("Input.dispatchTouchEvent", {
+                "type": "touchStart" if k == 0 else "touchMove",
+                "touchPoints": [{"x": x1, "y": y1, "id": 1}, {"x": x2, "y": y2, "id": 2}]})
+        touch("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        browser.wait_for("xyzkitView.zoom > 2")
+        self.assertFalse(browser.state()["turning"], "a pinch is not a click")
+
+    def test_keys(self):
+        self.open(os.path.join(SAMPLES, "torus"), "keys")
+        body = browser.driver.find_element("tag name", "body")
+        body.send_keys(" ")
+        self.assertFalse(browser.state()["turning"])
+        body.send_keys("x")
+        self.assertEqual(browser.state()["axis"], 0)
+        body.send_keys("p")
+        shown = "return getComputedStyle(document.getElementById('panel')).display !== 'none';"
+        self.assertFalse(browser.run(shown))
+        body.send_keys("p")
+        self.assertTrue(browser.run(shown))
+        body.send_keys("s")
+        self.assertEqual(browser.state()["style"], "shaded")
+        body.send_keys("r")
+        state = browser.state()
+        self.assertEqual((state["axis"], state["turning"], state["zoom"], state["style"]),
+                         (2, True, 1, "viewer"))
+
+    def test_turns_at_the_speed_asked(self):
+        self.open(os.path.join(SAMPLES, "cube"), "speed", "--speed", "90")
+        start = time.monotonic()
+        first = browser.state()["angles"][2]
+        time.sleep(1.0)
+        turned = browser.state()["angles"][2] - first
+        elapsed = time.monotonic() - start
+        # Degrees of the clock: at most 90 a second, and not far less.
+        self.assertGreater(turned, 45)
+        self.assertLessEqual(turned, 90 * elapsed + 10)
+
+    def test_panel_shows_counts_and_bounds(self):
+        self.open(os.path.join(SAMPLES, "torus"), "panel")
+        facts = browser.driver.find_element("id", "facts").text
+        points, faces = (data_lines(os.path.join(SAMPLES, "torus" + tail))
+                         for tail in (".xyz", ".xyzf"))
+        self.assertIn("Points %d" % points, facts)
+        self.assertIn("Faces %d" % faces, facts)
+        for word in ("Minimum", "Maximum", "Range"):
+            self.assertIn(word, facts)
+        self.assertEqual(browser.run("return document.title;"), os.path.join(SAMPLES, "torus"))
+
+    def test_hostile_title_is_text(self):
+        # The folder's "<" and the name make "</script>" in the prefix.
+        folder = os.path.join(work, "hostile<")
+        os.makedirs(folder, exist_ok=True)
+        name = "script><img src=x onerror=alert(1)>\u2028"
+        prefix = os.path.join(folder, name)
+        for tail in (".xyz", ".xyzf"):
+            shutil.copyfile(os.path.join(SAMPLES, "cube" + tail), prefix + tail)
+        self.open(prefix, "hostile")
+        with self.assertRaises(NoAlertPresentException):
+            browser.driver.switch_to.alert.text
+        self.assertEqual(browser.run("return document.title;"), prefix)
+        self.assertEqual(browser.run("return document.getElementById('name').textContent;"), prefix)
+        self.assertEqual(browser.run("return document.getElementsByTagName('img').length;"), 0)
+        self.assertEqual(browser.run("return document.scripts.length;"), 2)
+
+
+class PageFile(unittest.TestCase):
+    """The file itself, and the command's refusals."""
+
+    def test_policy_allows_only_the_page_script_by_hash(self):
+        with open(make_page(os.path.join(SAMPLES, "torus"), "policy"), encoding="utf-8") as text:
+            page = text.read()
+        policy = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', page).group(1)
+        self.assertNotIn("unsafe", policy)
+        self.assertIn("default-src 'none'", policy)
+        scripts = re.findall(r"<script>(.*?)</script>", page, re.S)
+        self.assertEqual(len(scripts), 1)
+        import base64
+        digest = base64.b64encode(hashlib.sha256(scripts[0].encode()).digest()).decode()
+        self.assertIn("script-src 'sha256-%s'" % digest, policy)
+        self.assertNotRegex(page, r"(?i)(src|href)=\"(https?:|//)")
+
+    def test_docs_page_is_current(self):
+        # docs/torus.html is made by scripts/torus-page: it must carry
+        # today's script, and the same data xyzkit writes now.
+        with open(os.path.join(REPO, "docs", "torus.html"), encoding="utf-8") as text:
+            docs = text.read()
+        with open(os.path.join(REPO, "xyzkit", "page", "page.js"), encoding="utf-8") as text:
+            script = text.read()
+        self.assertIn("<script>" + script + "</script>", docs, "run scripts/torus-page")
+        page = os.path.join(work, "docs-torus.html")
+        run = xyzkit("html", "torus", page, cwd=SAMPLES)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(page, encoding="utf-8") as text:
+            self.assertEqual(text.read(), docs, "run scripts/torus-page")
+
+    def test_max_points_thins_a_cloud_and_refuses_a_mesh(self):
+        cloud = os.path.join(work, "cloud")
+        with open(cloud + ".xyz", "w") as out:
+            for k in range(3000):
+                out.write("%d %d %d\n" % (k % 17, k % 29, k))
+        open(cloud + ".xyzl", "w").close()
+        log = browser.open(make_page(cloud, "thin", "--max-points", "500", "--lines"))
+        self.assertEqual(console_errors(log), [])
+        self.assertIn("500 of the 3000 points",
+                      browser.driver.find_element("id", "note").text)
+        run = xyzkit("html", os.path.join(SAMPLES, "torus"), os.path.join(work, "no.html"),
+                     "--max-points", "10")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("a mesh is not thinned", run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(work, "no.html")))
+
+    def test_warns_past_20_mb(self):
+        # Random floats do not compress: 1.7M points make a page of about
+        # 27 MB, and 100k of them one of under 2 MB.
+        import random
+        cloud = os.path.join(work, "large")
+        draw = random.Random(5)
+        with open(cloud + ".xyz", "w") as out:
+            out.writelines("%.7f %.7f %.7f\n" % (draw.random(), draw.random(), draw.random())
+                           for _ in range(1700000))
+        open(cloud + ".xyzl", "w").close()
+        page = os.path.join(work, "large.html")
+        run = xyzkit("html", cloud, page)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        size = os.path.getsize(page)
+        self.assertGreater(size, 20e6)
+        self.assertEqual(run.stderr, "xyzkit: warning: %s is %.1f MB; mail often refuses more "
+                         "than 20 MB\n" % (page, size / 1e6))
+        run = xyzkit("html", cloud, page, "--max-points", "100000")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertLess(os.path.getsize(page), 2e6)
+
+    def test_refusals(self):
+        cases = [
+            (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.png")], 2,
+             "the output must end in .html or .htm"),
+            (["html", os.path.join(work, "missing"), os.path.join(work, "x.html")], 1,
+             "xyzkit: cannot load"),
+            (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),
+              "--angles", "1,2"], 2, "--angles"),
+            (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),
+              "--speed", "nan"], 2, "--speed"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args[-1]):
+                run = xyzkit(*args)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertFalse(os.path.exists(os.path.join(work, "x.html")))
+
+
+if __name__ == "__main__":
+    unittest.main()

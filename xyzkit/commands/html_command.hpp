@@ -1,0 +1,11 @@
+// xyzkit html PREFIX OUT.html: one self-contained page that shows the
+// viewer's scene turning in any browser, offline.
+#ifndef XYZKIT_HTML_COMMAND_HPP
+#define XYZKIT_HTML_COMMAND_HPP
+
+#include "subcommand.hpp"
+
+// Adds "html" to the app.
+subcommand add_html_command(CLI::App &app);
+
+#endif

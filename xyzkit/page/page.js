@@ -1,0 +1,664 @@
+'use strict';
+// The page of xyzkit html: the scene of the data block #scene drawn with
+// WebGL as the viewers draw it, turning about one axis.  Wide lines and
+// points are drawn as quads shaped as Mesa shapes them, since WebGL's
+// own lines are 1 pixel wide and its points square.
+(function () {
+  const scene = JSON.parse(document.getElementById('scene').textContent);
+  const look = scene.look;
+  const canvas = document.getElementById('view');
+
+  // The state scripts and tests read; ready once the first frame is drawn.
+  const view = {
+    ready: false,
+    angles: scene.angles.slice(),
+    axis: 2,
+    turning: !scene.still,
+    zoom: 1,
+    style: 'viewer',
+    panel: true,
+    webgl: 0,
+    frames: 0,
+    error: null,
+    counts: scene.counts,
+  };
+  window.xyzkitView = view;
+
+  function fail(message) {
+    view.error = message;
+    const note = document.getElementById('failure');
+    note.textContent = message;
+    note.hidden = false;
+  }
+
+  // Arrays: base64 of deflated byte planes (see page_data.hpp).
+  function base64Bytes(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let k = 0; k < binary.length; k++) bytes[k] = binary.charCodeAt(k);
+    return bytes;
+  }
+
+  async function inflate(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  async function unpack(packed, Type) {
+    const n = packed.count;
+    const planes = n > 0 ? await inflate(base64Bytes(packed.base64)) : new Uint8Array(0);
+    if (planes.length !== 4 * n) throw new Error('the page\'s data is damaged');
+    const bytes = new Uint8Array(4 * n);
+    for (let plane = 0; plane < 4; plane++) {
+      const base = plane * n;
+      for (let k = 0; k < n; k++) bytes[4 * k + plane] = planes[base + k];
+    }
+    const values = new Type(bytes.buffer);
+    if (packed.delta) for (let k = 1; k < n; k++) values[k] += values[k - 1];
+    return values;
+  }
+
+  // The scene's primitives: triangles of the faces (each face a fan, as
+  // a polygon is drawn), segments of the outlines or lines, the points.
+  function triangles(sizes, corners) {
+    let count = 0;
+    for (let f = 0; f < sizes.length; f++) if (sizes[f] >= 3) count += sizes[f] - 2;
+    const out = new Uint32Array(3 * count);
+    let at = 0;
+    let start = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      for (let j = 1; j + 1 < n; j++) {
+        out[at++] = corners[start];
+        out[at++] = corners[start + j];
+        out[at++] = corners[start + j + 1];
+      }
+      start += n;
+    }
+    return out;
+  }
+
+  // The segments' ends as coordinates: closed outlines of faces, or open
+  // strips of lines.
+  function segments(xyz, sizes, corners, closed) {
+    let count = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      count += closed ? (n >= 2 ? n : 0) : Math.max(n - 1, 0);
+    }
+    const out = new Float32Array(6 * count);
+    let at = 0;
+    let start = 0;
+    const put = (a, b) => {
+      out[at] = xyz[3 * a]; out[at + 1] = xyz[3 * a + 1]; out[at + 2] = xyz[3 * a + 2];
+      out[at + 3] = xyz[3 * b]; out[at + 4] = xyz[3 * b + 1]; out[at + 5] = xyz[3 * b + 2];
+      at += 6;
+    };
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      for (let j = 0; j + 1 < n; j++) put(corners[start + j], corners[start + j + 1]);
+      if (closed && n >= 2) put(corners[start + n - 1], corners[start]);
+      start += n;
+    }
+    return { ends: out, count: count };
+  }
+
+  // WebGL 2 where there is one, else WebGL 1 with its extensions.
+  function context() {
+    const attributes = { antialias: false, preserveDrawingBuffer: true, depth: true, alpha: false };
+    let gl = canvas.getContext('webgl2', attributes);
+    if (gl) {
+      view.webgl = 2;
+      return {
+        gl: gl,
+        divisor: (index, n) => gl.vertexAttribDivisor(index, n),
+        instanced: (mode, first, count, instances) =>
+          gl.drawArraysInstanced(mode, first, count, instances),
+      };
+    }
+    gl = canvas.getContext('webgl', attributes);
+    if (!gl) return null;
+    const instancing = gl.getExtension('ANGLE_instanced_arrays');
+    if (!instancing || !gl.getExtension('OES_element_index_uint')) return null;
+    view.webgl = 1;
+    return {
+      gl: gl,
+      divisor: (index, n) => instancing.vertexAttribDivisorANGLE(index, n),
+      instanced: (mode, first, count, instances) =>
+        instancing.drawArraysInstancedANGLE(mode, first, count, instances),
+    };
+  }
+
+  const faceShader = {
+    vertex: `
+      attribute vec3 position;
+      uniform mat4 transform;
+      void main() { gl_Position = transform * vec4(position, 1.0); }`,
+    fragment: `
+      precision mediump float;
+      uniform vec3 colour;
+      void main() { gl_FragColor = vec4(colour, 1.0); }`,
+  };
+
+  // A segment as a quad: across = half its width; along = how far it
+  // reaches past each end.  An aliased line is a parallelogram one pixel
+  // high (or wide) along its major axis, as the rasteriser draws it.
+  const segmentShader = {
+    vertex: `
+      attribute vec2 corner;
+      attribute vec3 from;
+      attribute vec3 to;
+      uniform mat4 transform;
+      uniform vec2 pixels;
+      uniform float across;
+      uniform float along;
+      uniform float aliased;
+      void main() {
+        vec4 a = transform * vec4(from, 1.0);
+        vec4 b = transform * vec4(to, 1.0);
+        vec2 d = (b.xy - a.xy) * pixels * 0.5;
+        float length = max(abs(d.x), abs(d.y)) > 0.0 ? sqrt(dot(d, d)) : 0.0;
+        vec2 dir = length > 0.0 ? d / length : vec2(1.0, 0.0);
+        vec2 side = vec2(-dir.y, dir.x);
+        if (aliased > 0.5) side = abs(d.x) >= abs(d.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+        vec4 end = corner.x < 0.5 ? a : b;
+        vec2 shift = dir * (corner.x < 0.5 ? -along : along) + side * corner.y * across;
+        gl_Position = length > 0.0 ? vec4(end.xy + shift * 2.0 / pixels, end.z, 1.0)
+                                   : vec4(2.0, 2.0, 2.0, 1.0);
+      }`,
+    fragment: faceShader.fragment,
+  };
+
+  // A point as a square of its size; a smoothed one keeps the pixels
+  // whose centres lie within its radius.
+  const pointShader = {
+    vertex: `
+      attribute vec2 corner;
+      attribute vec3 position;
+      uniform mat4 transform;
+      uniform vec2 pixels;
+      uniform float radius;
+      varying vec2 offset;
+      void main() {
+        vec4 p = transform * vec4(position, 1.0);
+        offset = corner * radius;
+        gl_Position = vec4(p.xy + offset * 2.0 / pixels, p.z, 1.0);
+      }`,
+    fragment: `
+      precision highp float;
+      uniform vec3 colour;
+      uniform float radius;
+      uniform float round;
+      varying vec2 offset;
+      void main() {
+        if (round > 0.5 && dot(offset, offset) > radius * radius) discard;
+        gl_FragColor = vec4(colour, 1.0);
+      }`,
+  };
+
+  // The shaded look: a grey lit from the eye on both sides, each face
+  // with one normal, over a dim ambient light.
+  const shadedShader = {
+    vertex: `
+      attribute vec3 position;
+      attribute vec3 normal;
+      uniform mat4 transform;
+      uniform mat4 turn;
+      varying float facing;
+      void main() {
+        facing = abs((turn * vec4(normal, 0.0)).z);
+        gl_Position = transform * vec4(position, 1.0);
+      }`,
+    fragment: `
+      precision mediump float;
+      uniform float grey;
+      uniform float ambient;
+      varying float facing;
+      void main() { gl_FragColor = vec4(vec3(min(grey * (ambient + facing), 1.0)), 1.0); }`,
+  };
+
+  // Each triangle of the fans with its face's normal, by Newell's sums
+  // over the face's corners in order (zero for a face without area).
+  function shadedTriangles(xyz, sizes, corners) {
+    let count = 0;
+    for (let f = 0; f < sizes.length; f++) if (sizes[f] >= 3) count += sizes[f] - 2;
+    const positions = new Float32Array(9 * count);
+    const normals = new Float32Array(9 * count);
+    let at = 0;
+    let start = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      let nx = 0, ny = 0, nz = 0;
+      for (let i = 0; i < n; i++) {
+        const a = 3 * corners[start + i];
+        const b = 3 * corners[start + (i + 1) % n];
+        nx += (xyz[a + 1] - xyz[b + 1]) * (xyz[a + 2] + xyz[b + 2]);
+        ny += (xyz[a + 2] - xyz[b + 2]) * (xyz[a] + xyz[b]);
+        nz += (xyz[a] - xyz[b]) * (xyz[a + 1] + xyz[b + 1]);
+      }
+      const length = Math.hypot(nx, ny, nz) || 1;
+      for (let j = 1; j + 1 < n; j++)
+        for (const k of [0, j, j + 1]) {
+          const c = 3 * corners[start + k];
+          positions.set([xyz[c], xyz[c + 1], xyz[c + 2]], at);
+          normals.set([nx / length, ny / length, nz / length], at);
+          at += 3;
+        }
+      start += n;
+    }
+    return { positions: positions, normals: normals, count: 3 * count };
+  }
+
+  function program(gl, source) {
+    const made = gl.createProgram();
+    for (const [kind, text] of [[gl.VERTEX_SHADER, source.vertex], [gl.FRAGMENT_SHADER, source.fragment]]) {
+      const shader = gl.createShader(kind);
+      gl.shaderSource(shader, text);
+      gl.compileShader(shader);
+      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
+      gl.attachShader(made, shader);
+    }
+    gl.linkProgram(made);
+    if (!gl.getProgramParameter(made, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(made));
+    const uniforms = {};
+    const attributes = {};
+    for (let k = 0; k < gl.getProgramParameter(made, gl.ACTIVE_UNIFORMS); k++) {
+      const name = gl.getActiveUniform(made, k).name;
+      uniforms[name] = gl.getUniformLocation(made, name);
+    }
+    for (let k = 0; k < gl.getProgramParameter(made, gl.ACTIVE_ATTRIBUTES); k++) {
+      const name = gl.getActiveAttrib(made, k).name;
+      attributes[name] = gl.getAttribLocation(made, name);
+    }
+    return { id: made, uniforms: uniforms, attributes: attributes };
+  }
+
+  function buffer(gl, target, data) {
+    const made = gl.createBuffer();
+    gl.bindBuffer(target, made);
+    gl.bufferData(target, data, gl.STATIC_DRAW);
+    return made;
+  }
+
+  // The projection times the turns about x, y and z, column by column,
+  // as glOrtho and glRotatef make them.
+  function rotation(axis, degrees) {
+    const r = degrees * Math.PI / 180;
+    const c = Math.cos(r);
+    const s = Math.sin(r);
+    if (axis === 0) return [1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1];
+    if (axis === 1) return [c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1];
+    return [c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+  }
+
+  function multiply(a, b) {
+    const out = new Array(16).fill(0);
+    for (let col = 0; col < 4; col++)
+      for (let row = 0; row < 4; row++)
+        for (let k = 0; k < 4; k++) out[4 * col + row] += a[4 * k + row] * b[4 * col + k];
+    return out;
+  }
+
+  function turn() {
+    let m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
+    return new Float32Array(m);
+  }
+
+  function transform(width, height) {
+    const half = look.orthoHalf / view.zoom;
+    const w = Math.max(width, 1);
+    const h = Math.max(height, 1);
+    const x = w <= h ? half : half * w / h;
+    const y = w <= h ? half * h / w : half;
+    const depth = look.depthHalf;
+    const ortho = [1 / x, 0, 0, 0, 0, 1 / y, 0, 0, 0, 0, -1 / depth, 0, 0, 0, 0, 1];
+    let m = ortho;
+    for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
+    return new Float32Array(m);
+  }
+
+  function colour(name) {
+    return look.colours[name].map((byte) => byte / 255);
+  }
+
+  // The drawing, once the arrays are on the GPU.
+  function painter(made, data) {
+    const gl = made.gl;
+    const faces = program(gl, faceShader);
+    const lines = program(gl, segmentShader);
+    const points = program(gl, pointShader);
+    const corners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([0, -1, 0, 1, 1, -1, 1, 1]));
+    const squareCorners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([-1, -1, -1, 1, 1, -1, 1, 1]));
+    const positions = buffer(gl, gl.ARRAY_BUFFER, data.xyz);
+    const facesView = data.kind === 'faces';
+    let triangleBuffer = null;
+    let triangleCount = 0;
+    if (facesView) {
+      const list = triangles(data.sizes, data.corners);
+      triangleCount = list.length;
+      triangleBuffer = buffer(gl, gl.ELEMENT_ARRAY_BUFFER, list);
+    }
+    const strips = segments(data.xyz, data.sizes, data.corners, facesView);
+    const ends = buffer(gl, gl.ARRAY_BUFFER, strips.ends);
+    const pointCount = data.xyz.length / 3;
+    const scale = scene.size ? 1 : (window.devicePixelRatio || 1);
+    const lineWidth = (facesView ? look.facesLineWidth : look.linesLineWidth) * scale;
+    const pointSize = look.pointSize * scale;
+
+    function attribute(p, name, source, size, stride, offset, divisor) {
+      const index = p.attributes[name];
+      gl.bindBuffer(gl.ARRAY_BUFFER, source);
+      gl.enableVertexAttribArray(index);
+      gl.vertexAttribPointer(index, size, gl.FLOAT, false, stride, offset);
+      made.divisor(index, divisor);
+      return index;
+    }
+
+    function finish(indices) {
+      for (const index of indices) {
+        made.divisor(index, 0);
+        gl.disableVertexAttribArray(index);
+      }
+    }
+
+    // Made on the first switch to the shaded look.
+    let shaded = null;
+
+    function drawShaded(m) {
+      if (shaded === null) {
+        const made = shadedTriangles(data.xyz, data.sizes, data.corners);
+        shaded = {
+          program: program(gl, shadedShader),
+          positions: buffer(gl, gl.ARRAY_BUFFER, made.positions),
+          normals: buffer(gl, gl.ARRAY_BUFFER, made.normals),
+          count: made.count,
+        };
+      }
+      if (shaded.count === 0) return;
+      const p = shaded.program;
+      gl.useProgram(p.id);
+      gl.uniformMatrix4fv(p.uniforms.transform, false, m);
+      gl.uniformMatrix4fv(p.uniforms.turn, false, turn());
+      gl.uniform1f(p.uniforms.grey, look.shadedGrey);
+      gl.uniform1f(p.uniforms.ambient, look.shadedAmbient);
+      const used = [
+        attribute(p, 'position', shaded.positions, 3, 0, 0, 0),
+        attribute(p, 'normal', shaded.normals, 3, 0, 0, 0),
+      ];
+      gl.drawArrays(gl.TRIANGLES, 0, shaded.count);
+      finish(used);
+    }
+
+    function drawFaces(m) {
+      if (triangleCount === 0) return;
+      gl.useProgram(faces.id);
+      gl.uniformMatrix4fv(faces.uniforms.transform, false, m);
+      gl.uniform3fv(faces.uniforms.colour, colour('face'));
+      const used = [attribute(faces, 'position', positions, 3, 0, 0, 0)];
+      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
+      gl.drawElements(gl.TRIANGLES, triangleCount, gl.UNSIGNED_INT, 0);
+      finish(used);
+    }
+
+    function drawSegments(m, pixels) {
+      if (strips.count === 0) return;
+      gl.useProgram(lines.id);
+      gl.uniformMatrix4fv(lines.uniforms.transform, false, m);
+      gl.uniform2fv(lines.uniforms.pixels, pixels);
+      gl.uniform3fv(lines.uniforms.colour, colour(facesView ? 'outline' : 'line'));
+      const smooth = facesView && look.smooth;
+      // A smoothed line is one pixel wider than asked and half a pixel
+      // longer at each end; an aliased one is the width asked.
+      gl.uniform1f(lines.uniforms.across, smooth ? (lineWidth + 1) / 2 : lineWidth / 2);
+      gl.uniform1f(lines.uniforms.along, smooth ? 0.5 : 0);
+      gl.uniform1f(lines.uniforms.aliased, smooth ? 0 : 1);
+      const used = [
+        attribute(lines, 'corner', corners, 2, 0, 0, 0),
+        attribute(lines, 'from', ends, 3, 24, 0, 1),
+        attribute(lines, 'to', ends, 3, 24, 12, 1),
+      ];
+      made.instanced(gl.TRIANGLE_STRIP, 0, 4, strips.count);
+      finish(used);
+    }
+
+    function drawPoints(m, pixels) {
+      if (pointCount === 0) return;
+      gl.useProgram(points.id);
+      gl.uniformMatrix4fv(points.uniforms.transform, false, m);
+      gl.uniform2fv(points.uniforms.pixels, pixels);
+      gl.uniform3fv(points.uniforms.colour, colour('point'));
+      // Mesa keeps a smoothed point at least 2 pixels across.
+      const round = facesView && look.smooth;
+      gl.uniform1f(points.uniforms.radius, round ? Math.max(pointSize / 2, scale) : pointSize / 2);
+      gl.uniform1f(points.uniforms.round, round ? 1 : 0);
+      const used = [
+        attribute(points, 'corner', squareCorners, 2, 0, 0, 0),
+        attribute(points, 'position', positions, 3, 0, 0, 1),
+      ];
+      made.instanced(gl.TRIANGLE_STRIP, 0, 4, pointCount);
+      finish(used);
+    }
+
+    return function draw() {
+      const width = gl.drawingBufferWidth;
+      const height = gl.drawingBufferHeight;
+      const background = colour('background');
+      gl.viewport(0, 0, width, height);
+      gl.clearColor(background[0], background[1], background[2], 1);
+      gl.clearDepth(1);
+      gl.enable(gl.DEPTH_TEST);
+      gl.depthFunc(gl.LESS);
+      gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+      const m = transform(width, height);
+      const pixels = [width, height];
+      if (facesView && view.style === 'shaded') {
+        drawShaded(m);
+      } else if (facesView) {
+        drawFaces(m);
+        drawSegments(m, pixels);
+        drawPoints(m, pixels);
+      } else {
+        drawPoints(m, pixels);
+        drawSegments(m, pixels);
+      }
+    };
+  }
+
+  // The canvas: the size asked for, else the window at the screen's
+  // pixels.
+  function fitCanvas() {
+    if (scene.size) {
+      canvas.width = scene.size[0];
+      canvas.height = scene.size[1];
+      canvas.style.width = scene.size[0] + 'px';
+      canvas.style.height = scene.size[1] + 'px';
+      return;
+    }
+    const ratio = window.devicePixelRatio || 1;
+    canvas.style.width = window.innerWidth + 'px';
+    canvas.style.height = window.innerHeight + 'px';
+    canvas.width = Math.max(1, Math.round(window.innerWidth * ratio));
+    canvas.height = Math.max(1, Math.round(window.innerHeight * ratio));
+  }
+
+  function showPanel() {
+    document.getElementById('name').textContent = scene.title;
+    const facts = document.getElementById('facts');
+    const row = (cells, header) => {
+      const tr = document.createElement('tr');
+      cells.forEach((text, k) => {
+        const cell = document.createElement(k === 0 || header ? 'th' : 'td');
+        cell.textContent = text;
+        tr.appendChild(cell);
+      });
+      facts.appendChild(tr);
+    };
+    const counts = scene.counts;
+    row(['Points', String(counts.points)]);
+    if (counts.faces !== undefined) row(['Faces', String(counts.faces)]);
+    if (counts.lines !== undefined) row(['Lines', String(counts.lines)]);
+    row(['', 'x', 'y', 'z'], true);
+    const number = (v) => String(Number(v.toPrecision(6)));
+    row(['Minimum'].concat(scene.bounds.min.map(number)));
+    row(['Maximum'].concat(scene.bounds.max.map(number)));
+    row(['Range'].concat(scene.bounds.range.map(number)));
+    if (scene.note) {
+      const note = document.getElementById('note');
+      note.textContent = scene.note;
+      note.hidden = false;
+    }
+  }
+
+  function togglePanel() {
+    view.panel = !view.panel;
+    document.getElementById('panel').classList.toggle('hidden', !view.panel);
+  }
+
+  function wrap(angle) {
+    return angle >= 360 ? angle % 360 : angle < 0 ? (angle % 360) + 360 : angle;
+  }
+
+  // The viewer's rule on a click: the faces viewer stops, or starts again
+  // about the next axis; the lines viewer passes on to the next axis.
+  function click() {
+    if (scene.kind === 'faces') {
+      if (view.turning) {
+        view.turning = false;
+      } else {
+        view.turning = true;
+        view.axis = (view.axis + 1) % 3;
+      }
+    } else {
+      view.axis = (view.axis + 1) % 3;
+    }
+  }
+
+  function reset() {
+    view.style = 'viewer';
+    view.angles = scene.angles.slice();
+    view.axis = 2;
+    view.zoom = 1;
+    view.turning = !scene.still;
+  }
+
+  function zoomBy(factor) {
+    view.zoom = Math.min(100, Math.max(0.05, view.zoom * factor));
+  }
+
+  // A drag turns the scene: across about y, up and down about x.
+  function turnBy(dx, dy) {
+    view.angles[1] = wrap(view.angles[1] + dx * 0.5);
+    view.angles[0] = wrap(view.angles[0] + dy * 0.5);
+  }
+
+  function listen(redraw) {
+    const pointers = new Map();
+    let pressed = null; // where the one pointer went down, and whether it moved
+    let pinch = 0;
+    canvas.addEventListener('pointerdown', (event) => {
+      canvas.setPointerCapture(event.pointerId);
+      pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      pressed = pointers.size === 1 ? { x: event.clientX, y: event.clientY, moved: false } : null;
+      pinch = 0;
+    });
+    canvas.addEventListener('pointermove', (event) => {
+      const last = pointers.get(event.pointerId);
+      if (!last) return;
+      const now = { x: event.clientX, y: event.clientY };
+      pointers.set(event.pointerId, now);
+      if (pointers.size === 2) {
+        const [p, q] = Array.from(pointers.values());
+        const distance = Math.hypot(p.x - q.x, p.y - q.y);
+        if (pinch > 0 && distance > 0) zoomBy(distance / pinch);
+        pinch = distance;
+      } else if (pressed) {
+        if (!pressed.moved && Math.hypot(now.x - pressed.x, now.y - pressed.y) >= 4) pressed.moved = true;
+        if (pressed.moved) turnBy(now.x - last.x, now.y - last.y);
+      }
+      redraw();
+    });
+    const up = (event) => {
+      if (!pointers.has(event.pointerId)) return;
+      pointers.delete(event.pointerId);
+      if (pressed && !pressed.moved && event.type === 'pointerup') click();
+      pressed = null;
+      pinch = 0;
+      redraw();
+    };
+    // Any button is a press, as in the viewer: the right one opens no menu.
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    canvas.addEventListener('pointerup', up);
+    canvas.addEventListener('pointercancel', up);
+    canvas.addEventListener('wheel', (event) => {
+      event.preventDefault();
+      zoomBy(Math.exp(-event.deltaY * (event.deltaMode === 1 ? 0.05 : 0.002)));
+      redraw();
+    }, { passive: false });
+    window.addEventListener('keydown', (event) => {
+      if (event.ctrlKey || event.metaKey || event.altKey) return;
+      const key = event.key.toLowerCase();
+      if (key === ' ') view.turning = !view.turning;
+      else if (key === 'x' || key === 'y' || key === 'z') view.axis = 'xyz'.indexOf(key);
+      else if (key === 'r') reset();
+      else if (key === 'p') togglePanel();
+      else if (key === 's' && scene.kind === 'faces')
+        view.style = view.style === 'viewer' ? 'shaded' : 'viewer';
+      else return;
+      event.preventDefault();
+      redraw();
+    });
+    window.addEventListener('resize', () => {
+      fitCanvas();
+      redraw();
+    });
+  }
+
+  async function start() {
+    showPanel();
+    if (typeof DecompressionStream === 'undefined') {
+      fail('This browser cannot unpack the page\'s data (DecompressionStream is missing).');
+      return;
+    }
+    const data = {
+      kind: scene.kind,
+      xyz: await unpack(scene.xyz, Float32Array),
+      sizes: await unpack(scene.sizes, Int32Array),
+      corners: await unpack(scene.corners, Int32Array),
+    };
+    fitCanvas();
+    const made = context();
+    if (!made) {
+      fail('This browser has no WebGL to draw the scene with.');
+      return;
+    }
+    const draw = painter(made, data);
+    let wanted = true;
+    let before = null;
+    const redraw = () => { wanted = true; };
+    listen(redraw);
+    const frame = (now) => {
+      if (view.turning && before !== null) {
+        // Degrees per second of the clock; a long pause (a hidden tab)
+        // counts as a short one.
+        const seconds = Math.min((now - before) / 1000, 0.25);
+        view.angles[view.axis] = wrap(view.angles[view.axis] + scene.speed * seconds);
+        wanted = true;
+      }
+      before = now;
+      if (wanted) {
+        draw();
+        wanted = false;
+        view.frames++;
+        if (!view.ready) {
+          made.gl.finish();
+          view.ready = true;
+        }
+      }
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  start().catch((error) => fail('The scene cannot be shown: ' + error.message));
+})();

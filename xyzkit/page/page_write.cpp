@@ -1,0 +1,230 @@
+#include "page_write.hpp"
+
+#include "page_data.hpp"
+#include "page_sources.hpp"
+#include "scene_draw.hpp"
+#include "viewer_look.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <future>
+
+std::string html_escaped(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string json_string(std::string_view text)
+{
+  std::string out = "\"";
+  for (std::size_t k = 0; k < text.size(); k++) {
+    unsigned char c = static_cast<unsigned char>(text[k]);
+    // U+2028 and U+2029 (E2 80 A8, E2 80 A9) end a line in older scripts.
+    bool separator = c == 0xe2 && k + 2 < text.size()
+                     && static_cast<unsigned char>(text[k + 1]) == 0x80
+                     && (static_cast<unsigned char>(text[k + 2]) & 0xfe) == 0xa8;
+    char escape[8];
+    if (separator) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", 0x2028 + (text[k + 2] & 1));
+      out += escape;
+      k += 2;
+    } else if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out + "\"";
+}
+
+void thin_points(scene &cloud, int max_points)
+{
+  if (max_points <= 0 || cloud.item_num > 0 || cloud.point_num <= max_points)
+    return;
+  long long total = cloud.point_num;
+  for (long long k = 0; k < max_points; k++) {
+    long long from = k * total / max_points;
+    for (int axis = 0; axis < scene::dim_num; axis++)
+      cloud.xyz[scene::dim_num * k + axis] = cloud.xyz[scene::dim_num * from + axis];
+  }
+  cloud.point_num = max_points;
+  cloud.xyz.resize(static_cast<std::size_t>(scene::dim_num) * max_points);
+}
+
+// JSON numbers: shortest text that reads back as the double; not-a-number
+// and the infinities as null, which JSON has in their place.
+static std::string json_number(double value)
+{
+  if (!std::isfinite(value))
+    return "null";
+  char text[32];
+  for (int digits = 1; digits <= 17; digits++) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value)
+      break;
+  }
+  return text;
+}
+
+static std::string json_triple(const double values[3])
+{
+  return "[" + json_number(values[0]) + "," + json_number(values[1]) + "," + json_number(values[2])
+         + "]";
+}
+
+static std::string json_array(const packed_array &packed)
+{
+  return "{\"count\":" + std::to_string(packed.count) + ",\"delta\":"
+         + (packed.delta ? "true" : "false") + ",\"base64\":\"" + packed.base64 + "\"}";
+}
+
+// A colour as the bytes the framebuffer holds for it: the GL rounds its
+// float times 255 to the nearest.
+static std::string json_colour(const look_colour &c)
+{
+  auto byte = [](float v) { return std::to_string(std::lround(v * 255.0f)); };
+  return "[" + byte(c.red) + "," + byte(c.green) + "," + byte(c.blue) + "]";
+}
+
+static std::string json_look(const page_options &options, int set_points)
+{
+  GLfloat large = options.faces ? viewer_look::faces_large_point : viewer_look::lines_large_point;
+  return std::string("{\"colours\":{") + "\"background\":" + json_colour(viewer_look::background)
+         + ",\"face\":" + json_colour(viewer_look::face) + ",\"outline\":"
+         + json_colour(viewer_look::outline) + ",\"line\":" + json_colour(viewer_look::line)
+         + ",\"point\":" + json_colour(viewer_look::point) + "}"
+         + ",\"facesLineWidth\":" + json_number(viewer_look::faces_line_width)
+         + ",\"linesLineWidth\":" + json_number(viewer_look::lines_line_width)
+         + ",\"pointSize\":" + json_number(viewer_point_size(set_points, large))
+         + ",\"smooth\":" + (options.faces ? "true" : "false")
+         + ",\"shadedGrey\":" + json_number(viewer_look::shaded_grey)
+         + ",\"shadedAmbient\":" + json_number(viewer_look::shaded_ambient)
+         + ",\"orthoHalf\":" + json_number(viewer_look::ortho_half)
+         + ",\"depthHalf\":" + json_number(viewer_look::depth_half) + "}";
+}
+
+// The items as the number of corners of each, and the corners in a row.
+static std::vector<std::int32_t> item_sizes(const scene &shown)
+{
+  std::vector<std::int32_t> sizes(shown.item_num);
+  for (int item = 0; item < shown.item_num; item++)
+    sizes[item] = shown.pointer[item + 1] - shown.pointer[item];
+  return sizes;
+}
+
+struct packed_scene {
+  packed_array xyz, sizes, corners;
+};
+
+// The three arrays deflated at the same time.
+static packed_scene pack_scene(const scene &shown)
+{
+  auto xyz = std::async(std::launch::async, [&shown] {
+    return pack_floats(std::vector<float>(shown.xyz.begin(), shown.xyz.end()));
+  });
+  auto corners = std::async(std::launch::async, [&shown] {
+    std::vector<std::int32_t> data(shown.data.begin(), shown.data.begin() + shown.pointer.back());
+    return pack_ints(data, true);
+  });
+  packed_array sizes = pack_ints(item_sizes(shown), false);
+  return packed_scene{ xyz.get(), std::move(sizes), corners.get() };
+}
+
+static std::string scene_block(const scene &shown, int set_points, const page_options &options)
+{
+  packed_scene packed = pack_scene(shown);
+  std::string kind = options.faces ? "faces" : "lines";
+  std::string note;
+  if (shown.point_num < set_points)
+    note = "Showing " + std::to_string(shown.point_num) + " of the " + std::to_string(set_points)
+           + " points, evenly spread (--max-points).";
+  std::string size = options.width > 0 ? "[" + std::to_string(options.width) + ","
+                                             + std::to_string(options.height) + "]"
+                                       : "null";
+  return "{\"title\":" + json_string(options.title) + ",\"kind\":\"" + kind + "\"" + ",\"angles\":"
+         + json_triple(options.angles) + ",\"still\":" + (options.still ? "true" : "false")
+         + ",\"speed\":" + json_number(options.speed) + ",\"size\":" + size
+         + ",\"counts\":{\"points\":" + std::to_string(set_points) + ",\"" + kind
+         + "\":" + std::to_string(shown.item_num) + "}"
+         + ",\"bounds\":{\"min\":" + json_triple(shown.box.min)
+         + ",\"max\":" + json_triple(shown.box.max) + ",\"range\":" + json_triple(shown.box.range)
+         + "},\"note\":" + (note.empty() ? "null" : json_string(note)) + ",\"look\":"
+         + json_look(options, set_points) + ",\"xyz\":" + json_array(packed.xyz) + ",\"sizes\":"
+         + json_array(packed.sizes) + ",\"corners\":" + json_array(packed.corners) + "}";
+}
+
+static std::string sha256_source(std::string_view hex)
+{
+  return "'sha256-" + base64_encode(bytes_of_hex(hex)) + "'";
+}
+
+// Only the page's own script and style run; nothing may be fetched,
+// framed, submitted or loaded.
+static std::string policy()
+{
+  return "default-src 'none'; script-src " + sha256_source(page_sources::script_sha256_hex)
+         + "; style-src " + sha256_source(page_sources::style_sha256_hex)
+         + "; base-uri 'none'; form-action 'none'";
+}
+
+std::string make_page(const scene &shown, int set_points, const page_options &options)
+{
+  const std::pair<std::string_view, std::string> fills[] = {
+    { "{{policy}}", policy() },
+    { "{{title}}", html_escaped(options.title) },
+    { "{{style}}", std::string(page_sources::style) },
+    { "{{scene}}", scene_block(shown, set_points, options) },
+    { "{{script}}", std::string(page_sources::script) },
+  };
+  // One pass over the markup, so that nothing filled in is read again.
+  std::string page;
+  std::string_view rest = page_sources::markup;
+  while (!rest.empty()) {
+    std::size_t open = rest.find("{{");
+    if (open == std::string_view::npos)
+      break;
+    page.append(rest.substr(0, open));
+    rest.remove_prefix(open);
+    bool filled = false;
+    for (const auto &[name, text] : fills)
+      if (rest.substr(0, name.size()) == name) {
+        page += text;
+        rest.remove_prefix(name.size());
+        filled = true;
+        break;
+      }
+    if (!filled) {
+      page += "{{";
+      rest.remove_prefix(2);
+    }
+  }
+  page.append(rest);
+  return page;
+}

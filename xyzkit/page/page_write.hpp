@@ -1,0 +1,37 @@
+// The whole page of xyzkit html for a scene: the markup with the style,
+// the script and the scene's data block inline, under a
+// Content-Security-Policy that allows the two by their hashes and
+// forbids every request.
+#ifndef XYZKIT_PAGE_WRITE_HPP
+#define XYZKIT_PAGE_WRITE_HPP
+
+#include "scene_load.hpp"
+
+#include <string>
+#include <string_view>
+
+struct page_options {
+  std::string title; // the prefix or file name, as the user gave it
+  bool faces = true; // the faces viewer's look, else the lines viewer's
+  double angles[3] = { 0.0, 0.0, 0.0 };
+  int width = 0; // 0: the view fills the window
+  int height = 0;
+  bool still = false;  // opens without turning
+  double speed = 12.0; // degrees a second
+  int max_points = 0;  // 0: every point
+};
+
+// The page; shown may have been thinned (thin_points) already.  A note
+// on the page says so when shown_of_points is less than the set's points.
+std::string make_page(const scene &shown, int set_points, const page_options &options);
+
+// Keeps max_points of a cloud's points, evenly spread over its order; a
+// scene with faces or lines is left as it is (its items name points).
+void thin_points(scene &cloud, int max_points);
+
+// Text escaped for HTML markup, and for a JSON string that may stand
+// inside a script element (no "<", no U+2028 or U+2029 left as such).
+std::string html_escaped(std::string_view text);
+std::string json_string(std::string_view text);
+
+#endif
