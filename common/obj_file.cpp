@@ -134,6 +134,25 @@ bool is_statement_word(std::string_view w)
   return true;
 }
 
+// A whole number at p with an optional sign, p moved past it; false when
+// there are no digits.  huge tells one too large for any reference.
+bool whole_number(const char *&p, const char *end, long long &value, bool &huge)
+{
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+'))
+    p++;
+  const char *digits = p;
+  long long v = 0;
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; p++) {
+    if (v < (1LL << 40))
+      v = v * 10 + (*p - '0');
+    else
+      huge = true;
+  }
+  value = negative ? -v : v;
+  return p != digits;
+}
+
 class obj_reader {
 public:
   explicit obj_reader(const std::string &file) : file_(file) {}
@@ -232,51 +251,45 @@ private:
                 + " has a number count other than 3, 4 (x y z w) or 6 (x y z r g b)");
   }
 
+  static std::string where(const char *kind, std::int64_t item, int corner)
+  {
+    return std::string(kind) + " " + count_text(item) + " "
+           + (kind[0] == 'f' ? "corner " : "point ") + count_text(corner);
+  }
+
   // The point a corner's text names, 0-based; kind and item name the
   // statement in messages.
   status reference(const char *&p, const char *end, const char *kind, std::int64_t item, int corner,
                    int &out)
   {
     const char *start = p;
-    const char *w = word_end(p, end);
-    const char *digits = *p == '+' ? p + 1 : p;
     long long value = 0;
-    const std::from_chars_result r = std::from_chars(digits, w, value);
+    bool huge = false;
+    bool sound = whole_number(p, end, value, huge);
+    const char *number_end = p;
     // The texture and normal references after the point's: a/t, a//n,
-    // a/t/n, each a whole number.
-    bool sound = (r.ec == std::errc() || r.ec == std::errc::result_out_of_range)
-                 && !(digits != p && *digits == '-');
-    const char *q = r.ptr;
-    for (int part = 0; sound && q != w && part < 2; part++) {
-      if (*q != '/') {
-        sound = false;
-        break;
-      }
-      q++;
-      const char *d = q != w && (*q == '-' || *q == '+') ? q + 1 : q;
+    // a/t/n, each a whole number; only the texture part may be empty.
+    for (int part = 0; sound && p != end && *p == '/' && part < 2; part++) {
+      p++;
       long long ignored;
-      auto t = std::from_chars(d, w, ignored);
-      if (t.ec == std::errc())
-        q = t.ptr;
-      else if (part == 1 || q == w || *q != '/')
-        sound = false; // only the texture part may be empty: a//n
+      bool ignored_huge = false;
+      if (!whole_number(p, end, ignored, ignored_huge))
+        sound = part == 0 && p != end && *p == '/';
     }
-    const std::string where = std::string(kind) + " " + count_text(item) + " "
-                              + (kind[0] == 'f' ? "corner " : "point ") + count_text(corner);
-    if (!sound || q != w)
-      return fail(where + ": " + quoted(start, end) + " is not a point reference", item);
-    const long long point_num = static_cast<long long>(m_.points.xyz.size() / 3);
-    if (r.ec == std::errc::result_out_of_range || value == 0 || value > point_num
-        || value < -point_num) {
-      if (value == 0 && r.ec == std::errc())
-        return fail(where + " refers to point 0, and references count from 1 (or back from -1)",
-                    item);
-      return fail(where + " refers to point " + std::string(start, r.ptr) + ", and there are "
-                      + count_text(point_num) + " points before it",
+    if (!sound || (p != end && !is_blank(*p)))
+      return fail(where(kind, item, corner) + ": " + quoted(start, end)
+                      + " is not a point reference",
                   item);
-    }
+    const long long point_num = static_cast<long long>(m_.points.xyz.size() / 3);
+    if (value == 0 && !huge)
+      return fail(where(kind, item, corner)
+                      + " refers to point 0, and references count from 1 (or back from -1)",
+                  item);
+    if (huge || value > point_num || value < -point_num)
+      return fail(where(kind, item, corner) + " refers to point " + std::string(start, number_end)
+                      + ", and there are " + count_text(point_num) + " points before it",
+                  item);
     out = static_cast<int>(value > 0 ? value - 1 : point_num + value);
-    p = w;
     return std::nullopt;
   }
 
@@ -380,11 +393,18 @@ struct obj_section {
   std::size_t end;
 };
 
+// The shortest text that a correctly rounded reader, this library's
+// included, reads back as the same double (or float): the library's
+// number text is tuned to its older reader of our own formats, and a
+// correctly rounded one may read a neighbouring value from some of it.
 void append_number(std::string &out, double v, bool floats)
 {
   char text[number_text_max];
   out += ' ';
-  out.append(text, floats ? format_float(static_cast<float>(v), text) : format_double(v, text));
+  const std::to_chars_result r =
+      floats ? std::to_chars(text, text + sizeof text, static_cast<float>(v))
+             : std::to_chars(text, text + sizeof text, v);
+  out.append(text, r.ptr);
 }
 
 void append_reference(std::string &out, int point)
@@ -485,9 +505,9 @@ private:
       append_number(out, p[j], m_.floats);
     if (!m_.colours.empty()) {
       const double *c = &m_.colours.values[static_cast<std::size_t>(m_.colours.channels()) * i];
-      const double scale = m_.colours.kind == colour_kind::bytes ? 1.0 / 255 : 1.0;
+      const bool bytes = m_.colours.kind == colour_kind::bytes;
       for (int j = 0; j < 3; j++)
-        append_number(out, m_.colours.kind == colour_kind::bytes ? c[j] * scale : c[j], false);
+        append_number(out, bytes ? c[j] / 255 : c[j], false);
     }
     out += '\n';
   }

@@ -9,6 +9,7 @@
 #include "xyzio_number.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -296,12 +297,14 @@ facet make_facet(const point_set &points, const int *corners)
   return f;
 }
 
+// The shortest text a correctly rounded reader reads back as the same
+// float (the library's number text is tuned to its older reader).
 void append_floats(std::string &out, const float v[3])
 {
   char text[number_text_max];
   for (int i = 0; i < 3; i++) {
     out += ' ';
-    out.append(text, format_float(v[i], text));
+    out.append(text, std::to_chars(text, text + sizeof text, v[i]).ptr);
   }
 }
 
