@@ -395,7 +395,7 @@ result<mesh> read_stl(const source &from)
   }
   // ASCII STL never holds a zero byte; a binary file of the wrong size may
   // well start with "solid".
-  const bool text = std::memchr(b.data(), 0, b.size()) == nullptr;
+  const bool text = b.empty() || std::memchr(b.data(), 0, b.size()) == nullptr;
   if (text && starts_with_solid(b))
     return read_ascii(b, from.name);
   if (b.size() < header_bytes)

@@ -1,13 +1,15 @@
 // Prints what the library's mesh readers make of a file, for the tests'
 // independent readings to compare with:
 //
-//   mesh_dump obj|stl FILE
+//   mesh_dump obj|stl FILE [OUT]
 //
 // prints "points N", "faces N", "lines N", "colours KIND", "floats 0|1",
 // a "dropped WHAT: COUNT" line for each part dropped, then "v x y z"
 // (17 significant digits, which read back as the same double), "c r g b"
 // for each colour, "f ..." and "l ..." with 0-based references.  A refused
-// file prints "refused line L: REASON" and ends with status 1.
+// file prints "refused line L: REASON" and ends with status 1.  With OUT
+// (.obj or .stl), the mesh read is also written there, by the library's
+// writer of that format; a refusal prints "not written: REASON", status 1.
 #include "obj_file.hpp"
 #include "stl_file.hpp"
 
@@ -53,8 +55,9 @@ void print_mesh(const xyzio::mesh &m)
 
 int main(int argc, char *argv[])
 {
-  if (argc != 3 || (std::strcmp(argv[1], "obj") != 0 && std::strcmp(argv[1], "stl") != 0)) {
-    std::fputs("usage: mesh_dump obj|stl FILE\n", stderr);
+  if (argc < 3 || argc > 4
+      || (std::strcmp(argv[1], "obj") != 0 && std::strcmp(argv[1], "stl") != 0)) {
+    std::fputs("usage: mesh_dump obj|stl FILE [OUT]\n", stderr);
     return 2;
   }
   const xyzio::source from = xyzio::file_source(argv[2]);
@@ -65,5 +68,15 @@ int main(int argc, char *argv[])
     return 1;
   }
   print_mesh(m.value());
+  if (argc == 4) {
+    const std::string out = argv[3];
+    const bool obj = out.size() > 4 && out.compare(out.size() - 4, 4, ".obj") == 0;
+    const xyzio::status s =
+        obj ? xyzio::write_obj(m.value(), out) : xyzio::write_stl(m.value(), out);
+    if (s) {
+      std::printf("not written: %s\n", s->explanation.c_str());
+      return 1;
+    }
+  }
   return 0;
 }
