@@ -534,8 +534,11 @@ status write_pieces(const mesh &m, const std::function<status(const std::string 
   if (status s = check_mesh(m))
     return s;
   const obj_writer writer(m);
+  // No more threads than pieces: a small mesh is written on one.
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::size_t>(piece_threads(), writer.pieces()));
   return run_pieces(
-      writer.pieces(), piece_threads(),
+      writer.pieces(), threads,
       [&](std::size_t piece, std::string &out) -> status {
         writer.make(piece, out);
         return std::nullopt;

@@ -437,7 +437,8 @@ status write_stl(const point_set &points, const index_list &faces, const std::st
     return std::nullopt;
   };
   const auto take = [&](std::size_t, const std::string &text) { return out.write(text); };
-  if (status s = run_pieces(pieces, piece_threads(), make, take))
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(piece_threads(), pieces));
+  if (status s = run_pieces(pieces, threads, make, take))
     return s;
   if (options.ascii)
     if (status s = out.write("endsolid xyzio\n"))
