@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace xyzio {
@@ -24,14 +25,37 @@ public:
     std::uint64_t hash;
   };
 
-  static key key_of(const float p[3]);
+  static key key_of(const float p[3])
+  {
+    key k;
+    for (int i = 0; i < 3; i++) {
+      float v = p[i] + 0.0f; // -0 + 0 is +0
+      std::memcpy(&k.bits[i], &v, sizeof v);
+    }
+    k.hash = hash(k.bits);
+    return k;
+  }
 
   // Asks the processor for the slot of k ahead of the join: on a large
   // table nearly every join waits for memory otherwise.
   void prefetch(const key &k) const { __builtin_prefetch(&slots_[k.hash & mask_]); }
 
-  // The index of the point of k, added at the end when new.
-  int join(const key &k);
+  // The index of the point of k, added at the end when new.  Inline with
+  // key_of, as the loops that join millions of corners call them.
+  int join(const key &k)
+  {
+    const std::uint64_t tag = k.hash & tag_bits;
+    for (std::size_t s = k.hash & mask_;; s = (s + 1) & mask_) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0)
+        return add(k, s);
+      if ((slot & tag_bits) == tag) {
+        const std::size_t at = (slot & ~tag_bits) - 1;
+        if (std::memcmp(&xyz_[3 * at], k.bits, sizeof k.bits) == 0)
+          return static_cast<int>(at);
+      }
+    }
+  }
 
   // The points kept so far.
   std::size_t count() const { return xyz_.size() / 3; }
@@ -45,7 +69,14 @@ private:
   // 0 marking an empty slot.
   static constexpr std::uint64_t tag_bits = 0xFFFFFFFF00000000ull;
 
-  static std::uint64_t hash(const std::uint32_t key[3]);
+  static std::uint64_t hash(const std::uint32_t key[3])
+  {
+    std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
+    h = (h ^ key[1]) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ key[2]) * 0x165667B19E3779F9ull;
+    return h ^ (h >> 29);
+  }
+  int add(const key &k, std::size_t slot);
   void rehash(std::size_t at_least);
 
   std::vector<std::uint64_t> slots_;

@@ -78,17 +78,20 @@ result<mesh> read_binary(std::string_view b, const std::string &file)
   const char *facets = b.data() + header_bytes;
   std::vector<int> corners(3 * triangles);
   point_joiner joiner(triangles / 2 + 16);
+  std::int64_t attributes = 0;
+  // One walk over the facets: the corners' positions, and the attribute
+  // of each facet on its first corner.
   join_positions(
       joiner, 3 * triangles,
       [&](std::size_t v, float p[3]) {
-        const char *at = facets + (v / 3) * facet_bytes + 12 + (v % 3) * 12;
+        const char *facet = facets + (v / 3) * facet_bytes;
+        const char *at = facet + 12 + (v % 3) * 12;
         for (int i = 0; i < 3; i++)
           p[i] = little_float(at + 4 * i);
+        if (v % 3 == 0)
+          attributes += facet[48] != 0 || facet[49] != 0;
       },
       corners.data());
-  std::int64_t attributes = 0;
-  for (std::size_t t = 0; t < triangles; t++)
-    attributes += facets[t * facet_bytes + 48] != 0 || facets[t * facet_bytes + 49] != 0;
   mesh m = joined_mesh(joiner, std::move(corners));
   drop(m, "facet normals", static_cast<std::int64_t>(triangles));
   drop(m, "facet attributes", attributes);
