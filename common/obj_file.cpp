@@ -136,7 +136,7 @@ bool is_statement_word(std::string_view w)
 
 // A whole number at p with an optional sign, p moved past it; false when
 // there are no digits.  huge tells one too large for any reference.
-bool whole_number(const char *&p, const char *end, long long &value, bool &huge)
+inline bool whole_number(const char *&p, const char *end, long long &value, bool &huge)
 {
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+'))
@@ -293,20 +293,22 @@ private:
     return std::nullopt;
   }
 
-  // The references of a statement into refs_; the count of them.
-  status references(const char *p, const char *end, const char *kind, std::int64_t item)
+  // The references of a statement added to the end of into, which holds
+  // no more than INT_MAX of them.
+  status references(const char *p, const char *end, const char *kind, std::int64_t item,
+                    std::vector<int> &into)
   {
-    refs_.clear();
+    const std::size_t first = into.size();
     for (;;) {
       p = skip_blanks(p, end);
       if (p == end || *p == '#')
         return std::nullopt;
-      if (refs_.size() >= static_cast<std::size_t>(INT_MAX))
+      if (into.size() >= static_cast<std::size_t>(INT_MAX))
         return fail("more than " + count_text(INT_MAX) + " references", item);
       int r = 0;
-      if (status s = reference(p, end, kind, item, static_cast<int>(refs_.size()) + 1, r))
+      if (status s = reference(p, end, kind, item, static_cast<int>(into.size() - first) + 1, r))
         return s;
-      refs_.push_back(r);
+      into.push_back(r);
     }
   }
 
@@ -321,16 +323,16 @@ private:
 
   status face(const char *p, const char *end)
   {
-    const std::int64_t item = m_.faces.count() + 1;
-    if (status s = references(p, end, "face", item))
+    index_list &faces = m_.faces;
+    const std::int64_t item = faces.count() + 1;
+    if (status s = references(p, end, "face", item, faces.data))
       return s;
-    if (refs_.size() < 3)
-      return fail("face " + count_text(item) + " has " + std::to_string(refs_.size())
-                      + (refs_.size() == 1 ? " corner" : " corners") + ", and a face needs 3",
+    const std::size_t corners = faces.data.size() - static_cast<std::size_t>(faces.pointer.back());
+    if (corners < 3)
+      return fail("face " + count_text(item) + " has " + std::to_string(corners)
+                      + (corners == 1 ? " corner" : " corners") + ", and a face needs 3",
                   item);
-    if (status s = append(m_.faces, refs_.data(), refs_.data() + refs_.size(), item))
-      return s;
-    m_.faces.pointer.push_back(static_cast<int>(m_.faces.data.size()));
+    faces.pointer.push_back(static_cast<int>(faces.data.size()));
     open_line_ = false;
     return std::nullopt;
   }
@@ -339,7 +341,8 @@ private:
   {
     index_list &lines = m_.lines;
     const std::int64_t item = ++polylines_;
-    if (status s = references(p, end, "polyline", item))
+    refs_.clear();
+    if (status s = references(p, end, "polyline", item, refs_))
       return s;
     if (refs_.size() < 2)
       return fail("polyline " + count_text(item) + " has " + std::to_string(refs_.size())
@@ -363,7 +366,8 @@ private:
   status points(const char *p, const char *end)
   {
     open_line_ = false;
-    return references(p, end, "points statement", ++point_statements_);
+    refs_.clear();
+    return references(p, end, "points statement", ++point_statements_, refs_);
   }
 
   const std::string &file_;
