@@ -381,12 +381,17 @@ private:
   bool open_line_ = false; // the statement before was a polyline
 };
 
-// The physical line [p, end) ends in a backslash (before any '\r').
+// Where the physical line [p, end) continues on the next: at its final
+// backslash (before any '\r'), unless that backslash is in a comment (a
+// path in a comment must not swallow the statement after it); null when
+// it does not continue.
 const char *continued(const char *p, const char *end)
 {
   while (end != p && end[-1] == '\r')
     end--;
-  return end != p && end[-1] == '\\' ? end - 1 : nullptr;
+  if (end == p || end[-1] != '\\')
+    return nullptr;
+  return std::memchr(p, '#', static_cast<std::size_t>(end - p)) ? nullptr : end - 1;
 }
 
 // ---- writing ----

@@ -146,6 +146,8 @@ TEST(obj_read, continued_lines_comments_and_line_ends)
   xyzio::result<xyzio::mesh> joined = read_text("v 0 0 0\nf 1 \\\n 2 \\\n 9\n");
   ASSERT_FALSE(joined.ok());
   EXPECT_EQ(joined.failure().line, 2);
+  // A backslash in a comment continues nothing.
+  EXPECT_EQ(read_ok("# C:\\models\\\nv 1 2 3\nv 4 5 6 # from D:\\\nv 7 8 9\n").points.count(), 3);
   // A backslash on the last line continues into nothing.
   EXPECT_EQ(read_ok("v 1 2 3 \\").points.count(), 1);
 }
