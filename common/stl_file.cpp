@@ -403,7 +403,8 @@ result<mesh> read_stl(const source &from)
     return read_ascii(b, from.name);
   if (b.size() < header_bytes)
     return stl_error(from.name, "the file has " + count_text(b.size())
-                                    + " bytes, too few for a binary STL (84 at least), and does "
+                                    + (b.size() == 1 ? " byte" : " bytes")
+                                    + ", too few for a binary STL (84 at least), and does "
                                       "not start with \"solid\"");
   const std::uint64_t triangles = little_u32(b.data() + 80);
   return stl_error(from.name, "at byte 80: the header counts " + count_text(triangles)

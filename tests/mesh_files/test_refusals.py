@@ -41,7 +41,7 @@ REFUSALS = [
     ("obj", "points_out_of_range", 5,
      "points statement 1 point 1 refers to point 7, and there are 4 points before it"),
     ("obj", "no_statement", 2, 'the line holds no OBJ statement: it starts with "\\x01\\x02"'),
-    ("stl", "too_short", 0, 'the file has 1 bytes, too few for a binary STL (84 at least), '
+    ("stl", "too_short", 0, 'the file has 1 byte, too few for a binary STL (84 at least), '
      'and does not start with "solid"'),
     ("stl", "binary_short", 0,
      "at byte 80: the header counts 2 triangles, which need 184 bytes, and the file has 183"),

@@ -148,7 +148,7 @@ TEST(stl_read, refusals_name_the_reason_and_the_line)
     std::string explanation;
   } rows[] = {
     { "s", 0,
-      "the file has 1 bytes, too few for a binary STL (84 at least), and does not start "
+      "the file has 1 byte, too few for a binary STL (84 at least), and does not start "
       "with \"solid\"" },
     { "", 0,
       "the file has 0 bytes, too few for a binary STL (84 at least), and does not start "
