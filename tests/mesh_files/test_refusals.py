@@ -35,6 +35,8 @@ REFUSALS = [
      "face 1 corner 1 refers to point 0, and references count from 1 (or back from -1)"),
     ("obj", "reference_malformed", 5, 'face 1 corner 3: "3/x" is not a point reference'),
     ("obj", "face_two_corners", 5, "face 1 has 2 corners, and a face needs 3"),
+    ("obj", "polyline_malformed", 5, 'polyline 1 point 2: "2/x" is not a point reference'),
+    ("obj", "points_malformed", 5, 'points statement 1 point 2: "-" is not a point reference'),
     ("obj", "polyline_one_point", 5, "polyline 1 has 1 point, and a polyline needs 2"),
     ("obj", "polyline_out_of_range", 5,
      "polyline 1 point 2 refers to point 9, and there are 4 points before it"),
@@ -90,9 +92,17 @@ class refusals(unittest.TestCase):
     @staticmethod
     def same_kind(message, refusal):
         """The message is of the listed one's form: the same words, other
-        numbers and quoted text."""
+        numbers, quoted text, statement (face, polyline, points) or place
+        in a facet (normal, vertex)."""
         import re
-        shape = lambda text: re.sub(r'"[^"]*"|-?[0-9][0-9,]*', "#", text.split(": ", 1)[1])
+
+        def shape(text):
+            text = text.split(": ", 1)[1]
+            text = re.sub(r'"[^"]*"|the end of the file', "Q", text)
+            text = re.sub(r"[-+]?[0-9][0-9,]*", "#", text)
+            text = re.sub(r"(face|polyline|points statement) # (corner|point) #", "ITEM", text)
+            return re.sub(r"facet # (normal|vertex #)", "FACET PART", text)
+
         return shape(message.strip()) == shape("refused line %d: %s" % (refusal[2], refusal[3]))
 
 
