@@ -5,7 +5,6 @@
 #include "message_text.hpp"
 #include "real_text.hpp"
 #include "text_pieces.hpp"
-#include "xyzio_number.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -402,18 +401,13 @@ struct obj_section {
   std::size_t end;
 };
 
-// The shortest text that a correctly rounded reader, this library's
-// included, reads back as the same double (or float): the library's
-// number text is tuned to its older reader of our own formats, and a
-// correctly rounded one may read a neighbouring value from some of it.
+// Coordinates and colours as the shortest text a correctly rounded
+// reader reads back as the same double (or float, for float data).
 void append_number(std::string &out, double v, bool floats)
 {
-  char text[number_text_max];
+  char text[real_text_max];
   out += ' ';
-  const std::to_chars_result r =
-      floats ? std::to_chars(text, text + sizeof text, static_cast<float>(v))
-             : std::to_chars(text, text + sizeof text, v);
-  out.append(text, r.ptr);
+  out.append(text, floats ? write_real(static_cast<float>(v), text) : write_real(v, text));
 }
 
 void append_reference(std::string &out, int point)

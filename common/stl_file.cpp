@@ -6,10 +6,8 @@
 #include "point_join.hpp"
 #include "real_text.hpp"
 #include "text_pieces.hpp"
-#include "xyzio_number.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -300,14 +298,13 @@ facet make_facet(const point_set &points, const int *corners)
   return f;
 }
 
-// The shortest text a correctly rounded reader reads back as the same
-// float (the library's number text is tuned to its older reader).
+// The shortest text a correctly rounded reader reads back as the float.
 void append_floats(std::string &out, const float v[3])
 {
-  char text[number_text_max];
+  char text[real_text_max];
   for (int i = 0; i < 3; i++) {
     out += ' ';
-    out.append(text, std::to_chars(text, text + sizeof text, v[i]).ptr);
+    out.append(text, write_real(v[i], text));
   }
 }
 
