@@ -55,4 +55,14 @@ real_read read_real(const char *first, const char *last, float &value)
   return read_any(first, last, value, out_of_range_float);
 }
 
+char *write_real(double value, char *out)
+{
+  return std::to_chars(out, out + real_text_max, value).ptr;
+}
+
+char *write_real(float value, char *out)
+{
+  return std::to_chars(out, out + real_text_max, value).ptr;
+}
+
 } // namespace xyzio

@@ -25,6 +25,19 @@ struct real_read {
 real_read read_real(const char *first, const char *last, double &value);
 real_read read_real(const char *first, const char *last, float &value);
 
+// The writers' side: the shortest text that read_real (or any correctly
+// rounded reader) reads back as the same value, as std::to_chars writes
+// it ("0.1", "1e-300", "-2.5e+17").  The library's number text
+// (xyzio_number.hpp) is tuned to the viewers' own reader, and from a few
+// of its texts a correctly rounded reader gets a neighbouring value, so
+// the mesh formats, which correctly rounded readers read, are written
+// with this one.  Writes at most real_text_max characters at out, no
+// terminating zero, and returns the end; NaN and infinity as "nan" and
+// "inf".
+constexpr int real_text_max = 32;
+char *write_real(double value, char *out);
+char *write_real(float value, char *out);
+
 } // namespace xyzio
 
 #endif

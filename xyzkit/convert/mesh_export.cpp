@@ -3,6 +3,7 @@
 #include "atomic_file.hpp"
 #include "mesh_scene.hpp"
 #include "set_write.hpp"
+#include "stl_file.hpp"
 #include "xyzio_number.hpp"
 
 #include <assimp/Exporter.hpp>
@@ -119,87 +120,12 @@ xyzio::status write_off(const mesh_data &mesh, const std::string &path)
 
 // ---- STL ----
 
-struct facet {
-  float normal[3];
-  float corner[3][3];
-};
-
-// The unit normal of the triangle by the right-hand rule, 0 when it has
-// no area.
-void facet_normal(const double *a, const double *b, const double *c, float out[3])
-{
-  const double u[3] = { b[0] - a[0], b[1] - a[1], b[2] - a[2] };
-  const double v[3] = { c[0] - a[0], c[1] - a[1], c[2] - a[2] };
-  double n[3] = { u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0] };
-  double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (int i = 0; i < 3; i++)
-    out[i] = length > 0 && std::isfinite(length) ? static_cast<float>(n[i] / length) : 0.0f;
-}
-
-facet make_facet(const mesh_data &mesh, const int *corners)
-{
-  facet f;
-  const double *p[3];
-  for (int i = 0; i < 3; i++) {
-    p[i] = &mesh.points.xyz[3 * static_cast<std::size_t>(corners[i])];
-    for (int j = 0; j < 3; j++)
-      f.corner[i][j] = static_cast<float>(p[i][j]);
-  }
-  facet_normal(p[0], p[1], p[2], f.normal);
-  return f;
-}
-
-void append_stl_text_facet(std::string &out, const facet &f)
-{
-  const double n[3] = { f.normal[0], f.normal[1], f.normal[2] };
-  out += "  facet normal ";
-  append_triple(out, n, true);
-  out += "\n    outer loop\n";
-  for (const auto &c : f.corner) {
-    const double v[3] = { c[0], c[1], c[2] };
-    out += "      vertex ";
-    append_triple(out, v, true);
-    out += '\n';
-  }
-  out += "    endloop\n  endfacet\n";
-}
-
-void append_stl_binary_facet(std::string &out, const facet &f)
-{
-  for (float v : f.normal)
-    append_binary(out, v);
-  for (const auto &c : f.corner)
-    for (float v : c)
-      append_binary(out, v);
-  append_binary(out, std::uint16_t{ 0 });
-}
-
 // Faces must be triangles (convert splits them first).
 xyzio::status write_stl(const mesh_data &mesh, const std::string &path, bool ascii)
 {
-  if (mesh.faces.count() == 0)
-    return refusal(path, "STL holds triangles only, and there are no faces");
-  if (xyzio::status s = check_coordinates(mesh, path, true))
-    return s;
-  std::string out;
-  if (ascii) {
-    out = "solid xyzkit\n";
-  } else {
-    out.assign(80, '\0');
-    out.replace(0, 6, "xyzkit");
-    append_binary(out, static_cast<std::uint32_t>(mesh.faces.count()));
-    out.reserve(84 + 50 * static_cast<std::size_t>(mesh.faces.count()));
-  }
-  for (int k = 0; k < mesh.faces.count(); k++) {
-    facet f = make_facet(mesh, &mesh.faces.data[mesh.faces.pointer[k]]);
-    if (ascii)
-      append_stl_text_facet(out, f);
-    else
-      append_stl_binary_facet(out, f);
-  }
-  if (ascii)
-    out += "endsolid xyzkit\n";
-  if (xyzio::status s = xyzio::write_file_atomic(path, out))
+  xyzio::stl_write_options options;
+  options.ascii = ascii;
+  if (xyzio::status s = xyzio::write_stl(mesh.points, mesh.faces, path, options))
     return from_library(path, *s);
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "mesh_scene.hpp"
 
+#include "point_join.hpp"
+
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
@@ -12,109 +14,6 @@
 
 namespace xyzkit {
 namespace {
-
-// Point positions joined by their float bits (-0 taken as 0): an open
-// addressing table whose slots hold the high half of the point's hash
-// beside its index, so that a probe reads the kept coordinates only when
-// the halves agree, and most joins touch one cache line.
-class point_joiner {
-public:
-  explicit point_joiner(std::size_t expected)
-  {
-    rehash(expected * 2 + 16);
-    xyz_.reserve(3 * expected);
-  }
-
-  // A position as the bits its table compares.
-  struct key {
-    std::uint32_t bits[3];
-    std::uint64_t hash;
-  };
-
-  static key key_of(const float p[3])
-  {
-    key k;
-    for (int i = 0; i < 3; i++) {
-      float v = p[i] + 0.0f; // -0 + 0 is +0
-      std::memcpy(&k.bits[i], &v, sizeof v);
-    }
-    k.hash = hash(k.bits);
-    return k;
-  }
-
-  // Asks the processor for the slot of k ahead of the join: on a large
-  // table nearly every join waits for memory otherwise.
-  void prefetch(const key &k) const { __builtin_prefetch(&slots_[k.hash & mask_]); }
-
-  // The index of the point of k, added at the end when new.
-  int join(const key &k)
-  {
-    const std::uint64_t tag = k.hash & tag_bits;
-    for (std::size_t s = k.hash & mask_;; s = (s + 1) & mask_) {
-      const std::uint64_t slot = slots_[s];
-      if (slot == 0) {
-        const std::size_t index = xyz_.size() / 3;
-        float p[3];
-        std::memcpy(p, k.bits, sizeof p);
-        xyz_.insert(xyz_.end(), p, p + 3);
-        slots_[s] = tag | (index + 1);
-        if ((index + 1) * 2 > slots_.size())
-          rehash(slots_.size() * 2);
-        return static_cast<int>(index);
-      }
-      if ((slot & tag_bits) == tag) {
-        const std::size_t at = (slot & ~tag_bits) - 1;
-        if (std::memcmp(&xyz_[3 * at], k.bits, sizeof k.bits) == 0)
-          return static_cast<int>(at);
-      }
-    }
-  }
-
-  // The kept points, x, y, z one point after the other; the table is
-  // emptied.
-  std::vector<float> take_points()
-  {
-    std::vector<std::uint64_t>().swap(slots_);
-    return std::move(xyz_);
-  }
-
-private:
-  // The slot's half that holds the hash; the other holds the index + 1,
-  // 0 marking an empty slot.
-  static constexpr std::uint64_t tag_bits = 0xFFFFFFFF00000000ull;
-
-  static std::uint64_t hash(const std::uint32_t key[3])
-  {
-    std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
-    h = (h ^ key[1]) * 0xC2B2AE3D27D4EB4Full;
-    h = (h ^ key[2]) * 0x165667B19E3779F9ull;
-    return h ^ (h >> 29);
-  }
-
-  // Sized once from the vertex count in the usual case; a mesh placed by
-  // several nodes may bring more points than were counted.
-  void rehash(std::size_t at_least)
-  {
-    std::size_t size = 16;
-    while (size < at_least)
-      size *= 2;
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-    for (std::size_t i = 0; i < xyz_.size() / 3; i++) {
-      std::uint32_t bits[3];
-      std::memcpy(bits, &xyz_[3 * i], sizeof bits);
-      const std::uint64_t h = hash(bits);
-      std::size_t s = h & mask_;
-      while (slots_[s] != 0)
-        s = (s + 1) & mask_;
-      slots_[s] = (h & tag_bits) | (i + 1);
-    }
-  }
-
-  std::vector<std::uint64_t> slots_;
-  std::size_t mask_ = 0;
-  std::vector<float> xyz_;
-};
 
 struct transform {
   double m[3][4] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 } };
@@ -277,24 +176,12 @@ private:
     return std::nullopt;
   }
 
-  // Each vertex's key is made some vertices ahead of its join, and its
-  // slot asked for meanwhile.
   void join_vertices(const aiMesh &mesh, const transform &t, std::vector<int> &local)
   {
-    constexpr unsigned ahead = 16;
-    point_joiner::key keys[ahead];
-    const unsigned n = mesh.mNumVertices;
-    local.resize(n);
-    for (unsigned v = 0; v < n + ahead; v++) {
-      if (v >= ahead)
-        local[v - ahead] = joiner_.join(keys[v % ahead]);
-      if (v < n) {
-        float p[3];
-        apply(t, mesh.mVertices[v], p);
-        keys[v % ahead] = point_joiner::key_of(p);
-        joiner_.prefetch(keys[v % ahead]);
-      }
-    }
+    local.resize(mesh.mNumVertices);
+    xyzio::join_positions(
+        joiner_, mesh.mNumVertices,
+        [&](std::size_t v, float p[3]) { apply(t, mesh.mVertices[v], p); }, local.data());
   }
 
   // Room for the polygons of the mesh, as far as the limit allows.
@@ -407,7 +294,7 @@ private:
 
   const aiScene &scene_;
   count_limits limits_;
-  point_joiner joiner_;
+  xyzio::point_joiner joiner_;
   mesh_data mesh_;
   std::vector<instance> instances_;
   // Faces handed over as they are made, this many at a time.

@@ -1,31 +1,16 @@
-// Work cut into numbered pieces of text, made on several threads at once
-// and handed over in their order on the calling thread.  Only a few
-// pieces are made ahead of the one handed over, so the text held at any
-// time stays small however long the whole is.
+// Work cut into numbered pieces of text, made on several threads at once:
+// the library's (text_pieces.hpp), which its own writers use too.
 #ifndef XYZKIT_PIECES_HPP
 #define XYZKIT_PIECES_HPP
 
-#include "xyzio_error.hpp"
-
-#include <cstddef>
-#include <functional>
-#include <string>
+#include "text_pieces.hpp"
 
 namespace xyzkit {
 
-// Fills out (given empty) with piece number piece.  Called on the worker
-// threads, several at once: it must only read what they share.
-using piece_maker = std::function<xyzio::status(std::size_t piece, std::string &out)>;
-// Takes piece number piece, in order from 0, on the calling thread.
-using piece_taker = std::function<xyzio::status(std::size_t piece, const std::string &text)>;
-
-// The threads this process can run at once, at least 1 and at most 8.
-unsigned piece_threads();
-
-// Makes the count pieces on threads workers and hands each over; the
-// first failure of either side stops the rest and is returned.
-xyzio::status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
-                         const piece_taker &take);
+using xyzio::piece_maker;
+using xyzio::piece_taker;
+using xyzio::piece_threads;
+using xyzio::run_pieces;
 
 } // namespace xyzkit
 

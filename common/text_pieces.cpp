@@ -1,4 +1,4 @@
-#include "pieces.hpp"
+#include "text_pieces.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-namespace xyzkit {
+namespace xyzio {
 namespace {
 
 struct slot {
   bool ready = false;
   std::string text;
-  xyzio::status failure;
+  status failure;
 };
 
 // Piece i goes to slot i % window; a worker starts piece i only once
@@ -42,7 +42,7 @@ public:
         // reused, so no piece grows its text from nothing.
         text.swap(slots_[piece % slots_.size()].text);
       }
-      xyzio::status failure = make_(piece, text);
+      status failure = make_(piece, text);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot &s = slots_[piece % slots_.size()];
@@ -127,14 +127,14 @@ private:
   std::vector<std::thread> threads_;
 };
 
-xyzio::status run_here(std::size_t count, const piece_maker &make, const piece_taker &take)
+status run_here(std::size_t count, const piece_maker &make, const piece_taker &take)
 {
   std::string text;
   for (std::size_t piece = 0; piece < count; piece++) {
     text.clear();
-    if (xyzio::status failure = make(piece, text))
+    if (status failure = make(piece, text))
       return failure;
-    if (xyzio::status failure = take(piece, text))
+    if (status failure = take(piece, text))
       return failure;
   }
   return std::nullopt;
@@ -153,8 +153,8 @@ unsigned piece_threads()
   return std::clamp(count, 1u, 8u);
 }
 
-xyzio::status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
-                         const piece_taker &take)
+status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
+                  const piece_taker &take)
 {
   threads = std::max(threads, 1u);
   piece_queue queue(count, 2 * static_cast<std::size_t>(threads), make);
@@ -165,11 +165,11 @@ xyzio::status run_pieces(std::size_t count, unsigned threads, const piece_maker 
     const slot &s = queue.next();
     if (s.failure)
       return s.failure;
-    if (xyzio::status failure = take(piece, s.text))
+    if (status failure = take(piece, s.text))
       return failure;
     queue.release();
   }
   return std::nullopt;
 }
 
-} // namespace xyzkit
+} // namespace xyzio

@@ -1,0 +1,109 @@
+// The library's OBJ and STL modules timed on their own, for a script that
+// sets them beside other tools:
+//
+//   mesh_io_speed make FORMAT OUT       writes a sphere of 1M points and
+//                                       2M triangles (obj, stl)
+//   mesh_io_speed read FORMAT FILE      prints "read SECONDS"
+//   mesh_io_speed write FORMAT FILE OUT reads FILE, then prints
+//                                       "write SECONDS" for writing OUT
+//
+// Seconds are wall-clock, of the call alone.
+#include "obj_file.hpp"
+#include "stl_file.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A sphere of rings x 2 rings points around, the poles included.
+xyzio::mesh sphere(int rings)
+{
+  xyzio::mesh m;
+  const int around = 2 * rings;
+  const double pi = std::acos(-1.0);
+  m.points.xyz = { 0, 0, 1 };
+  for (int r = 1; r < rings; r++)
+    for (int a = 0; a < around; a++) {
+      const double t = pi * r / rings, p = 2 * pi * a / around;
+      m.points.xyz.insert(m.points.xyz.end(),
+                          { std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t) });
+    }
+  m.points.xyz.insert(m.points.xyz.end(), { 0, 0, -1 });
+  const int last = m.points.count() - 1;
+  auto at = [&](int r, int a) { return 1 + (r - 1) * around + a % around; };
+  auto triangle = [&](int a, int b, int c) {
+    m.faces.data.insert(m.faces.data.end(), { a, b, c });
+    m.faces.pointer.push_back(static_cast<int>(m.faces.data.size()));
+  };
+  for (int a = 0; a < around; a++) {
+    triangle(0, at(1, a), at(1, a + 1));
+    for (int r = 1; r + 1 < rings; r++) {
+      triangle(at(r, a), at(r + 1, a), at(r + 1, a + 1));
+      triangle(at(r, a), at(r + 1, a + 1), at(r, a + 1));
+    }
+    triangle(last, at(rings - 1, a + 1), at(rings - 1, a));
+  }
+  return m;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+xyzio::result<xyzio::mesh> read(const std::string &format, const std::string &file)
+{
+  const xyzio::source from = xyzio::file_source(file);
+  return format == "obj" ? xyzio::read_obj(from) : xyzio::read_stl(from);
+}
+
+xyzio::status write(const std::string &format, const xyzio::mesh &m, const std::string &out)
+{
+  return format == "obj" ? xyzio::write_obj(m, out) : xyzio::write_stl(m, out);
+}
+
+int failed(const xyzio::error &e)
+{
+  std::fprintf(stderr, "mesh_io_speed: %s: line %ld: %s\n", e.file.c_str(), e.line,
+               e.explanation.c_str());
+  return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  const std::string verb = argc > 1 ? argv[1] : "", format = argc > 2 ? argv[2] : "";
+  const bool known = format == "obj" || format == "stl";
+  if (!known
+      || !((verb == "make" && argc == 4) || (verb == "read" && argc == 4)
+           || (verb == "write" && argc == 5))) {
+    std::fputs("usage: mesh_io_speed make|read FORMAT FILE, mesh_io_speed write FORMAT FILE OUT "
+               "(FORMAT: obj, stl)\n",
+               stderr);
+    return 2;
+  }
+  if (verb == "make") {
+    if (xyzio::status s = write(format, sphere(708), argv[3]))
+      return failed(*s);
+    return 0;
+  }
+  auto start = std::chrono::steady_clock::now();
+  xyzio::result<xyzio::mesh> m = read(format, argv[3]);
+  const double read_seconds = seconds_since(start);
+  if (!m)
+    return failed(m.failure());
+  if (verb == "read") {
+    std::printf("read %.3f\n", read_seconds);
+    return 0;
+  }
+  start = std::chrono::steady_clock::now();
+  if (xyzio::status s = write(format, m.value(), argv[4]))
+    return failed(*s);
+  std::printf("write %.3f\n", seconds_since(start));
+  return 0;
+}

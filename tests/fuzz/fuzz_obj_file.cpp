@@ -1,0 +1,95 @@
+// The OBJ reader on any bytes, from memory: it never reads past the end
+// and what it accepts is a sound mesh (references in range, faces of 3
+// corners or more, polylines of 2 points or more, a colour for each point
+// or none); a mesh of finite points written by the writer reads back the
+// same, its polylines as the same segments.
+#include "fuzz_support.hpp"
+#include "obj_file.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void check_list(const xyzio::index_list &list, int point_num, int least, const char *what)
+{
+  fuzz_check(!list.pointer.empty() && list.pointer.front() == 0, what);
+  fuzz_check(list.pointer.back() == static_cast<int>(list.data.size()), what);
+  for (int k = 0; k < list.count(); k++)
+    fuzz_check(list.pointer[k + 1] - list.pointer[k] >= least, what);
+  for (int r : list.data)
+    fuzz_check(r >= 0 && r < point_num, what);
+}
+
+// The polylines as the segments they draw.
+std::vector<std::pair<int, int>> segments(const xyzio::index_list &lines)
+{
+  std::vector<std::pair<int, int>> out;
+  for (int k = 0; k < lines.count(); k++)
+    for (int i = lines.pointer[k]; i + 1 < lines.pointer[k + 1]; i++)
+      out.emplace_back(lines.data[i], lines.data[i + 1]);
+  return out;
+}
+
+bool all_finite(const std::vector<double> &values)
+{
+  for (double v : values)
+    if (!std::isfinite(v))
+      return false;
+  return true;
+}
+
+void check_round_trip(const xyzio::mesh &m)
+{
+  if (!all_finite(m.points.xyz) || !all_finite(m.colours.values))
+    return;
+  xyzio::result<std::string> text = xyzio::obj_text(m);
+  fuzz_check(text.ok(), "a sound mesh cannot be written");
+  xyzio::result<xyzio::mesh> back = xyzio::read_obj(xyzio::text_source(text.value(), "back.obj"));
+  fuzz_check(back.ok(), "the written text does not read back");
+  const xyzio::mesh &b = back.value();
+  fuzz_check(b.points.xyz.size() == m.points.xyz.size()
+                 && (m.points.xyz.empty()
+                     || std::memcmp(b.points.xyz.data(), m.points.xyz.data(),
+                                    m.points.xyz.size() * sizeof(double))
+                            == 0),
+             "the points came back changed");
+  fuzz_check(b.colours.values == m.colours.values && b.colours.kind == m.colours.kind,
+             "the colours came back changed");
+  fuzz_check(b.faces.data == m.faces.data && b.faces.pointer == m.faces.pointer,
+             "the faces came back changed");
+  fuzz_check(segments(b.lines) == segments(m.lines), "the polylines came back changed");
+  fuzz_check(b.dropped.empty(), "the written text holds something dropped");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+  // A copy of exactly the input's bytes, so that a read past its end is
+  // seen by the sanitizer.
+  std::vector<char> bytes(data, data + size);
+  xyzio::result<xyzio::mesh> m =
+      xyzio::read_obj(xyzio::text_source(std::string_view(bytes.data(), size), "fuzz.obj"));
+  if (!m) {
+    const xyzio::error &e = m.failure();
+    fuzz_check(e.title == "OBJ" && !e.explanation.empty() && e.line >= 1,
+               "a refusal without its title, reason or line");
+    return 0;
+  }
+  const xyzio::mesh &mesh = m.value();
+  const int point_num = mesh.points.count();
+  fuzz_check(mesh.points.xyz.size() % 3 == 0, "a point without three coordinates");
+  check_list(mesh.faces, point_num, 3, "a face is wrong");
+  check_list(mesh.lines, point_num, 2, "a polyline is wrong");
+  fuzz_check(mesh.colours.empty()
+                 ? mesh.colours.values.empty()
+                 : mesh.colours.values.size() == mesh.points.xyz.size(), // 3 a point
+             "the colours are not one for each point");
+  check_round_trip(mesh);
+  return 0;
+}

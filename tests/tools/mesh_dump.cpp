@@ -1,0 +1,82 @@
+// Prints what the library's mesh readers make of a file, for the tests'
+// independent readings to compare with:
+//
+//   mesh_dump obj|stl FILE [OUT]
+//
+// prints "points N", "faces N", "lines N", "colours KIND", "floats 0|1",
+// a "dropped WHAT: COUNT" line for each part dropped, then "v x y z"
+// (17 significant digits, which read back as the same double), "c r g b"
+// for each colour, "f ..." and "l ..." with 0-based references.  A refused
+// file prints "refused line L: REASON" and ends with status 1.  With OUT
+// (.obj or .stl), the mesh read is also written there, by the library's
+// writer of that format; a refusal prints "not written: REASON", status 1.
+#include "obj_file.hpp"
+#include "stl_file.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void print_list(const char *word, const xyzio::index_list &list)
+{
+  for (int k = 0; k < list.count(); k++) {
+    std::fputs(word, stdout);
+    for (int i = list.pointer[k]; i < list.pointer[k + 1]; i++)
+      std::printf(" %d", list.data[i]);
+    std::fputc('\n', stdout);
+  }
+}
+
+void print_mesh(const xyzio::mesh &m)
+{
+  static const char *const kinds[] = { "none", "bytes", "reals" };
+  std::printf("points %d\nfaces %d\nlines %d\ncolours %s%s\nfloats %d\n", m.points.count(),
+              m.faces.count(), m.lines.count(), kinds[static_cast<int>(m.colours.kind)],
+              m.colours.alpha ? " alpha" : "", m.floats ? 1 : 0);
+  for (const xyzio::dropped_part &d : m.dropped)
+    std::printf("dropped %s: %lld\n", d.what.c_str(), static_cast<long long>(d.count));
+  const std::vector<double> &xyz = m.points.xyz;
+  for (std::size_t i = 0; i < xyz.size(); i += 3)
+    std::printf("v %.17g %.17g %.17g\n", xyz[i], xyz[i + 1], xyz[i + 2]);
+  const int channels = m.colours.channels();
+  for (std::size_t i = 0; i < m.colours.values.size(); i += channels) {
+    std::fputc('c', stdout);
+    for (int c = 0; c < channels; c++)
+      std::printf(" %.17g", m.colours.values[i + c]);
+    std::fputc('\n', stdout);
+  }
+  print_list("f", m.faces);
+  print_list("l", m.lines);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  if (argc < 3 || argc > 4
+      || (std::strcmp(argv[1], "obj") != 0 && std::strcmp(argv[1], "stl") != 0)) {
+    std::fputs("usage: mesh_dump obj|stl FILE [OUT]\n", stderr);
+    return 2;
+  }
+  const xyzio::source from = xyzio::file_source(argv[2]);
+  const xyzio::result<xyzio::mesh> m =
+      std::strcmp(argv[1], "obj") == 0 ? xyzio::read_obj(from) : xyzio::read_stl(from);
+  if (!m) {
+    std::printf("refused line %ld: %s\n", m.failure().line, m.failure().explanation.c_str());
+    return 1;
+  }
+  print_mesh(m.value());
+  if (argc == 4) {
+    const std::string out = argv[3];
+    const bool obj = out.size() > 4 && out.compare(out.size() - 4, 4, ".obj") == 0;
+    const xyzio::status s =
+        obj ? xyzio::write_obj(m.value(), out) : xyzio::write_stl(m.value(), out);
+    if (s) {
+      std::printf("not written: %s\n", s->explanation.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

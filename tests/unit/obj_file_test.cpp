@@ -1,0 +1,354 @@
+// The OBJ module: every statement form read as the file means it, each
+// refusal with its reason and line, and the writer's text read back
+// whole.
+#include "fixture_test.hpp"
+#include "obj_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+xyzio::result<xyzio::mesh> read_text(const std::string &text)
+{
+  return xyzio::read_obj(xyzio::text_source(text, "t.obj"));
+}
+
+xyzio::mesh read_ok(const std::string &text)
+{
+  xyzio::result<xyzio::mesh> m = read_text(text);
+  EXPECT_TRUE(m.ok()) << text << " -> " << (m.ok() ? "" : m.failure().explanation);
+  return m.ok() ? m.value() : xyzio::mesh{};
+}
+
+// An index list as its items, for comparing.
+std::vector<std::vector<int>> items(const xyzio::index_list &l)
+{
+  std::vector<std::vector<int>> out;
+  for (int k = 0; k < l.count(); k++)
+    out.emplace_back(l.data.begin() + l.pointer[k], l.data.begin() + l.pointer[k + 1]);
+  return out;
+}
+
+std::int64_t dropped(const xyzio::mesh &m, const std::string &what)
+{
+  for (const xyzio::dropped_part &d : m.dropped)
+    if (d.what == what)
+      return d.count;
+  return 0;
+}
+
+const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+TEST(obj_read, every_corner_form_names_the_same_points)
+{
+  for (const char *face :
+       { "f 1 2 3 4", "f 1/1 2/2 3/3 4/4", "f 1//7 2//7 3//7 4//7", "f 1/1/1 2/2/2 3/3/3 4/4/4",
+         "f -4 -3 -2 -1", "f +1 2 -2 4", "f  1\t2  3 4  # a quad", "f -4/-4/-4 -3//+2 3/1 4" }) {
+    xyzio::mesh m = read_ok(square + face + "\n");
+    EXPECT_EQ(items(m.faces), (std::vector<std::vector<int>>{ { 0, 1, 2, 3 } })) << face;
+  }
+}
+
+TEST(obj_read, negative_references_count_back_from_the_points_read_so_far)
+{
+  xyzio::mesh m = read_ok("v 0 0 0\nv 1 0 0\nv 1 1 0\nf -3 -2 -1\nv 5 5 5\nf -1 -2 -3\n");
+  EXPECT_EQ(items(m.faces), (std::vector<std::vector<int>>{ { 0, 1, 2 }, { 3, 2, 1 } }));
+}
+
+TEST(obj_read, coordinates_are_the_correctly_rounded_doubles_of_their_text)
+{
+  const char *texts[] = { "2.37912",  "+0.1",
+                          "-1e-320",  "1.7976931348623157e308",
+                          "4.9e-325", "0.30000000000000004441",
+                          "-0",       "1E2" };
+  std::string file;
+  for (const char *t : texts)
+    file += std::string("v ") + t + " " + t + " " + t + "\n";
+  xyzio::mesh m = read_ok(file);
+  ASSERT_EQ(m.points.count(), 8);
+  for (int i = 0; i < 8; i++) {
+    const double expected = std::strtod(texts[i][0] == '+' ? texts[i] + 1 : texts[i], nullptr);
+    EXPECT_EQ(m.points.xyz[3 * i], expected) << texts[i];
+    EXPECT_EQ(std::signbit(m.points.xyz[3 * i]), std::signbit(expected)) << texts[i];
+  }
+  EXPECT_FALSE(m.floats);
+}
+
+TEST(obj_read, w_is_ignored_and_colours_are_kept_when_every_point_has_one)
+{
+  xyzio::mesh w = read_ok("v 1 2 3 0.5\n");
+  EXPECT_EQ(w.points.xyz, (std::vector<double>{ 1, 2, 3 }));
+  EXPECT_TRUE(w.colours.empty());
+
+  xyzio::mesh c = read_ok("v 1 2 3 0.1 0.2 0.3\nv 4 5 6 1 0 0.5\n");
+  EXPECT_EQ(c.colours.kind, xyzio::colour_kind::reals);
+  EXPECT_FALSE(c.colours.alpha);
+  EXPECT_EQ(c.colours.values, (std::vector<double>{ 0.1, 0.2, 0.3, 1, 0, 0.5 }));
+
+  // Some points only: the colours go, and the report says so.
+  xyzio::mesh some = read_ok("v 1 2 3\nv 4 5 6 1 0 0.5\nv 7 8 9\n");
+  EXPECT_TRUE(some.colours.empty());
+  EXPECT_TRUE(some.colours.values.empty());
+  EXPECT_EQ(dropped(some, "colours, on some points only"), 1);
+}
+
+TEST(obj_read, nan_and_infinity_are_kept_for_the_caller)
+{
+  xyzio::mesh m = read_ok("v nan 0 inf\n");
+  EXPECT_TRUE(std::isnan(m.points.xyz[0]));
+  EXPECT_TRUE(std::isinf(m.points.xyz[2]));
+}
+
+TEST(obj_read, consecutive_polylines_that_meet_are_joined)
+{
+  const std::string five = square + "v 2 2 2\n";
+  struct row {
+    const char *statements;
+    std::vector<std::vector<int>> lines;
+  } rows[] = {
+    { "l 1 2\nl 2 3\nl 3 4\n", { { 0, 1, 2, 3 } } },
+    { "l 1 2 3\nl 3 4 5\n", { { 0, 1, 2, 3, 4 } } },
+    { "l 1 2\nl 3 4\n", { { 0, 1 }, { 2, 3 } } },
+    { "l 1 2\nf 1 2 3\nl 2 3\n", { { 0, 1 }, { 1, 2 } } },
+    { "l 1 2\ng next\nl 2 3\n", { { 0, 1 }, { 1, 2 } } },
+    { "l 1 2\nv 9 9 9\nl 2 3\n", { { 0, 1, 2 } } },
+    { "l 1/1 2/2\n", { { 0, 1 } } },
+  };
+  for (const row &r : rows)
+    EXPECT_EQ(items(read_ok(five + r.statements).lines), r.lines) << r.statements;
+}
+
+TEST(obj_read, points_statements_keep_nothing_more_than_the_points)
+{
+  xyzio::mesh m = read_ok(square + "p 1 2 3 4\n");
+  EXPECT_EQ(m.points.count(), 4);
+  EXPECT_EQ(m.faces.count(), 0);
+  EXPECT_EQ(m.lines.count(), 0);
+}
+
+TEST(obj_read, continued_lines_comments_and_line_ends)
+{
+  xyzio::mesh m = read_ok("# a comment\r\nv 1 \\\n 2 \\\r\n 3\r\nv 4 5 6 # six\n\n  \t\nv 7 8 9");
+  EXPECT_EQ(m.points.xyz, (std::vector<double>{ 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+  // The line counts go on after a continued statement.
+  xyzio::result<xyzio::mesh> bad = read_text("v 1 \\\n2 3\nv 1\n");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.failure().line, 3);
+  // A continued statement that fails is placed at its first line.
+  xyzio::result<xyzio::mesh> joined = read_text("v 0 0 0\nf 1 \\\n 2 \\\n 9\n");
+  ASSERT_FALSE(joined.ok());
+  EXPECT_EQ(joined.failure().line, 2);
+  // A backslash in a comment continues nothing.
+  EXPECT_EQ(read_ok("# C:\\models\\\nv 1 2 3\nv 4 5 6 # from D:\\\nv 7 8 9\n").points.count(), 3);
+  // A backslash on the last line continues into nothing.
+  EXPECT_EQ(read_ok("v 1 2 3 \\").points.count(), 1);
+}
+
+TEST(obj_read, passed_over_statements_are_counted_in_dropped)
+{
+  xyzio::mesh m = read_ok("mtllib a.mtl\no thing\ng g1\ns 1\nusemtl red\nvt 0 0\nvt 1 0\nvn 0 0 "
+                          "1\nvp 0.5\ncstype bezier\nmadeup 1 2\n"
+                          + square + "f 1/1/1 2/2/1 3/1/1\n");
+  struct row {
+    const char *what;
+    std::int64_t count;
+  } rows[] = { { "material libraries", 1 },
+               { "object names", 1 },
+               { "groups", 1 },
+               { "smoothing groups", 1 },
+               { "material uses", 1 },
+               { "texture coordinates", 2 },
+               { "normals", 1 },
+               { "parameter-space vertices", 1 },
+               { "free-form statements", 1 },
+               { "unknown statements", 1 } };
+  for (const row &r : rows)
+    EXPECT_EQ(dropped(m, r.what), r.count) << r.what;
+  EXPECT_EQ(m.dropped.size(), sizeof rows / sizeof rows[0]);
+  EXPECT_TRUE(read_ok(square + "f 1 2 3\n").dropped.empty());
+}
+
+TEST(obj_read, refusals_name_the_statement_and_the_line)
+{
+  struct row {
+    std::string text;
+    long line;
+    const char *explanation;
+    long item;
+  } rows[] = {
+    { "v 1 2\n", 1, "point 1 has 2 numbers, and a point needs x y z", -1 },
+    { "v\n", 1, "point 1 has 0 numbers, and a point needs x y z", -1 },
+    { "v 1 2 x\n", 1, "point 1: \"x\" is not a number", -1 },
+    { "v 1 2 3x\n", 1, "point 1: \"3x\" is not a number", -1 },
+    { "v 0 0 0\nv 1e999 0 0\n", 2, "point 2 has a coordinate that is not finite", -1 },
+    { "v 0 0 0 0 0 1e400\n", 1, "point 1 has a colour that is not finite", -1 },
+    { "v 1 2 3 4 5\n", 1, "point 1 has a number count other than 3, 4 (x y z w) or 6 (x y z r g b)",
+      -1 },
+    { "v 1 2 3 4 5 6 7\n", 1,
+      "point 1 has a number count other than 3, 4 (x y z w) or 6 (x y z r g b)", -1 },
+    { square + "f 1 2 5\n", 5,
+      "face 1 corner 3 refers to point 5, and there are 4 points before it", 1 },
+    { square + "f 1 2 3\nf 1 2 -5\n", 6,
+      "face 2 corner 3 refers to point -5, and there are 4 points before it", 2 },
+    { square + "f 1 2 99999999999999999999\n", 5,
+      "face 1 corner 3 refers to point 99999999999999999999, and there are 4 points before it", 1 },
+    { square + "f 0 1 2\n", 5,
+      "face 1 corner 1 refers to point 0, and references count from 1 (or back from -1)", 1 },
+    { "f 1 2 3\n" + square, 1,
+      "face 1 corner 1 refers to point 1, and there are 0 points before it", 1 },
+    { square + "f 1 2\n", 5, "face 1 has 2 corners, and a face needs 3", 1 },
+    { square + "f\n", 5, "face 1 has 0 corners, and a face needs 3", 1 },
+    { square + "f 1 2 3/x\n", 5, "face 1 corner 3: \"3/x\" is not a point reference", 1 },
+    { square + "f 1 2 3///4\n", 5, "face 1 corner 3: \"3///4\" is not a point reference", 1 },
+    { square + "f 1 2 3/\n", 5, "face 1 corner 3: \"3/\" is not a point reference", 1 },
+    { square + "f 1 2 +-3\n", 5, "face 1 corner 3: \"+-3\" is not a point reference", 1 },
+    { square + "f 1 2 a\n", 5, "face 1 corner 3: \"a\" is not a point reference", 1 },
+    { square + "l 1 2\nl 3\n", 6, "polyline 2 has 1 point, and a polyline needs 2", 2 },
+    { square + "l 1 9\n", 5,
+      "polyline 1 point 2 refers to point 9, and there are 4 points before it", 1 },
+    { square + "p 1 5\n", 5,
+      "points statement 1 point 2 refers to point 5, and there are 4 points before it", 1 },
+    { "v 0 0 0\n\x01\x02 3\n", 2, "the line holds no OBJ statement: it starts with \"\\x01\\x02\"",
+      -1 },
+  };
+  for (const row &r : rows) {
+    xyzio::result<xyzio::mesh> m = read_text(r.text);
+    ASSERT_FALSE(m.ok()) << r.text;
+    const xyzio::error &e = m.failure();
+    EXPECT_EQ(e.title, "OBJ");
+    EXPECT_EQ(e.file, "t.obj");
+    EXPECT_EQ(e.explanation, r.explanation) << r.text;
+    EXPECT_EQ(e.line, r.line) << r.text;
+    EXPECT_EQ(e.item, r.item) << r.text;
+  }
+}
+
+TEST(obj_read, a_missing_file_is_an_error)
+{
+  xyzio::result<xyzio::mesh> m = xyzio::read_obj(xyzio::file_source("/nonexistent/x.obj"));
+  ASSERT_FALSE(m.ok());
+  EXPECT_EQ(m.failure().title, "OBJ");
+}
+
+// A mesh with every part the writer writes.
+xyzio::mesh every_part()
+{
+  xyzio::mesh m;
+  m.points.xyz = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0.1, 1e-300, -2.5e17, 7, 7, 7, 8, 8, 8 };
+  m.faces.data = { 0, 1, 2, 0, 2, 1, 3 };
+  m.faces.pointer = { 0, 3, 7 };
+  m.lines.data = { 2, 4 };
+  m.lines.pointer = { 0, 2 };
+  return m;
+}
+
+TEST(obj_write, the_text_holds_points_faces_lines_and_lone_points)
+{
+  xyzio::result<std::string> text = xyzio::obj_text(every_part());
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text.value(), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0.1 1e-300 -2.5e+17\nv 7 7 7\nv 8 8 8\n"
+                          "f 1 2 3\nf 1 3 2 4\nl 3 5\np 6\n");
+}
+
+TEST(obj_write, what_is_written_reads_back_the_same)
+{
+  xyzio::mesh m = every_part();
+  m.colours.kind = xyzio::colour_kind::reals;
+  m.colours.values = { 0.1, 0.2, 0.3, 1, 1, 1, 0, 0, 0, 0.5, 0.25, 0.125, 1, 0, 0, 0, 1, 0 };
+  xyzio::result<std::string> text = xyzio::obj_text(m);
+  ASSERT_TRUE(text.ok());
+  xyzio::mesh back = read_ok(text.value());
+  EXPECT_EQ(back.points.xyz, m.points.xyz);
+  EXPECT_EQ(back.colours.values, m.colours.values);
+  EXPECT_EQ(back.colours.kind, xyzio::colour_kind::reals);
+  EXPECT_EQ(items(back.faces), items(m.faces));
+  EXPECT_EQ(items(back.lines), items(m.lines));
+  EXPECT_TRUE(back.dropped.empty());
+}
+
+TEST(obj_write, byte_colours_become_reals_and_floats_stay_floats)
+{
+  xyzio::mesh m;
+  m.points.xyz = { 0.1f, 0.2f, 0.3f };
+  m.floats = true;
+  m.colours.kind = xyzio::colour_kind::bytes;
+  m.colours.alpha = true;
+  m.colours.values = { 255, 0, 51, 9 };
+  xyzio::result<std::string> text = xyzio::obj_text(m);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text.value(), "v 0.1 0.2 0.3 1 0 0.2\np 1\n");
+}
+
+TEST(obj_write, refusals_leave_no_file)
+{
+  struct row {
+    xyzio::mesh m;
+    const char *explanation;
+  };
+  std::vector<row> rows(4);
+  rows[0].m.points.xyz = { 0, 0, 0, 1, NAN, 0 };
+  rows[0].explanation = "point 1 has a coordinate that is not finite";
+  rows[1].m.points.xyz = { 0, 0, 1e300 };
+  rows[1].m.floats = true;
+  rows[1].explanation = "point 0 has a coordinate that is no finite float";
+  rows[2].m.points.xyz = { 0, 0, 0 };
+  rows[2].m.faces.data = { 0, 0, 3 };
+  rows[2].m.faces.pointer = { 0, 3 };
+  rows[2].explanation = "face 0 refers to point 3, and there are 1 points";
+  rows[3].m.points.xyz = { 0, 0, 0 };
+  rows[3].m.colours.kind = xyzio::colour_kind::reals;
+  rows[3].m.colours.values = { 1, 1 };
+  rows[3].explanation = "the colours are not one for each point";
+  fixture_dir dir;
+  fixture_dir_make(dir);
+  for (const row &r : rows) {
+    const std::string path = dir.path + "/out.obj";
+    xyzio::status s = xyzio::write_obj(r.m, path);
+    ASSERT_TRUE(s.has_value()) << r.explanation;
+    EXPECT_EQ(s->explanation, r.explanation);
+    EXPECT_EQ(s->title, "OBJ");
+    EXPECT_EQ(s->file, path);
+    DIR *d = opendir(dir.path.c_str());
+    int entries = 0;
+    while (readdir(d))
+      entries++;
+    closedir(d);
+    EXPECT_EQ(entries, 2) << "something was left in the folder";
+  }
+  fixture_dir_remove(dir);
+}
+
+TEST(obj_write, the_file_is_the_text_even_when_long)
+{
+  // Enough points and faces for several pieces of each.
+  xyzio::mesh m;
+  for (int i = 0; i < 100000; i++)
+    m.points.xyz.insert(m.points.xyz.end(), { i * 0.5, -i * 0.25, i * 1e-3 });
+  for (int i = 0; i + 2 < 100000; i++) {
+    m.faces.data.insert(m.faces.data.end(), { i, i + 1, i + 2 });
+    m.faces.pointer.push_back(static_cast<int>(m.faces.data.size()));
+  }
+  fixture_dir dir;
+  fixture_dir_make(dir);
+  const std::string path = dir.path + "/long.obj";
+  ASSERT_FALSE(xyzio::write_obj(m, path).has_value());
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), xyzio::obj_text(m).value());
+  xyzio::result<xyzio::mesh> back = xyzio::read_obj(xyzio::file_source(path));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.value().points.xyz, m.points.xyz);
+  EXPECT_EQ(back.value().faces.data, m.faces.data);
+  fixture_dir_remove(dir);
+}
+
+} // namespace
