@@ -24,7 +24,7 @@ struct scene {
   std::vector<int> pointer{ 0 };
   std::vector<int> data;
   xyzio::point_colours colours; // one for each point, or none
-  xyzio::bounds box{}; // per axis, of the points as read
+  xyzio::bounds box{};          // per axis, of the points as read
 };
 
 // True when PREFIX.xyzf names an existing file.
