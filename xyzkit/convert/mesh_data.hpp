@@ -26,6 +26,7 @@ struct import_counts {
 
 struct mesh_data {
   xyzio::point_set points;
+  xyzio::point_colours colours; // one a point, or none
   xyzio::index_list faces;
   xyzio::index_list lines;
   bool floats = false; // the coordinates came as 32-bit floats

@@ -131,15 +131,16 @@ outcome open_offscreen(int width, int height, offscreen &out)
   return open_target(width, height, out);
 }
 
-rgb_image read_picture(int width, int height)
+rgb_image read_picture(int width, int height, bool alpha)
 {
   rgb_image image;
   image.width = width;
   image.height = height;
-  std::size_t row = static_cast<std::size_t>(width) * 3;
+  image.channels = alpha ? 4 : 3;
+  std::size_t row = static_cast<std::size_t>(width) * image.channels;
   std::vector<unsigned char> bottom_up(row * height);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  glReadPixels(0, 0, width, height, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
   image.rgb.resize(bottom_up.size());
   for (int y = 0; y < height; y++)
     std::memcpy(image.rgb.data() + row * y, bottom_up.data() + row * (height - 1 - y), row);

@@ -67,7 +67,8 @@ struct offscreen {
 // width x height framebuffer; the failure names what is missing.
 outcome open_offscreen(int width, int height, offscreen &out);
 
-// The framebuffer's pixels after the drawing, the top row first.
-rgb_image read_picture(int width, int height);
+// The framebuffer's pixels after the drawing, the top row first, with
+// their alpha when asked.
+rgb_image read_picture(int width, int height, bool alpha = false);
 
 #endif
