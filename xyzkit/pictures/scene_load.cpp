@@ -21,8 +21,7 @@ failure cannot(const std::string &in, const std::string &why)
 failure from_reader(const xyzio::error &e)
 {
   std::string where = e.line > 0 ? "line " + std::to_string(e.line) + ": " : "";
-  return failure{ "cannot render " + (e.file.empty() ? std::string("the input") : e.file) + ": "
-                  + where + e.explanation };
+  return failure{ "cannot render " + e.file + ": " + where + e.explanation };
 }
 
 // Keeps the sets the picture draws; refuses a choice the file cannot give.
