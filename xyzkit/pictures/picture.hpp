@@ -6,7 +6,7 @@
 
 #include "colour_text.hpp"
 #include "rgb_image.hpp"
-#include "scene_buffers.hpp"
+#include "scene_draw_buffers.hpp"
 #include "scene_load.hpp"
 
 #include <GL/gl.h>

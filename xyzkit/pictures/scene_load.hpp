@@ -8,7 +8,7 @@
 
 #include "failure.hpp"
 #include "picture_style.hpp"
-#include "scene_buffers.hpp"
+#include "scene_draw_buffers.hpp"
 #include "xyzio_data.hpp"
 
 #include <ostream>

@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES
-#include "scene_buffers.hpp"
+#include "scene_draw_buffers.hpp"
 
 #include <GL/glext.h>
 
