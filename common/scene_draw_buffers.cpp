@@ -3,6 +3,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -23,16 +24,38 @@ void fan_triangles(const scene_arrays &s, std::vector<reference> &out)
   }
 }
 
-// A closed strip of n corners as its n segments (a face of one corner
-// gives the one segment of no length its strip draws).
+// Each edge of the faces once, as the first face that has it gives it: a
+// closed strip of n corners is its n segments (a face of one corner gives
+// the one segment of no length its strip draws).  The outlines are all of
+// one colour, so a pixel ends blue when any of them comes nearer than the
+// faces there, in whatever order: an edge two faces share need be drawn
+// only once.  Each edge is looked for among those already kept at its
+// lower end.
 void edge_segments(const scene_arrays &s, std::vector<reference> &out)
 {
-  for (int face = 0; face < s.face_num; face++) {
-    const int *c = s.face_data + s.face_pointer[face];
-    int n = s.face_pointer[face + 1] - s.face_pointer[face];
-    for (int i = 0; i < n; i++)
-      out.insert(out.end(), { reference(c[i]), reference(c[(i + 1) % n]) });
-  }
+  std::vector<int> start(static_cast<std::size_t>(s.point_num) + 1, 0);
+  auto for_each_edge = [&s](auto &&visit) {
+    for (int face = 0; face < s.face_num; face++) {
+      const int *c = s.face_data + s.face_pointer[face];
+      int n = s.face_pointer[face + 1] - s.face_pointer[face];
+      for (int i = 0; i < n; i++)
+        visit(c[i], c[(i + 1) % n]);
+    }
+  };
+  for_each_edge([&start](int a, int b) { start[std::min(a, b) + 1]++; });
+  for (int k = 0; k < s.point_num; k++)
+    start[k + 1] += start[k];
+  std::vector<int> kept_ends(static_cast<std::size_t>(start[s.point_num]));
+  std::vector<int> kept(static_cast<std::size_t>(s.point_num), 0);
+  for_each_edge([&](int a, int b) {
+    int low = std::min(a, b);
+    int high = std::max(a, b);
+    int *ends = kept_ends.data() + start[low];
+    if (std::find(ends, ends + kept[low], high) != ends + kept[low])
+      return;
+    ends[kept[low]++] = high;
+    out.insert(out.end(), { reference(a), reference(b) });
+  });
 }
 
 void line_segments(const scene_arrays &s, std::vector<reference> &out)
