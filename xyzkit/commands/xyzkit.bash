@@ -58,7 +58,11 @@ _xyzkit()
         case $command:$prev in
             render:--style) COMPREPLY=($(compgen -W "viewer shaded" -- "$cur")); return 0 ;;
             render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
-            render:--size | render:--angles | render:--frames | render:--delay)
+            render:--up) COMPREPLY=($(compgen -W "+x -x +y -y +z -z" -- "$cur")); return 0 ;;
+            render:--color-by) COMPREPLY=($(compgen -W "x y z file" -- "$cur")); return 0 ;;
+            render:--size | render:--angles | render:--frames | render:--delay | \
+                render:--zoom | render:--azimuth | render:--elevation | render:--background | \
+                render:--color | render:--point-size | render:--line-width)
                 COMPREPLY=(); return 0 ;;
             convert:--time-limit | convert:--memory-limit | convert:--max-count | \
                 view:--time-limit | view:--memory-limit | view:--max-count)
@@ -69,7 +73,7 @@ _xyzkit()
             case $command in
                 info) options="--faces --lines --json --help --" ;;
                 print) options="--faces --lines --help --" ;;
-                render) options="--faces --lines --size --angles --style --turn --frames --delay --help --" ;;
+                render) options="--faces --lines --size --angles --style --zoom --azimuth --elevation --up --background --transparent --color --color-by --point-size --line-width --turn --frames --delay --help --" ;;
                 convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --help --" ;;
                 view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --help --" ;;
             esac
