@@ -369,12 +369,16 @@ class Look(Folder):
         self.assertEqual(image.mode, "RGBA")
         self.assertEqual(image.getpixel((0, 0))[3], 0)
         self.assertEqual(image.getpixel((250, 250))[3], 255)
-        out = self.path("clear.gif")
-        self.render_ok(CUBE, out, "--transparent", "--frames", "2")
-        image = Image.open(out)
-        self.assertIn("transparency", image.info)
-        self.assertEqual(image.getpixel((0, 0)), image.info["transparency"])
-        self.assertNotEqual(image.getpixel((250, 250)), image.info["transparency"])
+        # the viewer's few colours (an exact palette) and the shaded style's
+        # many (the fixed one)
+        for style in ("viewer", "shaded"):
+            with self.subTest(style):
+                out = self.path("clear-%s.gif" % style)
+                self.render_ok(TORUS, out, "--transparent", "--frames", "2", "--style", style)
+                image = Image.open(out)
+                self.assertIn("transparency", image.info)
+                self.assertEqual(image.getpixel((0, 0)), image.info["transparency"])
+                self.assertNotEqual(image.getpixel((250, 160)), image.info["transparency"])
 
     def test_model_colour_point_size_and_line_width(self):
         shaded = self.png(CUBE, "red.png", "--style", "shaded", "--color", "red", "--angles",
