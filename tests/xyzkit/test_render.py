@@ -140,7 +140,9 @@ class Pictures(Folder):
         # Framed by the sphere about the box's centre (-0.2, 0, 0) through
         # (0, 1, 1), of radius 1.43, the shorter side spanning 1.08 of it.
         facing, turned = at(185, 250), at(347, 250)
-        colours = {at(c, r) for r in range(0, 500, 5) for c in range(0, 500, 5)}
+        # rows of the squares only: the two points that set the box are
+        # drawn as the loose points they are, above and below
+        colours = {at(c, r) for r in range(175, 330, 5) for c in range(0, 500, 5)}
         self.assertTrue(all(c[0] == c[1] == c[2] for c in colours), colours)
         self.assertEqual(at(10, 10), WHITE)
         self.assertNotEqual(facing, WHITE)

@@ -162,7 +162,9 @@ void set_up_picture(const scene &shown, const picture_look &look, int width, int
   } else if (shown.how == drawing::lines) {
     viewer_lines_state(shown.point_num());
   } else {
-    glPointSize(shown.point_num() > 1000 ? 2.0f : 4.0f);
+    // The viewer's sizes, though never below 2: a cloud of many points
+    // shows as a surface.
+    glPointSize(std::max(2.0f, viewer_point_size(shown.point_num(), 6.0f)));
     glEnable(GL_POINT_SMOOTH);
   }
   if (look.point_size > 0.0f)
