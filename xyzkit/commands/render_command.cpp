@@ -10,6 +10,7 @@
 #include "png_encode.hpp"
 #include "progress.hpp"
 #include "scene_load.hpp"
+#include "turn_frames.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -116,23 +117,36 @@ static outcome encode_still(const picture_setting &setting, std::vector<unsigned
 }
 
 // Frame k of n is turned by k / n of a whole turn about the axis from the
-// starting angles.
-static outcome encode_turn(const picture_setting &setting, std::vector<unsigned char> &bytes)
+// starting angles; painters draw the frames side by side, encoded here in
+// their order.
+static outcome encode_turn(const render_options &options, const scene &shown,
+                           std::vector<unsigned char> &bytes)
 {
-  const render_options &options = setting.options;
   gif_animation animation;
   if (outcome failed = animation.start(options.width, options.height, options.delay))
     return failed;
-  progress_line progress("frame", options.frames);
-  for (int k = 0; k < options.frames; k++) {
-    GLfloat theta[3];
+  turn_request request;
+  request.shown = &shown;
+  request.look = options.look;
+  request.look.whole_turn = true;
+  request.eye = options.eye;
+  request.width = options.width;
+  request.height = options.height;
+  request.frames = options.frames;
+  request.angles = [&options](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
     int axis = options.turn_axis;
     theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
-    if (outcome failed = animation.add_frame(setting.draw(theta)))
-      return failed;
-    progress.update(k + 1);
-  }
+  };
+  progress_line progress("frame", options.frames);
+  outcome drawn =
+      draw_turn(request, painters_for(options.frames, shown), [&](const rgb_image &frame) {
+        outcome added = animation.add_frame(frame);
+        progress.step();
+        return added;
+      });
+  if (drawn)
+    return drawn;
   return animation.finish(bytes);
 }
 
@@ -149,21 +163,19 @@ static scene_request request_of(const render_options &options)
 
 // Draws and encodes in the off-screen context, torn down before the file
 // is written.
-static outcome render_bytes(const render_options &options, const scene &shown,
+static outcome render_still(const render_options &options, const scene &shown,
                             std::vector<unsigned char> &bytes)
 {
   offscreen gl;
   if (outcome failed = open_offscreen(options.width, options.height, gl))
     return failed;
-  const bool gif = is_gif_path(options.out);
   scene_buffers buffers(shown.arrays(), parts_of(shown.how));
   shaded_light light;
   if (shown.how == drawing::shaded && !light.ready())
     return failure{ std::string("cannot light the faces: ") + light.log().data() };
   picture_setting setting{ options, shown, buffers, light, options.look };
-  setting.look.whole_turn = gif;
   set_up_picture(shown, setting.look, options.width, options.height);
-  return gif ? encode_turn(setting, bytes) : encode_still(setting, bytes);
+  return encode_still(setting, bytes);
 }
 
 int run_render(const render_options &options)
@@ -172,7 +184,9 @@ int run_render(const render_options &options)
   if (outcome failed = load_scene(request_of(options), shown, std::cerr))
     return report(*failed);
   std::vector<unsigned char> bytes;
-  if (outcome failed = render_bytes(options, shown, bytes))
+  outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)
+                                           : render_still(options, shown, bytes);
+  if (outcome failed = drawn)
     return report(*failed);
   if (outcome failed = write_output(options.out, bytes))
     return report(*failed);

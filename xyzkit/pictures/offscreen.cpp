@@ -88,9 +88,8 @@ static outcome open_display(offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_context(offscreen &out)
+static outcome open_context(EGLDisplay display, offscreen &out)
 {
-  EGLDisplay display = out.display->get();
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
        { "EGL_KHR_no_config_context", "EGL_KHR_surfaceless_context", "EGL_KHR_create_context" })
@@ -126,7 +125,14 @@ outcome open_offscreen(int width, int height, offscreen &out)
 {
   if (outcome failed = open_display(out))
     return failed;
-  if (outcome failed = open_context(out))
+  if (outcome failed = open_context(out.display->get(), out))
+    return failed;
+  return open_target(width, height, out);
+}
+
+outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out)
+{
+  if (outcome failed = open_context(first.display->get(), out))
     return failed;
   return open_target(width, height, out);
 }
