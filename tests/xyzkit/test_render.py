@@ -548,8 +548,9 @@ class OutputFile(Folder):
 
 
 class Progress(Folder):
-    # Enough frames of the torus to take well over a second.
-    LONG = ["--frames", "150"]
+    # Frames of the torus large enough to take well over a second, however
+    # many threads draw them: each is encoded in turn.
+    LONG = ["--frames", "40", "--size", "2000x2000"]
 
     def test_no_progress_line_when_standard_error_is_not_a_terminal(self):
         self.render_ok(TORUS, self.path("long.gif"), *self.LONG)
@@ -574,7 +575,7 @@ class Progress(Folder):
         finally:
             os.close(master)
         self.assertIn(b"xyzkit: frame ", shown)
-        self.assertIn(b" of 150", shown)
+        self.assertIn(b" of 40", shown)
 
 
 if __name__ == "__main__":
