@@ -2,17 +2,10 @@
 
 #include "viewer_look.hpp"
 
-#include <cmath>
-
 static void viewer_clear_colour()
 {
   const look_colour &c = viewer_look::background;
   glClearColor(c.red, c.green, c.blue, 1.0);
-}
-
-static void viewer_colour(const look_colour &c)
-{
-  glColor3f(c.red, c.green, c.blue);
 }
 
 void viewer_depth_test()
@@ -87,6 +80,11 @@ void viewer_frame_begin(const GLfloat theta[3])
 {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
+  viewer_turns(theta);
+}
+
+void viewer_turns(const GLfloat theta[3])
+{
   glRotatef(theta[0], 1.0, 0.0, 0.0);
   glRotatef(theta[1], 0.0, 1.0, 0.0);
   glRotatef(theta[2], 0.0, 0.0, 1.0);
@@ -110,7 +108,7 @@ void viewer_draw_lines_scene(const double xyz[], int dim_num, int point_num, int
 void viewer_draw_faces(const double xyz[], int dim_num, int face_num, const int face_pointer[],
                        const int face_data[])
 {
-  viewer_colour(viewer_look::face);
+  glColor3f(viewer_face_rgb[0], viewer_face_rgb[1], viewer_face_rgb[2]);
   for (int face = 0; face < face_num; face++) {
     glBegin(GL_POLYGON);
     for (int j = face_pointer[face]; j < face_pointer[face + 1]; j++)
@@ -122,7 +120,7 @@ void viewer_draw_faces(const double xyz[], int dim_num, int face_num, const int 
 void viewer_draw_outlines(const double xyz[], int dim_num, int face_num, const int face_pointer[],
                           const int face_data[])
 {
-  viewer_colour(viewer_look::outline);
+  glColor3f(viewer_line_rgb[0], viewer_line_rgb[1], viewer_line_rgb[2]);
   for (int face = 0; face < face_num; face++) {
     if (face_pointer[face] == face_pointer[face + 1])
       continue;
@@ -137,7 +135,7 @@ void viewer_draw_outlines(const double xyz[], int dim_num, int face_num, const i
 void viewer_draw_lines(const double xyz[], int dim_num, int line_num, const int line_pointer[],
                        const int line_data[])
 {
-  viewer_colour(viewer_look::line);
+  glColor3f(viewer_line_rgb[0], viewer_line_rgb[1], viewer_line_rgb[2]);
   for (int line = 0; line < line_num; line++) {
     glBegin(GL_LINE_STRIP);
     for (int j = line_pointer[line]; j < line_pointer[line + 1]; j++)
@@ -148,65 +146,10 @@ void viewer_draw_lines(const double xyz[], int dim_num, int line_num, const int 
 
 void viewer_draw_points(const double xyz[], int dim_num, int point_num)
 {
-  viewer_colour(viewer_look::point);
+  glColor3f(viewer_point_rgb[0], viewer_point_rgb[1], viewer_point_rgb[2]);
   for (int k = 0; k < point_num; k++) {
     glBegin(GL_POINTS);
     viewer_send_point(xyz, dim_num, k);
-    glEnd();
-  }
-}
-
-void viewer_shaded_state()
-{
-  viewer_clear_colour();
-  const GLfloat from_the_eye[4] = { 0.0, 0.0, 1.0, 0.0 };
-  const GLfloat white[4] = { 1.0, 1.0, 1.0, 1.0 };
-  const GLfloat a = viewer_look::shaded_ambient;
-  const GLfloat g = viewer_look::shaded_grey;
-  const GLfloat dim[4] = { a, a, a, 1.0 };
-  const GLfloat grey[4] = { g, g, g, 1.0 };
-  glLightfv(GL_LIGHT0, GL_POSITION, from_the_eye);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);
-  // Face files do not agree on the order of the corners, so a face turned
-  // away is lit as if it faced the eye.
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
-}
-
-// The unit normal of a face by Newell's sums, which follow the right-hand
-// rule over the corners in order and hold for faces that are not quite
-// flat; a face without area gets the zero vector.
-static void face_normal(const double xyz[], int dim_num, const int corner[], int corner_num,
-                        GLfloat normal[3])
-{
-  double n[3] = { 0.0, 0.0, 0.0 };
-  for (int i = 0; i < corner_num; i++) {
-    const double *a = xyz + static_cast<long>(dim_num) * corner[i];
-    const double *b = xyz + static_cast<long>(dim_num) * corner[(i + 1) % corner_num];
-    n[0] += (a[1] - b[1]) * (a[2] + b[2]);
-    n[1] += (a[2] - b[2]) * (a[0] + b[0]);
-    n[2] += (a[0] - b[0]) * (a[1] + b[1]);
-  }
-  double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (int k = 0; k < 3; k++)
-    normal[k] = length > 0.0 ? static_cast<GLfloat>(n[k] / length) : 0.0f;
-}
-
-void viewer_draw_shaded_faces(const double xyz[], int dim_num, int face_num,
-                              const int face_pointer[], const int face_data[])
-{
-  for (int face = 0; face < face_num; face++) {
-    const int *corner = face_data + face_pointer[face];
-    int corner_num = face_pointer[face + 1] - face_pointer[face];
-    GLfloat normal[3];
-    face_normal(xyz, dim_num, corner, corner_num, normal);
-    glNormal3fv(normal);
-    glBegin(GL_POLYGON);
-    for (int j = 0; j < corner_num; j++)
-      viewer_send_point(xyz, dim_num, corner[j]);
     glEnd();
   }
 }

@@ -5,7 +5,18 @@
 #ifndef COMMON_SCENE_DRAW_HPP
 #define COMMON_SCENE_DRAW_HPP
 
+#include "viewer_look.hpp"
+
 #include <GL/gl.h>
+
+// The colours of the parts, red, green and blue from 0 to 1, as arrays for
+// glColor3fv and the buffer drawing (viewer_look.hpp holds the numbers).
+inline constexpr GLfloat viewer_face_rgb[3] = { viewer_look::face.red, viewer_look::face.green,
+                                                viewer_look::face.blue };
+inline constexpr GLfloat viewer_line_rgb[3] = { viewer_look::line.red, viewer_look::line.green,
+                                                viewer_look::line.blue };
+inline constexpr GLfloat viewer_point_rgb[3] = { viewer_look::point.red, viewer_look::point.green,
+                                                 viewer_look::point.blue };
 
 // Fixed state
 
@@ -43,6 +54,9 @@ void viewer_projection(int w, int h);
 // matrix about x, y and z by theta (degrees), in that order.
 void viewer_frame_begin(const GLfloat theta[3]);
 
+// The turns of viewer_frame_begin alone, after what the matrix holds.
+void viewer_turns(const GLfloat theta[3]);
+
 // Scenes: xyz holds point_num points of stride dim_num; pointer holds
 // item_num + 1 offsets into data, the 0-based point indices of each item.
 
@@ -70,19 +84,6 @@ void viewer_draw_lines(const double xyz[], int dim_num, int line_num, const int 
 
 // Every point in red, one begin/end pair per point.
 void viewer_draw_points(const double xyz[], int dim_num, int point_num);
-
-// Shaded faces, for dense meshes
-
-// Fixed state for viewer_draw_shaded_faces: white background, one
-// directional light from the viewer lighting both sides, a grey material.
-// Call with the model-view matrix at identity, so the light stays fixed to
-// the eye.
-void viewer_shaded_state();
-
-// Every face filled and lit with one normal, by the right-hand rule over
-// its corners in order; no outlines or points.
-void viewer_draw_shaded_faces(const double xyz[], int dim_num, int face_num,
-                              const int face_pointer[], const int face_data[]);
 
 // Sends point k of xyz (stride dim_num) as the nearest floats.
 inline void viewer_send_point(const double xyz[], int dim_num, int k)

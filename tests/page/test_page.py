@@ -334,8 +334,7 @@ class PageFile(unittest.TestCase):
         with open(cloud + ".xyz", "w") as out:
             for k in range(3000):
                 out.write("%d %d %d\n" % (k % 17, k % 29, k))
-        open(cloud + ".xyzl", "w").close()
-        log = browser.open(make_page(cloud, "thin", "--max-points", "500", "--lines"))
+        log = browser.open(make_page(cloud, "thin", "--max-points", "500"))
         self.assertEqual(console_errors(log), [])
         self.assertIn("500 of the 3000 points",
                       browser.driver.find_element("id", "note").text)
@@ -371,7 +370,7 @@ class PageFile(unittest.TestCase):
             (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.png")], 2,
              "the output must end in .html or .htm"),
             (["html", os.path.join(work, "missing"), os.path.join(work, "x.html")], 1,
-             "xyzkit: cannot load"),
+             "xyzkit: cannot render"),
             (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),
               "--angles", "1,2"], 2, "--angles"),
             (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),

@@ -208,7 +208,7 @@ class Render(Folder):
         self.write("p.xyz", COLOURED.replace("1 0 0 0 255 0", "1 0 0 0 255"))
         self.write("p.xyzf", FACES)
         self.assertEqual(self.run_here("render", "p", "p.png"), (
-            1, "", "xyzkit: cannot load p.xyz line 3: "
+            1, "", "xyzkit: cannot render p.xyz: line 3: "
                    "The line does not hold six numbers: x, y, z, red, green and blue.\n"))
         self.assertFalse(os.path.exists(os.path.join(self.folder, "p.png")))
         status, _, err = self.run_here("render", "--columns", "xyz", "p", "p.png")

@@ -42,6 +42,10 @@ class Completion(unittest.TestCase):
         (["xyzkit", "render", "--st"], ["--style"]),
         (["xyzkit", "render", "--style", ""], ["shaded", "viewer"]),
         (["xyzkit", "render", "--turn", "y"], ["y"]),
+        (["xyzkit", "render", "--up", "+"], ["+x", "+y", "+z"]),
+        (["xyzkit", "render", "--color-by", ""], ["file", "x", "y", "z"]),
+        (["xyzkit", "render", "--background", ""], []),
+        (["xyzkit", "render", "--el"], ["--elevation"]),
         (["xyzkit", "render", "--frames", ""], []),
         # prefixes: the point files without .xyz, and folders
         (["xyzkit", "info", ""], ["-odd", "cube", "knot", "sub/"]),

@@ -6,6 +6,7 @@ import os
 import pty
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -58,16 +59,18 @@ def gif_frames(path):
 
 class Animation(Folder):
     # options, frames, delay in ms, size, frames equal to a still at angles
+    # (in the shaded style, whose stills are framed as its turns are)
     CASES = [
-        ([], 36, 40, (500, 500), [(0, "0,0,0"), (9, "0,0,90")]),
-        (["--frames", "12", "--delay", "7", "--size", "200x150"], 12, 70, (200, 150),
-         [(0, "0,0,0"), (4, "0,0,120")]),
-        (["--turn", "x", "--frames", "4", "--angles", "10,0,30"], 4, 40, (500, 500),
-         [(0, "10,0,30"), (1, "100,0,30")]),
+        (["--style", "shaded"], 36, 40, (500, 500), [(0, "0,0,0"), (9, "0,0,90")]),
+        (["--frames", "12", "--delay", "7", "--size", "200x150", "--style", "shaded"], 12, 70,
+         (200, 150), [(0, "0,0,0"), (4, "0,0,120")]),
+        (["--turn", "x", "--frames", "4", "--angles", "10,0,30", "--style", "shaded"], 4, 40,
+         (500, 500), [(0, "10,0,30"), (1, "100,0,30")]),
         (["--turn", "y", "--frames", "1", "--style", "shaded"], 1, 40, (500, 500),
          [(0, "0,0,0")]),
         # numbers are decimal, leading zeros and all
-        (["--frames", "010", "--delay", "08", "--size", "0100x050"], 10, 80, (100, 50),
+        (["--frames", "010", "--delay", "08", "--size", "0100x050", "--style", "shaded"], 10, 80,
+         (100, 50),
          [(0, "0,0,0")]),
     ]
 
@@ -138,14 +141,280 @@ class Pictures(Folder):
             k = (row * width + column) * 3
             return tuple(rgb[k:k + 3])
 
-        facing, turned = at(100, 250), at(350, 250)
-        colours = {at(c, r) for r in range(0, 500, 5) for c in range(0, 500, 5)}
+        # Framed by the sphere about the box's centre (-0.2, 0, 0) through
+        # (0, 1, 1), of radius 1.43, the shorter side spanning 1.08 of it.
+        facing, turned = at(185, 250), at(347, 250)
+        # rows of the squares only: the two points that set the box are
+        # drawn as the loose points they are, above and below
+        colours = {at(c, r) for r in range(175, 330, 5) for c in range(0, 500, 5)}
         self.assertTrue(all(c[0] == c[1] == c[2] for c in colours), colours)
         self.assertEqual(at(10, 10), WHITE)
         self.assertNotEqual(facing, WHITE)
         self.assertNotEqual(turned, WHITE)
         self.assertGreater(facing[0], turned[0] + 40)
 
+
+
+CUBE = os.path.join(SAMPLES, "cube")
+RED = (255, 0, 0)
+BLUE = (0, 0, 255)
+
+
+def write_points(folder, name, points):
+    """Our point file alone: folder/name.xyz."""
+    path = os.path.join(folder, name + ".xyz")
+    with open(path, "w") as out:
+        for p in points:
+            out.write("%r %r %r\n" % p)
+    return path
+
+
+def write_ply(path, points, faces=()):
+    """A binary PLY of float points (not-a-number allowed) and faces."""
+    head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n"
+            "property float x\nproperty float y\nproperty float z\n" % len(points))
+    if faces:
+        head += "element face %d\nproperty list uchar int vertex_indices\n" % len(faces)
+    head += "end_header\n"
+    body = b"".join(struct.pack("<3f", *p) for p in points)
+    body += b"".join(struct.pack("<B%di" % len(f), len(f), *f) for f in faces)
+    with open(path, "wb") as out:
+        out.write(head.encode() + body)
+    return path
+
+
+def pixel(picture, column, row):
+    width, _height, rgb = picture
+    k = (row * width + column) * 3
+    return tuple(rgb[k:k + 3])
+
+
+def viewer_column_row(x, y, side=500):
+    """Where the viewer's box puts a point already in it (-1 to 1): the
+    shorter side spans -1.05 to 1.05."""
+    half = side / 2.0
+    return int(half + x * half / 1.05), int(half - y * half / 1.05)
+
+
+def inked(picture, background=WHITE):
+    """The (column, row) of every pixel that is not the background."""
+    width, height, rgb = picture
+    return [(k // 3 % width, k // 3 // width) for k in range(0, len(rgb), 3)
+            if tuple(rgb[k:k + 3]) != background]
+
+
+class EverySet(Folder):
+
+    def test_points_alone_are_red_dots_at_their_projections(self):
+        # Box from -2 to 2 in x, -1 to 1 in y and z: the viewer divides by 2.
+        points = [(-2.0, -1.0, 0.5), (2.0, 1.0, -1.0), (0.0, 0.0, 1.0), (1.0, -0.5, 0.0)]
+        path = write_points(self.folder, "cloud", points)
+        picture = self.png(path, "cloud.png")
+        for x, y, _z in points:
+            column, row = viewer_column_row(x / 2.0, y / 2.0)
+            column, row = min(column, 499), min(row, 499)
+            self.assertEqual(pixel(picture, column, row), RED, (x, y))
+        ink = inked(picture)
+        self.assertTrue(all(pixel(picture, c, r) != WHITE for c, r in ink))
+        # four dots of six pixels, no more
+        self.assertLess(len(ink), 4 * 50)
+        self.assertGreater(len(ink), 4 * 10)
+
+    def test_a_flat_square_is_drawn_with_its_outline_and_a_note(self):
+        square = [(-1.0, -1.0, 0.0), (1.0, -1.0, 0.0), (1.0, 1.0, 0.0), (-1.0, 1.0, 0.0)]
+        run.write_data(self.folder, "square", ".xyzf", square, ["1 2 3 4"])
+        out = self.path("square.png")
+        done = xyzkit("render", self.path("square"), out)
+        self.assertEqual((done.returncode, done.stdout), (0, ""))
+        self.assertIn("xyzkit: note: %s is flat (its z range is 0)" % self.path("square"),
+                      done.stderr)
+        picture = rgb_pixels(out)
+        left, top = viewer_column_row(-1.0, 1.0)
+        right, bottom = viewer_column_row(1.0, -1.0)
+        for along in range(top + 5, bottom - 5, 7):
+            for column in (left, right):
+                near = {pixel(picture, column + d, along) for d in (-1, 0, 1)}
+                self.assertIn(BLUE, near, (column, along))
+            for row in (top, bottom):
+                near = {pixel(picture, along, row + d) for d in (-1, 0, 1)}
+                self.assertIn(BLUE, near, (along, row))
+        self.assertEqual(pixel(picture, 250, 250), (204, 242, 230))
+        self.assertEqual(pixel(picture, left - 4, 250), WHITE)
+
+    def test_a_set_of_no_extent_is_refused(self):
+        path = write_points(self.folder, "one", [(1.0, 2.0, 3.0), (1.0, 2.0, 3.0)])
+        done = xyzkit("render", path, self.path("one.png"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("every range is 0", done.stderr)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["one.xyz"])
+
+    def test_missing_points_are_left_out_by_render_and_convert_with_a_note(self):
+        nan = float("nan")
+        cloud = write_ply(self.path("cloud.ply"),
+                          [(0, 0, 0), (1, 0, 0), (nan, 0, 0), (0, 1, 1), (1, 1, 0), (nan, nan, nan)])
+        note = ("xyzkit: left out 2 points of %s whose coordinates are not finite and that no "
+                "face or line uses\n" % cloud)
+        done = xyzkit("render", cloud, self.path("cloud.png"))
+        self.assertEqual((done.returncode, done.stderr), (0, note))
+        done = xyzkit("convert", cloud, self.path("out"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(note, done.stderr + done.stdout)
+        with open(self.path("out.xyz")) as written:
+            rows = [[float(v) for v in line.split()] for line in written
+                    if line.strip() and not line.startswith("#")]
+        self.assertEqual(rows, [[0, 0, 0], [1, 0, 0], [0, 1, 1], [1, 1, 0]])
+
+    def test_a_missing_point_a_face_uses_is_refused(self):
+        nan = float("nan")
+        mesh = write_ply(self.path("mesh.ply"), [(0, 0, 0), (1, 0, 0), (nan, 1, 0), (0, 1, 1)],
+                         [(0, 1, 2), (0, 1, 3)])
+        done = xyzkit("render", mesh, self.path("mesh.png"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("not finite", done.stderr)
+        self.assertFalse(os.path.exists(self.path("mesh.png")))
+
+    def test_a_name_ending_in_xyz_is_the_set(self):
+        self.assertEqual(differing_pixels(self.png(CUBE + ".xyz", "a.png"),
+                                          self.png(CUBE, "b.png")), 0)
+
+    def test_a_dense_mesh_gets_the_note_in_the_viewer_style_only(self):
+        side = 224  # 2 * 223 * 223 triangles: just above 100,000
+        points = [(float(i), float(j), float((i * j) % 7)) for j in range(side + 1)
+                  for i in range(side + 1)]
+        faces = []
+        for j in range(side):
+            for i in range(side):
+                a = j * (side + 1) + i + 1
+                faces += ["%d %d %d" % (a, a + 1, a + side + 2), "%d %d %d" % (a, a + side + 2, a + side + 1)]
+        run.write_data(self.folder, "dense", ".xyzf", points, faces)
+        done = xyzkit("render", self.path("dense"), self.path("v.png"), "--size", "64x64")
+        self.assertEqual((done.returncode, done.stderr),
+                         (0, "xyzkit: dense mesh: --style shaded shows its shape\n"))
+        done = xyzkit("render", self.path("dense"), self.path("s.png"), "--size", "64x64",
+                      "--style", "shaded")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+
+
+class Styles(Folder):
+
+    def test_other_files_default_to_the_shaded_style_and_our_sets_to_the_viewer(self):
+        ply = self.path("cube.ply")
+        done = xyzkit("convert", CUBE, ply)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(differing_pixels(self.png(ply, "ply.png"),
+                                          self.png(CUBE, "shaded.png", "--style", "shaded")), 0)
+        viewer = self.png(CUBE, "viewer.png", "--angles", "30,30,0")
+        self.assertIn(BLUE, {pixel(viewer, c, r) for c in range(0, 500, 3) for r in range(0, 500, 3)})
+
+    def test_no_turn_crops_the_cube(self):
+        for style in ("viewer", "shaded"):
+            with self.subTest(style):
+                out = self.path("turn-%s.gif" % style)
+                self.render_ok(CUBE, out, "--style", style, "--angles", "30,20,0", "--frames", "12",
+                               "--size", "200x200")
+                for frame in gif_frames(out)[4]:
+                    ink = inked(frame)
+                    self.assertGreater(len(ink), 1000)
+                    self.assertTrue(all(2 <= c < 198 and 2 <= r < 198 for c, r in ink),
+                                    [p for p in ink if not (2 <= p[0] < 198 and 2 <= p[1] < 198)][:5])
+
+    def test_zoom_scales_the_picture(self):
+        def width_of(*options):
+            ink = inked(self.png(CUBE, "zoom.png", "--style", "shaded", *options))
+            return max(c for c, _r in ink) - min(c for c, _r in ink)
+        plain, near, far = width_of(), width_of("--zoom", "1.5"), width_of("--zoom", "0.5")
+        self.assertAlmostEqual(near / plain, 1.5, delta=0.03)
+        self.assertAlmostEqual(far / plain, 0.5, delta=0.03)
+
+
+class Camera(Folder):
+    # One point on +x, one on +y and one on +z about the origin: where the
+    # +z point lands (left, right, up, down of the centre) shows the view.
+    def marks(self, *options):
+        points = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0),
+                  (-1.0, -1.0, -1.0)]
+        path = write_points(self.folder, "marks", points)
+        picture = self.png(path, "marks.png", *options)
+        return picture
+
+    def assertRedNear(self, picture, x, y):
+        column, row = viewer_column_row(x, y)
+        near = {pixel(picture, column + dc, row + dr) for dc in (-1, 0, 1) for dr in (-1, 0, 1)}
+        self.assertIn(RED, near, (x, y))
+
+    def test_azimuth_elevation_and_up_turn_the_view(self):
+        # the viewer's box: from -1 to 1 the points are already in it
+        cases = [
+            ([], [(1, 0), (0, 1)]),
+            (["--azimuth", "90"], [(-1, 0), (0, 1)]),          # +z goes left
+            (["--elevation", "90"], [(0, -1), (1, 0)]),        # +z goes down
+            (["--up", "+z"], [(0, 1), (1, 0)]),                # +z goes up
+            (["--up", "-x"], [(0, -1), (1, 0)]),              # +x goes down, +y right
+            (["--up", "+z", "--angles", "0,0,90"], [(0, 1), (0, 0)]),
+        ]
+        for options, where in cases:
+            with self.subTest(options):
+                picture = self.marks(*options)
+                for x, y in where:
+                    self.assertRedNear(picture, x, y)
+
+
+class Look(Folder):
+
+    def test_background_colour_by_name_or_digits(self):
+        for text, colour in [("navy", (0, 0, 128)), ("SteelBlue", (70, 130, 180)),
+                             ("#102030", (16, 32, 48)), ("#fA0", (255, 170, 0))]:
+            with self.subTest(text):
+                self.assertEqual(pixel(self.png(CUBE, "bg.png", "--background", text), 0, 0),
+                                 colour)
+
+    def test_transparent_png_has_alpha_and_gif_a_transparent_index(self):
+        out = self.path("clear.png")
+        self.render_ok(CUBE, out, "--transparent", "--style", "shaded")
+        image = Image.open(out)
+        self.assertEqual(image.mode, "RGBA")
+        self.assertEqual(image.getpixel((0, 0))[3], 0)
+        self.assertEqual(image.getpixel((250, 250))[3], 255)
+        # the viewer's few colours (an exact palette) and the shaded style's
+        # many (the fixed one)
+        for style in ("viewer", "shaded"):
+            with self.subTest(style):
+                out = self.path("clear-%s.gif" % style)
+                self.render_ok(TORUS, out, "--transparent", "--frames", "2", "--style", style)
+                image = Image.open(out)
+                self.assertIn("transparency", image.info)
+                self.assertEqual(image.getpixel((0, 0)), image.info["transparency"])
+                self.assertNotEqual(image.getpixel((250, 160)), image.info["transparency"])
+
+    def test_model_colour_point_size_and_line_width(self):
+        shaded = self.png(CUBE, "red.png", "--style", "shaded", "--color", "red", "--angles",
+                          "20,30,0")
+        r, g, b = pixel(shaded, 250, 250)
+        self.assertGreater(r, 100)
+        self.assertEqual((g, b), (0, 0))
+        dot = write_points(self.folder, "dot", [(-1.0, -1.0, -1.0), (1.0, 1.0, 1.0)])
+        small = len(inked(self.png(dot, "small.png")))
+        large = len(inked(self.png(dot, "large.png", "--point-size", "20")))
+        self.assertGreater(large, 6 * small)
+        knot = os.path.join(SAMPLES, "knot")
+        thin = len(inked(self.png(knot, "thin.png")))
+        wide = len(inked(self.png(knot, "wide.png", "--line-width", "6")))
+        self.assertGreater(wide, 2 * thin)
+
+    def test_colour_by_height_runs_through_viridis(self):
+        points = [(0.0, float(k) / 10, 0.0) for k in range(11)] + [(1.0, 0.0, 1.0)]
+        path = write_points(self.folder, "column", points)
+        picture = self.png(path, "by-y.png", "--color-by", "y", "--point-size", "9")
+        # the box is 1 wide, high and deep, centred on (0.5, 0.5, 0.5)
+        low, high = viewer_column_row(-1.0, -1.0), viewer_column_row(-1.0, 1.0)
+        self.assertEqual(pixel(picture, low[0] + 2, low[1] - 2), (0x44, 0x01, 0x54))
+        self.assertEqual(pixel(picture, high[0] + 2, high[1] + 2), (0xfd, 0xe7, 0x25))
+
+    def test_colour_by_file_without_colours_is_refused(self):
+        done = xyzkit("render", CUBE, self.path("c.png"), "--color-by", "file")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("holds no colours", done.stderr)
+        self.assertEqual(os.listdir(self.folder), [])
 
 class Usage(Folder):
     # arguments after "render PREFIX", or the whole command line when the
@@ -180,9 +449,17 @@ class Usage(Folder):
         ("unknown axis", ["OUT.gif", "--turn", "w"]),
         ("unknown style", ["OUT.png", "--style", "glossy"]),
         ("faces and lines", ["OUT.png", "--faces", "--lines"]),
-        ("shaded lines", ["OUT.png", "--lines", "--style", "shaded"]),
         ("frames of a still", ["OUT.png", "--frames", "5"]),
         ("unknown option", ["OUT.png", "--bogus"]),
+        ("colour not a colour", ["OUT.png", "--background", "blurple"]),
+        ("colour of five digits", ["OUT.png", "--color", "#12345"]),
+        ("up axis not an axis", ["OUT.png", "--up", "+w"]),
+        ("up axis without a sign", ["OUT.png", "--up", "y"]),
+        ("zoom of zero", ["OUT.png", "--zoom", "0"]),
+        ("elevation past the pole", ["OUT.png", "--elevation", "91"]),
+        ("azimuth not a number", ["OUT.png", "--azimuth", "east"]),
+        ("point size of zero", ["OUT.png", "--point-size", "0"]),
+        ("colour by an unknown axis", ["OUT.png", "--color-by", "w"]),
     ]
 
     def test_usage_errors_end_with_status_2_and_write_nothing(self):
@@ -224,7 +501,7 @@ class Failures(Folder):
 
     def test_unreadable_data_ends_with_the_loading_message(self):
         done = xyzkit("render", self.path("missing"), self.path("out.png"))
-        self.assert_failed(done, "xyzkit: cannot load ")
+        self.assert_failed(done, "xyzkit: cannot render ")
         self.assertIn("missing.xyz", done.stderr)
         self.assertEqual(os.listdir(self.folder), [])
 
@@ -285,8 +562,9 @@ class OutputFile(Folder):
 
 
 class Progress(Folder):
-    # Enough frames of the torus to take well over a second.
-    LONG = ["--frames", "150"]
+    # Frames of the torus large enough to take well over a second, however
+    # many threads draw them: each is encoded in turn.
+    LONG = ["--frames", "40", "--size", "2000x2000"]
 
     def test_no_progress_line_when_standard_error_is_not_a_terminal(self):
         self.render_ok(TORUS, self.path("long.gif"), *self.LONG)
@@ -311,7 +589,7 @@ class Progress(Folder):
         finally:
             os.close(master)
         self.assertIn(b"xyzkit: frame ", shown)
-        self.assertIn(b" of 150", shown)
+        self.assertIn(b" of 40", shown)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@ MODELS = {
     "tetra.obj": "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n",
     "wire.obj": "v 0 0 0\nv 1 0 0\nv 1 1 1\nl 1 2 3\n",
     "flat.obj": "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+    "cloud.xyz": "0 0 0\n1 0 0\n0 1 0\n0 0 1\n",
 }
 
 
@@ -122,6 +123,25 @@ class View(unittest.TestCase):
                 self.assertEqual(process.wait(timeout=WAIT_SECONDS), 1)
                 self.assertIn(message, self.output(process)[0])
                 self.assertFolderGone()
+
+    def test_points_alone_are_shown_with_an_empty_face_file(self):
+        for args, viewer in [(["cloud.xyz"], "MESHSPIN"), (["cloud.xyz", "--lines"], "WIRESPIN")]:
+            with self.subTest(args=args):
+                process = self.start(*args)
+                self.window("cloud", process)
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+                self.assertIn("  The number of %s = 0\n"
+                              % ("faces FACE_NUM          " if viewer == "MESHSPIN"
+                                 else "lines LINE_NUM          "), self.output(process)[0])
+                self.assertFolderGone()
+
+    def test_a_flat_set_gets_a_hint_to_use_render(self):
+        process = self.start("flat.obj")
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), 1)
+        self.assertIn("xyzkit: hint: the viewers refuse a flat set; xyzkit render draws it\n",
+                      self.output(process)[1])
+        self.assertFolderGone()
 
     def test_refused_conversion(self):
         process = self.start("absent.obj")

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -41,18 +42,20 @@ bool is_html_path(std::string_view path)
 
 int run_html(html_options &options)
 {
-  bool faces = options.choice == picture_choice::faces
-               || (options.choice == picture_choice::by_files && has_face_file(options.prefix));
+  scene_request request;
+  request.input = options.prefix;
+  request.choice = options.choice;
   scene shown;
-  if (outcome failed =
-          load_scene(options.prefix, faces ? scene_kind::faces : scene_kind::lines, shown))
+  if (outcome failed = load_scene(request, shown, std::cerr))
     return report(failed->message);
+  const bool faces = shown.how == drawing::faces;
+  const xyzio::index_list &items = faces ? shown.faces : shown.lines;
   int max_points = options.page.max_points;
-  if (max_points > 0 && shown.item_num > 0 && shown.point_num > max_points)
+  if (max_points > 0 && items.count() > 0 && shown.point_num() > max_points)
     return report("--max-points thins point clouds only, and " + options.prefix + " has "
-                  + std::to_string(shown.item_num) + (faces ? " faces" : " lines")
+                  + std::to_string(items.count()) + (faces ? " faces" : " lines")
                   + ": a mesh is not thinned");
-  int set_points = shown.point_num;
+  int set_points = shown.point_num();
   thin_points(shown, max_points);
   options.page.faces = faces;
   options.page.title = options.prefix;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "colour_text.hpp"
 #include "gif_encode.hpp"
 #include "offscreen.hpp"
 #include "option_numbers.hpp"
@@ -11,12 +12,14 @@
 #include "progress.hpp"
 #include "scene_load.hpp"
 #include "set_options.hpp"
+#include "turn_frames.hpp"
 
 #include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -81,15 +84,16 @@ static int report(const failure &failed)
   return 1;
 }
 
-static drawing drawing_of(const render_options &options, const std::string &prefix)
+bool parse_up_axis(std::string_view text, up_axis &up)
 {
-  if (options.style == picture_style::shaded)
-    return drawing::shaded_faces;
-  if (options.choice == picture_choice::faces)
-    return drawing::faces;
-  if (options.choice == picture_choice::lines)
-    return drawing::lines;
-  return has_face_file(prefix) ? drawing::faces : drawing::lines;
+  if (text.size() != 2 || (text[0] != '+' && text[0] != '-'))
+    return false;
+  int axis = std::tolower(static_cast<unsigned char>(text[1])) - 'x';
+  if (axis < 0 || axis > 2)
+    return false;
+  up.axis = axis;
+  up.sign = text[0] == '+' ? 1 : -1;
+  return true;
 }
 
 static void starting_theta(const render_options &options, GLfloat theta[3])
@@ -98,54 +102,101 @@ static void starting_theta(const render_options &options, GLfloat theta[3])
     theta[k] = static_cast<GLfloat>(options.angles[k]);
 }
 
-static outcome encode_still(const render_options &options, drawing how, const scene &shown,
-                            std::vector<unsigned char> &bytes)
+// What the frames share: the scene, its buffers and the light.
+struct picture_setting {
+  const render_options &options;
+  const scene &shown;
+  const scene_buffers &buffers;
+  const shaded_light &light;
+  picture_look look;
+
+  rgb_image draw(const GLfloat theta[3]) const
+  {
+    return draw_picture(shown, buffers, light, look, options.eye, theta, options.width,
+                        options.height);
+  }
+};
+
+static outcome encode_still(const picture_setting &setting, std::vector<unsigned char> &bytes)
 {
   GLfloat theta[3];
-  starting_theta(options, theta);
-  return encode_png(draw_picture(how, shown, theta, options.width, options.height), bytes);
+  starting_theta(setting.options, theta);
+  return encode_png(setting.draw(theta), bytes);
 }
 
 // Frame k of n is turned by k / n of a whole turn about the axis from the
-// starting angles.
-static outcome encode_turn(const render_options &options, drawing how, const scene &shown,
+// starting angles; painters draw the frames side by side, encoded here in
+// their order.
+static outcome encode_turn(const render_options &options, const scene &shown,
                            std::vector<unsigned char> &bytes)
 {
   gif_animation animation;
   if (outcome failed = animation.start(options.width, options.height, options.delay))
     return failed;
-  progress_line progress("frame", options.frames);
-  for (int k = 0; k < options.frames; k++) {
-    GLfloat theta[3];
+  turn_request request;
+  request.shown = &shown;
+  request.look = options.look;
+  request.look.whole_turn = true;
+  request.eye = options.eye;
+  request.width = options.width;
+  request.height = options.height;
+  request.frames = options.frames;
+  request.angles = [&options](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
     int axis = options.turn_axis;
     theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
-    rgb_image frame = draw_picture(how, shown, theta, options.width, options.height);
-    if (outcome failed = animation.add_frame(frame))
-      return failed;
-    progress.update(k + 1);
-  }
+  };
+  progress_line progress("frame", options.frames);
+  outcome drawn =
+      draw_turn(request, painters_for(options.frames, shown), [&](const rgb_image &frame) {
+        outcome added = animation.add_frame(frame);
+        progress.step();
+        return added;
+      });
+  if (drawn)
+    return drawn;
   return animation.finish(bytes);
+}
+
+static scene_request request_of(const render_options &options)
+{
+  scene_request request;
+  request.input = options.prefix;
+  request.choice = options.choice;
+  request.style = options.style_chosen ? options.style : default_style(options.prefix);
+  request.colours_chosen = options.colours_chosen;
+  request.colours = options.colours;
+  request.columns = options.columns;
+  return request;
+}
+
+// Draws and encodes in the off-screen context, torn down before the file
+// is written.
+static outcome render_still(const render_options &options, const scene &shown,
+                            std::vector<unsigned char> &bytes)
+{
+  offscreen gl;
+  if (outcome failed = open_offscreen(options.width, options.height, gl))
+    return failed;
+  scene_buffers buffers(shown.arrays(), parts_of(shown.how));
+  shaded_light light;
+  if (shown.how == drawing::shaded && !light.ready())
+    return failure{ std::string("cannot light the faces: ") + light.log().data() };
+  picture_setting setting{ options, shown, buffers, light, options.look };
+  set_up_picture(shown, setting.look, options.width, options.height);
+  return encode_still(setting, bytes);
 }
 
 int run_render(const render_options &options)
 {
-  drawing how = drawing_of(options, options.prefix);
   scene shown;
-  scene_kind kind = how == drawing::lines ? scene_kind::lines : scene_kind::faces;
-  if (outcome failed = load_scene(options.prefix, kind, shown, options.columns))
+  if (outcome failed = load_scene(request_of(options), shown, std::cerr))
     return report(*failed);
   std::vector<unsigned char> bytes;
-  {
-    offscreen gl;
-    if (outcome failed = open_offscreen(options.width, options.height, gl))
-      return report(*failed);
-    set_up_picture(how, shown.point_num, options.width, options.height);
-    outcome encoded = is_gif_path(options.out) ? encode_turn(options, how, shown, bytes)
-                                               : encode_still(options, how, shown, bytes);
-    if (encoded)
-      return report(*encoded);
-  }
+  outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)
+                                           : render_still(options, shown, bytes);
+  if (outcome failed = drawn)
+    return report(*failed);
   if (outcome failed = write_output(options.out, bytes))
     return report(*failed);
   return 0;
@@ -153,27 +204,116 @@ int run_render(const render_options &options)
 
 // The checks of values that CLI11's own validators cannot express; each
 // throws CLI11's validation error, a usage error.
-static void check_combination(const render_options &options, const CLI::App &render)
+static void check_combination(render_options &options, const CLI::App &render)
 {
-  if (options.style == picture_style::shaded && options.choice == picture_choice::lines)
-    throw CLI::ValidationError("--style shaded", "shades faces; it cannot go with --lines");
+  options.style_chosen = render.count("--style") > 0;
+  options.colours_chosen = render.count("--color-by") > 0;
   if (!is_gif_path(options.out))
     for (const char *gif_only : { "--turn", "--frames", "--delay" })
       if (render.count(gif_only) > 0)
         throw CLI::ValidationError(gif_only, "applies to GIF output only");
 }
 
+// A real number of an option, finite and within low to high.
+static double real_of(const std::string &option, const std::string &text, double low, double high)
+{
+  std::optional<double> value = real_number(text);
+  if (!value || *value < low || *value > high)
+    throw CLI::ValidationError(option, "wants a number from " + CLI::detail::to_string(low) + " to "
+                                           + CLI::detail::to_string(high) + ": " + text);
+  return *value;
+}
+
+static rgb_colour colour_of(const std::string &option, const std::string &text)
+{
+  std::optional<rgb_colour> colour = parse_colour(text);
+  if (!colour)
+    throw CLI::ValidationError(option, "wants #rrggbb or a colour name (steelblue): " + text);
+  return *colour;
+}
+
+// --azimuth, --elevation, --up, --zoom.
+static void add_camera_options(CLI::App &render, const std::shared_ptr<render_options> &options)
+{
+  render.add_option_function<std::string>(
+      "--azimuth",
+      [options](const std::string &text) {
+        options->eye.azimuth = real_of("--azimuth", text, -36000, 36000);
+      },
+      "Degrees the camera goes round the up axis, to the right (default 0)");
+  render.add_option_function<std::string>(
+      "--elevation",
+      [options](const std::string &text) {
+        options->eye.elevation = real_of("--elevation", text, -90, 90);
+      },
+      "Degrees the camera rises above the horizon, -90 to 90 (default 0)");
+  render.add_option_function<std::string>(
+      "--up",
+      [options](const std::string &text) {
+        if (!parse_up_axis(text, options->eye.up))
+          throw CLI::ValidationError("--up", "wants +x, -x, +y, -y, +z or -z: " + text);
+      },
+      "The axis that points up the picture: +x, -x, +y, -y, +z or -z (default +y)");
+  render.add_option_function<std::string>(
+      "--zoom",
+      [options](const std::string &text) {
+        options->look.zoom = real_of("--zoom", text, 0.01, 100);
+      },
+      "Closer (above 1) or farther (below 1) than the style's framing (default 1)");
+}
+
+// --background, --transparent, --color, --color-by, --point-size,
+// --line-width.
+static void add_look_options(CLI::App &render, const std::shared_ptr<render_options> &options)
+{
+  render.add_option_function<std::string>(
+      "--background",
+      [options](const std::string &text) {
+        options->look.background = colour_of("--background", text);
+      },
+      "The background: #rrggbb or a colour name (default white)");
+  render.add_flag_callback(
+      "--transparent", [options] { options->look.transparent = true; },
+      "A transparent background: PNG with alpha, GIF with a transparent colour");
+  render.add_option_function<std::string>(
+      "--color",
+      [options](const std::string &text) { options->look.model = colour_of("--color", text); },
+      "The model's colour: its faces, or its lines or points when it has none");
+  std::map<std::string, colour_source> sources{ { "x", colour_source::x },
+                                                { "y", colour_source::y },
+                                                { "z", colour_source::z },
+                                                { "file", colour_source::file } };
+  render
+      .add_option("--color-by", options->colours,
+                  "Colour the points by height along x, y or z (viridis), or by the file's "
+                  "colours (the shaded default when it has them)")
+      ->transform(CLI::CheckedTransformer(sources, CLI::ignore_case));
+  render.add_option_function<std::string>(
+      "--point-size",
+      [options](const std::string &text) {
+        options->look.point_size = static_cast<GLfloat>(real_of("--point-size", text, 0.5, 64));
+      },
+      "Points N pixels wide (default the style's: 1 to 6 by their number)");
+  render.add_option_function<std::string>(
+      "--line-width",
+      [options](const std::string &text) {
+        options->look.line_width = static_cast<GLfloat>(real_of("--line-width", text, 0.5, 64));
+      },
+      "Lines N pixels wide (default the style's)");
+}
+
 subcommand add_render_command(CLI::App &app)
 {
   auto options = std::make_shared<render_options>();
   CLI::App *render = app.add_subcommand(
-      "render", "Draw the viewer's picture of PREFIX without a window system, as a PNG "
-                "picture or a GIF of one whole turn");
-  take_file_names(*render
-                       ->add_option("PREFIX", options->prefix,
-                                    "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl (or the name of one "
-                                    "of them)")
-                       ->required());
+      "render", "Draw a picture of FILE without a window system, as a PNG picture or a GIF "
+                "of one whole turn");
+  take_file_names(
+      *render
+           ->add_option("FILE", options->prefix,
+                        "Any file convert reads, or the PREFIX of our data set (PREFIX.xyz with "
+                        "PREFIX.xyzf or .xyzl when they exist)")
+           ->required());
   render->add_option("OUT", options->out, "The picture to write: a .png, or a .gif animation")
       ->required()
       ->check(CLI::Validator(
@@ -185,11 +325,11 @@ subcommand add_render_command(CLI::App &app)
           "OUT.png|OUT.gif"));
   CLI::Option *faces = render->add_flag_callback(
       "--faces", [options] { options->choice = picture_choice::faces; },
-      "Draw the faces viewer's picture (the default when PREFIX.xyzf exists)");
+      "Draw the faces alone (the viewer style's picture when there are faces)");
   render
       ->add_flag_callback(
           "--lines", [options] { options->choice = picture_choice::lines; },
-          "Draw the lines viewer's picture of PREFIX.xyzl")
+          "Draw the lines alone (the lines viewer's picture)")
       ->excludes(faces);
   render->add_option_function<std::string>(
       "--size",
@@ -207,7 +347,10 @@ subcommand add_render_command(CLI::App &app)
       "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
   std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
                                                { "shaded", picture_style::shaded } };
-  render->add_option("--style", options->style, "viewer (default), or shaded: lit grey faces")
+  render
+      ->add_option("--style", options->style,
+                   "viewer: the viewer's own picture (the default for our data sets); shaded: lit "
+                   "faces, lines and points, framed whole (the default for other files)")
       ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
@@ -219,6 +362,8 @@ subcommand add_render_command(CLI::App &app)
       *render, "--delay", 0, 65535, [options](std::int64_t n) { options->delay = int(n); },
       "GIF: hundredths of a second a frame shows (default 4)");
   add_columns_option(*render, options->columns);
+  add_camera_options(*render, options);
+  add_look_options(*render, options);
   render->parse_complete_callback([options, render] { check_combination(*options, *render); });
   return subcommand{ render, [options] { return run_render(*options); } };
 }

@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "atomic_file.hpp"
 #include "convert_command.hpp"
 #include "mesh_export.hpp"
 #include "private_folder.hpp"
 #include "temp_cleanup.hpp"
+#include "xyzio_read.hpp"
+#include "xyzio_rules.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -107,6 +110,31 @@ int run_viewer(const std::string &program, const std::string &prefix)
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
+// A set of points alone is shown as the viewer shows a set with an empty
+// index file beside it: one is written next to the points.
+bool index_file_for_points_alone(const std::string &prefix, const char *program,
+                                 const std::string &file)
+{
+  if (exists(prefix + ".xyzf") || exists(prefix + ".xyzl"))
+    return true;
+  const char *suffix = std::strcmp(program, "wirespin") == 0 ? ".xyzl" : ".xyzf";
+  if (xyzio::status failed = xyzio::write_file_atomic(prefix + suffix, "")) {
+    std::cerr << "xyzkit: cannot view " << file << ": " << failed->explanation << "\n";
+    return false;
+  }
+  return true;
+}
+
+// After a viewer's refusal: a flat set, which render draws.
+void hint_when_flat(const std::string &prefix)
+{
+  xyzio::result<xyzio::point_set> points = xyzio::read_points(prefix + ".xyz");
+  if (!points || points.value().count() == 0)
+    return;
+  if (xyzio::check_not_flat(xyzio::point_bounds(points.value()), "xyzkit"))
+    std::cerr << "xyzkit: hint: the viewers refuse a flat set; xyzkit render draws it\n";
+}
+
 const char *temporary_parent()
 {
   const char *folder = std::getenv("TMPDIR");
@@ -149,7 +177,12 @@ int run_view(const std::string &file, viewer_choice choice, const xyzkit::conver
               << " beside xyzkit in " << folder_of_self() << "\n";
     return 1;
   }
-  return run_viewer(path, prefix);
+  if (!index_file_for_points_alone(prefix, program, file))
+    return 1;
+  int status = run_viewer(path, prefix);
+  if (status == 1)
+    hint_when_flat(prefix);
+  return status;
 }
 
 subcommand add_view_command(CLI::App &app)

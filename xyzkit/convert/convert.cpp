@@ -272,6 +272,14 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   if (options.progress)
     options.progress("");
   report_reading(in, mesh, report);
+  if (int left_out = drop_unused_not_finite(mesh)) {
+    if (mesh.points.count() == 0)
+      return refusal(in, "no point has finite coordinates");
+    report << left_out_note(in, left_out) << "\n";
+    // The references have moved: what was written early is written again.
+    if (early)
+      early.emplace(set_prefix(out));
+  }
   drop_colours(mesh, format, report);
   drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))

@@ -193,4 +193,72 @@ int triangulate(mesh_data &mesh)
   return split;
 }
 
+namespace {
+
+bool is_finite_point(const double *p)
+{
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+void mark_used(const xyzio::index_list &list, std::vector<bool> &used)
+{
+  for (int reference : list.data)
+    if (reference >= 0 && reference < static_cast<int>(used.size()))
+      used[reference] = true;
+}
+
+void renumber(xyzio::index_list &list, const std::vector<int> &new_index)
+{
+  for (int &reference : list.data)
+    if (reference >= 0 && reference < static_cast<int>(new_index.size()))
+      reference = new_index[reference];
+}
+
+} // namespace
+
+int drop_unused_not_finite(mesh_data &mesh)
+{
+  const int n = mesh.points.count();
+  std::vector<double> &xyz = mesh.points.xyz;
+  int first = 0;
+  while (first < n && is_finite_point(&xyz[3 * static_cast<std::size_t>(first)]))
+    first++;
+  if (first == n)
+    return 0;
+  std::vector<bool> used(n, false);
+  mark_used(mesh.faces, used);
+  mark_used(mesh.lines, used);
+  std::vector<int> new_index(n);
+  const int channels = mesh.colours.channels();
+  std::vector<double> &colours = mesh.colours.values;
+  const bool with_colours =
+      !mesh.colours.empty() && colours.size() == static_cast<std::size_t>(n) * channels;
+  int kept = 0;
+  for (int k = 0; k < n; k++) {
+    const double *p = &xyz[3 * static_cast<std::size_t>(k)];
+    if (k >= first && !is_finite_point(p) && !used[k]) {
+      new_index[k] = -1;
+      continue;
+    }
+    new_index[k] = kept;
+    std::copy(p, p + 3, &xyz[3 * static_cast<std::size_t>(kept)]);
+    if (with_colours)
+      std::copy_n(&colours[static_cast<std::size_t>(k) * channels], channels,
+                  &colours[static_cast<std::size_t>(kept) * channels]);
+    kept++;
+  }
+  xyz.resize(3 * static_cast<std::size_t>(kept));
+  if (with_colours)
+    colours.resize(static_cast<std::size_t>(kept) * channels);
+  renumber(mesh.faces, new_index);
+  renumber(mesh.lines, new_index);
+  return n - kept;
+}
+
+std::string left_out_note(const std::string &in, int count)
+{
+  return "xyzkit: left out " + std::to_string(count) + (count == 1 ? " point" : " points") + " of "
+         + in + " whose coordinates are not finite and that no face or line uses";
+}
+
 } // namespace xyzkit

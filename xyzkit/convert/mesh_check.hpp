@@ -5,6 +5,8 @@
 
 #include "mesh_data.hpp"
 
+#include <string>
+
 namespace xyzkit {
 
 // How many faces of four or more corners are not convex or not planar
@@ -24,6 +26,16 @@ bool is_convex_planar(const double *xyz, const int *corners, int n);
 // ears as it is seen along its normal, so that the triangles cover the
 // polygon and nothing outside it.  Returns the number of faces split.
 int triangulate(mesh_data &mesh);
+
+// Leaves out the points with a coordinate that is not finite and that no
+// face or line uses (the missing points of a depth camera's cloud), their
+// colours with them, and renumbers the references; returns how many were
+// left out.  A point a face or line uses stays, for the reader's refusal.
+int drop_unused_not_finite(mesh_data &mesh);
+
+// The line that tells of them: "xyzkit: left out N points of IN whose
+// coordinates are not finite and that no face or line uses".
+std::string left_out_note(const std::string &in, int count);
 
 } // namespace xyzkit
 

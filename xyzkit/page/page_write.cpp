@@ -66,16 +66,22 @@ std::string json_string(std::string_view text)
 
 void thin_points(scene &cloud, int max_points)
 {
-  if (max_points <= 0 || cloud.item_num > 0 || cloud.point_num <= max_points)
+  const int point_num = cloud.point_num();
+  if (max_points <= 0 || cloud.faces.count() > 0 || cloud.lines.count() > 0
+      || point_num <= max_points)
     return;
-  long long total = cloud.point_num;
+  const bool coloured = !cloud.rgb.empty();
   for (long long k = 0; k < max_points; k++) {
-    long long from = k * total / max_points;
-    for (int axis = 0; axis < scene::dim_num; axis++)
-      cloud.xyz[scene::dim_num * k + axis] = cloud.xyz[scene::dim_num * from + axis];
+    long long from = k * point_num / max_points;
+    for (int axis = 0; axis < 3; axis++) {
+      cloud.xyz[3 * k + axis] = cloud.xyz[3 * from + axis];
+      if (coloured)
+        cloud.rgb[3 * k + axis] = cloud.rgb[3 * from + axis];
+    }
   }
-  cloud.point_num = max_points;
-  cloud.xyz.resize(static_cast<std::size_t>(scene::dim_num) * max_points);
+  cloud.xyz.resize(3 * static_cast<std::size_t>(max_points));
+  if (coloured)
+    cloud.rgb.resize(3 * static_cast<std::size_t>(max_points));
 }
 
 // JSON numbers: shortest text that reads back as the double; not-a-number
@@ -131,11 +137,16 @@ static std::string json_look(const page_options &options, int set_points)
 }
 
 // The items as the number of corners of each, and the corners in a row.
-static std::vector<std::int32_t> item_sizes(const scene &shown)
+static const xyzio::index_list &items_of(const scene &shown)
 {
-  std::vector<std::int32_t> sizes(shown.item_num);
-  for (int item = 0; item < shown.item_num; item++)
-    sizes[item] = shown.pointer[item + 1] - shown.pointer[item];
+  return shown.how == drawing::lines ? shown.lines : shown.faces;
+}
+
+static std::vector<std::int32_t> item_sizes(const xyzio::index_list &items)
+{
+  std::vector<std::int32_t> sizes(items.count());
+  for (int item = 0; item < items.count(); item++)
+    sizes[item] = items.pointer[item + 1] - items.pointer[item];
   return sizes;
 }
 
@@ -146,14 +157,13 @@ struct packed_scene {
 // The three arrays deflated at the same time.
 static packed_scene pack_scene(const scene &shown)
 {
-  auto xyz = std::async(std::launch::async, [&shown] {
-    return pack_floats(std::vector<float>(shown.xyz.begin(), shown.xyz.end()));
-  });
-  auto corners = std::async(std::launch::async, [&shown] {
-    std::vector<std::int32_t> data(shown.data.begin(), shown.data.begin() + shown.pointer.back());
+  const xyzio::index_list &items = items_of(shown);
+  auto xyz = std::async(std::launch::async, [&shown] { return pack_floats(shown.xyz); });
+  auto corners = std::async(std::launch::async, [&items] {
+    std::vector<std::int32_t> data(items.data.begin(), items.data.begin() + items.pointer.back());
     return pack_ints(data, true);
   });
-  packed_array sizes = pack_ints(item_sizes(shown), false);
+  packed_array sizes = pack_ints(item_sizes(items), false);
   return packed_scene{ xyz.get(), std::move(sizes), corners.get() };
 }
 
@@ -162,8 +172,8 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
   packed_scene packed = pack_scene(shown);
   std::string kind = options.faces ? "faces" : "lines";
   std::string note;
-  if (shown.point_num < set_points)
-    note = "Showing " + std::to_string(shown.point_num) + " of the " + std::to_string(set_points)
+  if (shown.point_num() < set_points)
+    note = "Showing " + std::to_string(shown.point_num()) + " of the " + std::to_string(set_points)
            + " points, evenly spread (--max-points).";
   std::string size = options.width > 0 ? "[" + std::to_string(options.width) + ","
                                              + std::to_string(options.height) + "]"
@@ -172,7 +182,7 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
          + json_triple(options.angles) + ",\"still\":" + (options.still ? "true" : "false")
          + ",\"speed\":" + json_number(options.speed) + ",\"size\":" + size
          + ",\"counts\":{\"points\":" + std::to_string(set_points) + ",\"" + kind
-         + "\":" + std::to_string(shown.item_num) + "}"
+         + "\":" + std::to_string(items_of(shown).count()) + "}"
          + ",\"bounds\":{\"min\":" + json_triple(shown.box.min)
          + ",\"max\":" + json_triple(shown.box.max) + ",\"range\":" + json_triple(shown.box.range)
          + "},\"note\":" + (note.empty() ? "null" : json_string(note)) + ",\"look\":"

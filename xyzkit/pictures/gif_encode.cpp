@@ -4,22 +4,36 @@
 #include <string>
 #include <unordered_map>
 
-static std::uint32_t packed(const unsigned char *rgb)
+// A pixel's colour as 0xRRGGBB, or see_through for a pixel of a frame
+// with alpha whose alpha is below half.
+constexpr std::uint32_t see_through = 0x1000000;
+
+static std::uint32_t pixel_key(const rgb_image &frame, std::size_t p)
 {
-  return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8
-         | rgb[2];
+  const unsigned char *c = &frame.rgb[p * frame.channels];
+  if (frame.channels == 4 && c[3] < 128)
+    return see_through;
+  return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
+}
+
+static std::size_t pixel_count(const rgb_image &frame)
+{
+  return static_cast<std::size_t>(frame.width) * frame.height;
 }
 
 // Each distinct colour of the frame with its palette slot, the slots in
-// increasing order of colour; empty when there are more than 256.
+// increasing order of colour (the transparent one last); empty when there
+// are more than 256.
 static std::unordered_map<std::uint32_t, GifPixelType> colour_slots(const rgb_image &frame)
 {
   std::unordered_map<std::uint32_t, GifPixelType> slot;
-  std::size_t pixels = frame.rgb.size() / 3;
-  for (std::size_t p = 0; p < pixels; p++) {
-    if (p > 0 && std::equal(&frame.rgb[3 * p], &frame.rgb[3 * p + 3], &frame.rgb[3 * p - 3]))
+  std::uint32_t previous = see_through + 1;
+  for (std::size_t p = 0; p < pixel_count(frame); p++) {
+    std::uint32_t key = pixel_key(frame, p);
+    if (key == previous)
       continue;
-    slot.emplace(packed(&frame.rgb[3 * p]), 0);
+    previous = key;
+    slot.emplace(key, 0);
     if (slot.size() > 256)
       return {};
   }
@@ -37,15 +51,22 @@ static indexed_frame exact_palette(const rgb_image &frame,
 {
   indexed_frame out;
   out.palette.resize(slot.size());
-  for (const auto &entry : slot)
-    out.palette[entry.second] = entry.first;
-  std::size_t pixels = frame.rgb.size() / 3;
-  out.index.resize(pixels);
-  for (std::size_t p = 0; p < pixels; p++) {
-    if (p > 0 && std::equal(&frame.rgb[3 * p], &frame.rgb[3 * p + 3], &frame.rgb[3 * p - 3]))
+  for (const auto &entry : slot) {
+    bool clear = entry.first == see_through;
+    out.palette[entry.second] = clear ? 0 : entry.first;
+    if (clear)
+      out.transparent = entry.second;
+  }
+  out.index.resize(pixel_count(frame));
+  std::uint32_t previous = see_through + 1;
+  for (std::size_t p = 0; p < pixel_count(frame); p++) {
+    std::uint32_t key = pixel_key(frame, p);
+    if (key == previous) {
       out.index[p] = out.index[p - 1];
-    else
-      out.index[p] = slot.at(packed(&frame.rgb[3 * p]));
+      continue;
+    }
+    previous = key;
+    out.index[p] = slot.at(key);
   }
   return out;
 }
@@ -60,11 +81,18 @@ static indexed_frame fixed_palette(const rgb_image &frame)
     std::uint32_t r = (k >> 5) * 255 / 7, g = (k >> 2 & 7) * 255 / 7, b = (k & 3) * 255 / 3;
     out.palette.push_back(r << 16 | g << 8 | b);
   }
-  std::size_t pixels = frame.rgb.size() / 3;
-  out.index.resize(pixels);
-  for (std::size_t p = 0; p < pixels; p++) {
-    const unsigned char *c = &frame.rgb[3 * p];
-    out.index[p] = static_cast<GifPixelType>((c[0] & 0xe0) | (c[1] & 0xe0) >> 3 | c[2] >> 6);
+  if (frame.channels == 4)
+    out.transparent = 0;
+  out.index.resize(pixel_count(frame));
+  for (std::size_t p = 0; p < pixel_count(frame); p++) {
+    std::uint32_t key = pixel_key(frame, p);
+    if (key == see_through) {
+      out.index[p] = 0;
+      continue;
+    }
+    auto slot =
+        static_cast<GifPixelType>((key >> 16 & 0xe0) | (key >> 8 & 0xe0) >> 3 | (key & 0xff) >> 6);
+    out.index[p] = slot == 0 && out.transparent == 0 ? 1 : slot;
   }
   return out;
 }
@@ -128,7 +156,7 @@ outcome gif_animation::add_frame(const rgb_image &frame)
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = delay_;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = indexed.transparent >= 0 ? indexed.transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   ColorMapObject *map = colour_map(indexed.palette);

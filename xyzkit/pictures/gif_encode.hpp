@@ -14,9 +14,13 @@
 // A frame as palette indices: the palette holds the frame's colours in
 // increasing order of their 0xRRGGBB value, or, for a frame of more than
 // 256 colours, the 256 colours of 3 bits of red, 3 of green and 2 of blue.
+// A frame with alpha has its pixels of alpha below half in one more slot,
+// the transparent one: the last of an exact palette, or 0 of the fixed
+// one (whose black then shows as the dark blue of slot 1).
 struct indexed_frame {
   std::vector<std::uint32_t> palette; // 0xRRGGBB
   std::vector<GifPixelType> index;    // one a pixel, the top row first
+  int transparent = -1;               // the transparent slot, or -1
 };
 
 // The frame's pixels as indices into its palette.

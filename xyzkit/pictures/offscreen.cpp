@@ -88,9 +88,8 @@ static outcome open_display(offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_context(offscreen &out)
+static outcome open_context(EGLDisplay display, offscreen &out)
 {
-  EGLDisplay display = out.display->get();
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
        { "EGL_KHR_no_config_context", "EGL_KHR_surfaceless_context", "EGL_KHR_create_context" })
@@ -126,20 +125,28 @@ outcome open_offscreen(int width, int height, offscreen &out)
 {
   if (outcome failed = open_display(out))
     return failed;
-  if (outcome failed = open_context(out))
+  if (outcome failed = open_context(out.display->get(), out))
     return failed;
   return open_target(width, height, out);
 }
 
-rgb_image read_picture(int width, int height)
+outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out)
+{
+  if (outcome failed = open_context(first.display->get(), out))
+    return failed;
+  return open_target(width, height, out);
+}
+
+rgb_image read_picture(int width, int height, bool alpha)
 {
   rgb_image image;
   image.width = width;
   image.height = height;
-  std::size_t row = static_cast<std::size_t>(width) * 3;
+  image.channels = alpha ? 4 : 3;
+  std::size_t row = static_cast<std::size_t>(width) * image.channels;
   std::vector<unsigned char> bottom_up(row * height);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  glReadPixels(0, 0, width, height, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
   image.rgb.resize(bottom_up.size());
   for (int y = 0; y < height; y++)
     std::memcpy(image.rgb.data() + row * y, bottom_up.data() + row * (height - 1 - y), row);

@@ -56,7 +56,8 @@ private:
   GLuint depth_ = 0;
 };
 
-// Display, context and framebuffer, torn down in the reverse order.
+// Display, context and framebuffer, torn down in the reverse order (a
+// context beside another one holds no display of its own).
 struct offscreen {
   std::unique_ptr<egl_display> display;
   std::unique_ptr<egl_context> context;
@@ -67,7 +68,12 @@ struct offscreen {
 // width x height framebuffer; the failure names what is missing.
 outcome open_offscreen(int width, int height, offscreen &out);
 
-// The framebuffer's pixels after the drawing, the top row first.
-rgb_image read_picture(int width, int height);
+// One more context with its framebuffer, current in the calling thread,
+// on the display of first, which must outlive it.
+outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out);
+
+// The framebuffer's pixels after the drawing, the top row first, with
+// their alpha when asked.
+rgb_image read_picture(int width, int height, bool alpha = false);
 
 #endif

@@ -3,31 +3,189 @@
 #include "offscreen.hpp"
 #include "scene_draw.hpp"
 
-void set_up_picture(drawing how, int point_num, int width, int height)
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The shaded style's colours: light grey faces, dark slate lines and
+// points.
+constexpr GLfloat shaded_face_rgb[3] = { 0.78f, 0.78f, 0.78f };
+constexpr GLfloat shaded_line_rgb[3] = { 0.18f, 0.22f, 0.32f };
+
+// The unit sphere, or the viewer's box turned whole, is framed with this
+// much room: the points and lines drawn on its edge stay inside.
+constexpr double framing_margin = 1.08;
+
+void colour(const GLfloat rgb[3])
 {
-  viewer_depth_test();
-  if (how == drawing::faces)
-    viewer_faces_state(point_num);
-  else if (how == drawing::lines)
-    viewer_lines_state(point_num);
-  else
-    viewer_shaded_state();
-  viewer_projection(width, height);
+  glColor3f(rgb[0], rgb[1], rgb[2]);
 }
 
-rgb_image draw_picture(drawing how, const scene &shown, const GLfloat theta[3], int width,
-                       int height)
+void colour(const rgb_colour &c)
 {
-  const double *xyz = shown.xyz.data();
-  const int *pointer = shown.pointer.data();
-  const int *data = shown.data.data();
-  viewer_frame_begin(theta);
-  if (how == drawing::faces)
-    viewer_draw_faces_scene(xyz, scene::dim_num, shown.point_num, shown.item_num, pointer, data);
-  else if (how == drawing::lines)
-    viewer_draw_lines_scene(xyz, scene::dim_num, shown.point_num, shown.item_num, pointer, data);
+  glColor3ub(c.red, c.green, c.blue);
+}
+
+// The colour of one part: the model's colour when given for it, else the
+// style's own.
+void part_colour(const std::optional<rgb_colour> &model, const GLfloat own[3])
+{
+  if (model)
+    colour(*model);
   else
-    viewer_draw_shaded_faces(xyz, scene::dim_num, shown.item_num, pointer, data);
+    colour(own);
+}
+
+// How far the points reach from the centre: the viewer's box of the
+// faces viewer reaches the corners of the cube of side 2.
+double scene_radius(const scene &shown)
+{
+  double largest = 0.0;
+  for (std::size_t i = 0; i < shown.xyz.size(); i += 3) {
+    double d = 0.0;
+    for (int k = 0; k < 3; k++)
+      d += static_cast<double>(shown.xyz[i + k]) * shown.xyz[i + k];
+    largest = std::max(largest, d);
+  }
+  return std::sqrt(largest);
+}
+
+void projection(const scene &shown, const picture_look &look, int width, int height)
+{
+  double bounds[4];
+  viewer_ortho_bounds(width, height, bounds);
+  // The viewer's picture is its own box; a whole turn of it, and the
+  // shaded picture, frame the sphere that holds the points.
+  // The bounds span 1.05 on the shorter side: reach scales them.
+  double reach = 1.0;
+  if (shown.how == drawing::shaded)
+    reach = framing_margin / 1.05;
+  else if (look.whole_turn)
+    reach = std::max(reach, scene_radius(shown) * framing_margin / 1.05);
+  reach /= look.zoom;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(bounds[0] * reach, bounds[1] * reach, bounds[2] * reach, bounds[3] * reach, -10.0, 10.0);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// The rotation that takes the up axis to the picture's y and keeps the
+// frame right-handed.
+void turn_up(const up_axis &up)
+{
+  GLfloat m[16] = { 0 };
+  m[15] = 1.0f;
+  // Columns: where x, y and z of the model go on the screen.
+  auto set = [&m](int model_axis, int screen_axis, float sign) {
+    m[4 * model_axis + screen_axis] = sign;
+  };
+  float s = static_cast<float>(up.sign);
+  if (up.axis == 1) {
+    set(0, 0, s);
+    set(1, 1, s);
+    set(2, 2, 1.0f);
+  } else if (up.axis == 2) {
+    set(0, 0, 1.0f);
+    set(2, 1, s);
+    set(1, 2, -s);
+  } else {
+    set(0, 1, s);
+    set(1, 0, -s);
+    set(2, 2, 1.0f);
+  }
+  glMultMatrixf(m);
+}
+
+void frame_begin(const camera &eye, const GLfloat theta[3])
+{
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  glRotatef(static_cast<GLfloat>(eye.elevation), 1.0f, 0.0f, 0.0f);
+  glRotatef(static_cast<GLfloat>(-eye.azimuth), 0.0f, 1.0f, 0.0f);
+  turn_up(eye.up);
+  viewer_turns(theta);
+}
+
+// The faces viewer's order: faces, outlines, points; lines first the
+// points, then the lines.  The style's colours, unless the points have
+// their own or the model is given one.
+void draw_viewer(const scene &shown, const scene_buffers &b, const picture_look &look)
+{
+  const bool own = !shown.rgb.empty();
+  if (shown.how == drawing::faces) {
+    const bool faces = shown.faces.count() > 0;
+    part_colour(look.model, viewer_face_rgb);
+    b.draw(part_faces, own);
+    colour(viewer_line_rgb);
+    b.draw(part_outlines, false);
+    part_colour(faces ? std::nullopt : look.model, viewer_point_rgb);
+    b.draw(part_points, own);
+  } else {
+    colour(viewer_point_rgb);
+    b.draw(part_points, own);
+    part_colour(look.model, viewer_line_rgb);
+    b.draw(part_lines, own);
+  }
+}
+
+void draw_shaded(const scene &shown, const scene_buffers &b, const shaded_light &light,
+                 const picture_look &look)
+{
+  const bool own = !shown.rgb.empty();
+  part_colour(look.model, shaded_face_rgb);
+  light.use();
+  b.draw(part_faces, own);
+  shaded_light::stop();
+  part_colour(look.model, shaded_line_rgb);
+  b.draw(part_lines, own);
+  b.draw(part_loose_points, own);
+}
+
+} // namespace
+
+unsigned parts_of(drawing how)
+{
+  if (how == drawing::faces)
+    return part_faces | part_outlines | part_points;
+  if (how == drawing::lines)
+    return part_points | part_lines;
+  return part_faces | part_lines | part_loose_points;
+}
+
+void set_up_picture(const scene &shown, const picture_look &look, int width, int height)
+{
+  viewer_depth_test();
+  if (shown.how == drawing::faces) {
+    viewer_faces_state(shown.point_num());
+  } else if (shown.how == drawing::lines) {
+    viewer_lines_state(shown.point_num());
+  } else {
+    // The viewer's sizes, though never below 2: a cloud of many points
+    // shows as a surface.
+    glPointSize(std::max(2.0f, viewer_point_size(shown.point_num(), 6.0f)));
+    glEnable(GL_POINT_SMOOTH);
+  }
+  if (look.point_size > 0.0f)
+    glPointSize(look.point_size);
+  if (look.line_width > 0.0f)
+    glLineWidth(look.line_width);
+  const rgb_colour &bg = look.background;
+  glClearColor(bg.red / 255.0f, bg.green / 255.0f, bg.blue / 255.0f,
+               look.transparent ? 0.0f : 1.0f);
+  projection(shown, look, width, height);
+}
+
+rgb_image draw_picture(const scene &shown, const scene_buffers &buffers, const shaded_light &light,
+                       const picture_look &look, const camera &eye, const GLfloat theta[3],
+                       int width, int height)
+{
+  frame_begin(eye, theta);
+  if (shown.how == drawing::shaded)
+    draw_shaded(shown, buffers, light, look);
+  else
+    draw_viewer(shown, buffers, look);
   glFlush();
-  return read_picture(width, height);
+  return read_picture(width, height, look.transparent);
 }

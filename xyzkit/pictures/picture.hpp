@@ -1,22 +1,52 @@
-// The scene drawn with the viewers' own calls into the current OpenGL
-// context, and read back as a picture.
+// The scene drawn into the current OpenGL context and read back as a
+// picture: the look (background, colours, sizes), the camera (azimuth,
+// elevation, up axis, then the viewer's turns) and the framing.
 #ifndef XYZKIT_PICTURE_HPP
 #define XYZKIT_PICTURE_HPP
 
+#include "colour_text.hpp"
 #include "rgb_image.hpp"
+#include "scene_draw_buffers.hpp"
 #include "scene_load.hpp"
 
 #include <GL/gl.h>
 
-enum class drawing { faces, lines, shaded_faces };
+#include <optional>
+
+// The up axis: which of +x, -x, +y, -y, +z, -z points up the picture.
+struct up_axis {
+  int axis = 1; // 0, 1, 2: x, y, z
+  int sign = 1; // 1 or -1
+};
+
+struct camera {
+  double azimuth = 0.0;   // degrees about the up axis, the camera going right
+  double elevation = 0.0; // degrees above the horizon
+  up_axis up;
+};
+
+struct picture_look {
+  rgb_colour background{ 255, 255, 255 };
+  bool transparent = false;        // the background's alpha is 0
+  std::optional<rgb_colour> model; // the faces, or the lines or points alone
+  GLfloat point_size = 0.0f;       // 0: the style's own
+  GLfloat line_width = 0.0f;       // 0: the style's own
+  double zoom = 1.0;               // above 1 closer
+  bool whole_turn = false;         // framed so that no turn crops the scene
+};
+
+// The parts of scene_buffers a drawing draws.
+unsigned parts_of(drawing how);
 
 // The fixed state of the drawing and the projection of a width x height
 // picture, in the viewer's order: depth test, its init, its reshape.
-void set_up_picture(drawing how, int point_num, int width, int height);
+void set_up_picture(const scene &shown, const picture_look &look, int width, int height);
 
-// One frame at the angles theta (degrees about x, y, z, as the viewer
-// turns), read back.
-rgb_image draw_picture(drawing how, const scene &shown, const GLfloat theta[3], int width,
-                       int height);
+// One frame seen by the camera at the viewer's angles theta (degrees
+// about x, y, z, as the viewer turns), read back.  light is used for the
+// shaded drawing.
+rgb_image draw_picture(const scene &shown, const scene_buffers &buffers, const shaded_light &light,
+                       const picture_look &look, const camera &eye, const GLfloat theta[3],
+                       int width, int height);
 
 #endif

@@ -12,8 +12,8 @@ outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out)
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  png_int_32 stride = image.width * 3;
+  png.format = image.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  png_int_32 stride = image.width * image.channels;
   png_alloc_size_t size = 0;
   if (png_image_write_get_memory_size(png, size, 0, image.rgb.data(), stride, nullptr)) {
     out.resize(size);

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-// The bytes of an 8-bit RGB PNG file of the image, in out.
+// The bytes of an 8-bit RGB PNG file of the image (RGBA when it has
+// alpha), in out.
 outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out);
 
 #endif

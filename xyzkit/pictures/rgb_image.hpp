@@ -1,4 +1,5 @@
-// A picture as 8-bit red, green and blue samples, the top row first.
+// A picture as 8-bit red, green and blue samples, and alpha when it has
+// one, the top row first.
 #ifndef XYZKIT_RGB_IMAGE_HPP
 #define XYZKIT_RGB_IMAGE_HPP
 
@@ -7,7 +8,8 @@
 struct rgb_image {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> rgb; // width * height * 3 samples
+  int channels = 3;               // 3: red, green, blue; 4: and alpha
+  std::vector<unsigned char> rgb; // width * height * channels samples
 };
 
 #endif

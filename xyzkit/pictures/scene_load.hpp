@@ -1,38 +1,54 @@
-// Reading the scene xyzkit draws: the points of PREFIX.xyz, centred and
-// scaled as the viewer of the chosen picture does it, with the faces of
-// PREFIX.xyzf or the lines of PREFIX.xyzl, and the points' colours when
-// the points file holds them.
+// Reading the scene a picture draws: any file convert reads (convert's
+// read_input), its points whose coordinates are not finite and that
+// nothing uses left out, the sets the picture draws kept, the points put
+// into the picture's box and given their colours.  Notes on what was left
+// out, on a flat set and on a dense mesh go to a stream the caller gives.
 #ifndef XYZKIT_SCENE_LOAD_HPP
 #define XYZKIT_SCENE_LOAD_HPP
 
 #include "failure.hpp"
+#include "picture_style.hpp"
 #include "point_colours.hpp"
+#include "scene_draw_buffers.hpp"
+#include "xyzio_data.hpp"
 #include "xyzio_rules.hpp"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-enum class scene_kind { faces, lines };
+// How the scene looks, once the files are read: the faces viewer's
+// picture (faces, outlines and points, or points alone), the lines
+// viewer's (points and lines), or lit faces with lines and loose points.
+enum class drawing { faces, lines, shaded };
 
-// The points (3 a point) and the faces or lines as item_num + 1 offsets
-// into data, the 0-based point indices of each item.
-struct scene {
-  static constexpr int dim_num = 3;
-  int point_num = 0;
-  std::vector<double> xyz;
-  int item_num = 0;
-  std::vector<int> pointer{ 0 };
-  std::vector<int> data;
-  xyzio::point_colours colours; // one for each point, or none
-  xyzio::bounds box{};          // per axis, of the points as read
+struct scene_request {
+  std::string input;
+  picture_choice choice = picture_choice::by_files;
+  picture_style style = picture_style::viewer;
+  bool colours_chosen = false; // colours was asked for, not the default
+  colour_source colours = colour_source::style;
+  xyzio::colour_columns columns = xyzio::colour_columns::as_said; // of a point file
 };
 
-// True when PREFIX.xyzf names an existing file.
-bool has_face_file(const std::string &prefix);
+// The points as floats in the picture's box: the viewer's own for the
+// viewer style, within the unit sphere for the shaded one.
+struct scene {
+  drawing how = drawing::faces;
+  std::vector<float> xyz;         // 3 a point
+  std::vector<unsigned char> rgb; // 3 a point, or empty: the style's colours
+  xyzio::index_list faces;
+  xyzio::index_list lines;
+  xyzio::bounds box{}; // per axis, of the points as read
 
-// Reads the points and the index file of the kind as the viewer of that
-// kind loads them; nothing is printed on standard output.
-outcome load_scene(const std::string &prefix, scene_kind kind, scene &out,
-                   xyzio::colour_columns columns = xyzio::colour_columns::as_said);
+  int point_num() const { return static_cast<int>(xyz.size() / 3); }
+  scene_arrays arrays() const;
+};
+
+// A set of more faces than this hides its shape under its outlines in the
+// viewer's picture.
+constexpr int dense_faces = 100000;
+
+outcome load_scene(const scene_request &request, scene &out, std::ostream &notes);
 
 #endif

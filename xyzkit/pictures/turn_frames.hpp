@@ -1,0 +1,33 @@
+// The frames of a turn drawn by several painters at once: each a thread
+// with its own OpenGL context and copy of the scene's buffers, on one EGL
+// display, and every frame handed over in its order.  Each painter draws
+// exactly as a single context does, so the frames are the stills'.
+#ifndef XYZKIT_TURN_FRAMES_HPP
+#define XYZKIT_TURN_FRAMES_HPP
+
+#include "failure.hpp"
+#include "picture.hpp"
+
+#include <functional>
+
+struct turn_request {
+  const scene *shown = nullptr;
+  picture_look look;
+  camera eye;
+  int width = 0;
+  int height = 0;
+  int frames = 0;
+  std::function<void(int k, GLfloat theta[3])> angles; // the viewer's angles of frame k
+};
+
+// How many painters a turn of frames of the scene gets on this machine:
+// one a couple of processors, at most 4, and no more than about 2 GiB of
+// copies of the scene in the renderer hold between them.
+int painters_for(int frames, const scene &shown);
+
+// Calls take with frame 0, 1, ... in the calling thread while the painters
+// draw the next ones; the first failure, a painter's or take's, ends it.
+outcome draw_turn(const turn_request &request, int painters,
+                  const std::function<outcome(const rgb_image &frame)> &take);
+
+#endif
