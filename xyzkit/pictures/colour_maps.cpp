@@ -1,5 +1,7 @@
 #include "colour_maps.hpp"
 
+#include "point_colours.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,14 +14,6 @@ const unsigned char viridis_steps[9][3] = {
   { 0x2c, 0x71, 0x8e }, { 0x21, 0x90, 0x8d }, { 0x27, 0xad, 0x81 },
   { 0x5c, 0xc8, 0x63 }, { 0xaa, 0xdc, 0x32 }, { 0xfd, 0xe7, 0x25 },
 };
-
-unsigned char byte_of(double value, double full)
-{
-  double scaled = std::round(value / full * 255.0);
-  if (!(scaled >= 0.0))
-    return 0;
-  return static_cast<unsigned char>(std::min(scaled, 255.0));
-}
 
 } // namespace
 
@@ -57,11 +51,10 @@ std::vector<unsigned char> colours_by_height(const double xyz[], int point_num, 
 std::vector<unsigned char> colours_of_file(const xyzio::point_colours &colours, int point_num)
 {
   const int channels = colours.channels();
-  const double full = colours.kind == xyzio::colour_kind::bytes ? 255.0 : 1.0;
   std::vector<unsigned char> rgb(3 * static_cast<std::size_t>(point_num));
   for (int k = 0; k < point_num; k++)
     for (int c = 0; c < 3; c++)
-      rgb[3 * static_cast<std::size_t>(k) + c] =
-          byte_of(colours.values[static_cast<std::size_t>(k) * channels + c], full);
+      rgb[3 * static_cast<std::size_t>(k) + c] = static_cast<unsigned char>(xyzio::colour_byte(
+          colours.kind, colours.values[static_cast<std::size_t>(k) * channels + c]));
   return rgb;
 }
