@@ -46,6 +46,23 @@ bool read_integer(text_cursor &text, std::int64_t &value)
   return true;
 }
 
+std::string shown_word(std::string_view w)
+{
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < w.size() && i < 40; i++) {
+    unsigned char c = static_cast<unsigned char>(w[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return w.size() > 40 ? out + "..." : out;
+}
+
 std::string count_text(std::int64_t n)
 {
   std::string digits = std::to_string(n < 0 ? -n : n);

@@ -46,6 +46,10 @@ struct text_cursor {
 // is beyond the range of std::int64_t.
 bool read_integer(text_cursor &text, std::int64_t &value);
 
+// A word of the file as a message shows it: printable ASCII as it is,
+// any other byte as \xNN, cut after 40 bytes with "...".
+std::string shown_word(std::string_view w);
+
 // "75,408"
 std::string count_text(std::int64_t n);
 

@@ -65,7 +65,7 @@ status read_keyword(off_reading &r)
     r.colours = w[0] == 'C';
     r.normals = w.find('N') != std::string_view::npos;
   } else if (w.size() > 3 && w.substr(w.size() - 3) == "OFF") {
-    return r.fail("the header " + std::string(w) + " is not read: OFF, COFF, NOFF and CNOFF are");
+    return r.fail("the header " + shown_word(w) + " is not read: OFF, COFF, NOFF and CNOFF are");
   } else {
     return r.fail("the file does not start with an OFF header");
   }

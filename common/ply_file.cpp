@@ -128,7 +128,7 @@ status read_format(text_cursor &t, header &h, const reading &r)
   else if (enc == "binary_big_endian")
     h.encoding = ply_encoding::binary_big_endian;
   else
-    return r.fail("the format " + std::string(enc)
+    return r.fail("the format " + shown_word(enc)
                       + " is none of ascii, binary_little_endian, binary_big_endian",
                   t.line);
   if (version != "1.0" || !t.line_done())
@@ -139,7 +139,7 @@ status read_format(text_cursor &t, header &h, const reading &r)
 status read_element(text_cursor &t, header &h, const reading &r)
 {
   element e;
-  e.name = std::string(t.word());
+  e.name = shown_word(t.word());
   e.line = t.line;
   if (e.name.empty() || !read_integer(t, e.count) || e.count < 0 || !t.line_done())
     return r.fail("an element line needs a name and a count of 0 or more", t.line);
@@ -167,8 +167,8 @@ status read_property(text_cursor &t, header &h, const reading &r)
     w = t.word();
   }
   if (!type_named(w, p.type))
-    return r.fail("unknown property type " + std::string(w), t.line);
-  p.name = std::string(t.word());
+    return r.fail("unknown property type " + shown_word(w), t.line);
+  p.name = shown_word(t.word());
   if (p.name.empty() || !t.line_done())
     return r.fail("a property line needs a type and a name", t.line);
   h.elements.back().props.push_back(std::move(p));
@@ -775,16 +775,17 @@ const char *type_name(ptype t)
 }
 
 // One value of type t as a double; an error names what is wrong.
-status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int64_t item)
+status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int64_t item,
+                  const element &e, const property &p)
 {
   text_cursor &c = b.t;
   c.skip_blanks();
   if (c.at == c.end || *c.at == '\n')
-    return b.fail_here("the line ends before the " + std::string(type_name(t)) + " value it needs");
+    return b.fail_here(e.name + " " + std::to_string(item) + " ends before its property " + p.name);
   if (is_integral(t)) {
     std::int64_t v = 0;
     if (!read_integer(c, v) || !integer_in_range(t, v))
-      return b.fail_here(std::string(c.word()) + " is no " + type_name(t) + " value");
+      return b.fail_here(shown_word(c.word()) + " is no " + type_name(t) + " value");
     out = static_cast<double>(v);
     return std::nullopt;
   }
@@ -799,11 +800,11 @@ status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int6
   bool ends =
       rr.end == c.end || *rr.end == ' ' || *rr.end == '\t' || *rr.end == '\r' || *rr.end == '\n';
   if (rr.status == real_status::no_number || !ends)
-    return b.fail_here(std::string(c.word()) + " is no " + type_name(t) + " value");
+    return b.fail_here(shown_word(c.word()) + " is no " + type_name(t) + " value");
   if (rr.status == real_status::out_of_range && coordinate)
     return b.fail_here("point " + std::to_string(item) + " has a coordinate that is not finite");
   if (rr.status == real_status::out_of_range)
-    return b.fail_here(std::string(c.word()) + " is beyond the range of " + type_name(t));
+    return b.fail_here(shown_word(c.word()) + " is beyond the range of " + type_name(t));
   c.at = rr.end;
   return std::nullopt;
 }
@@ -817,7 +818,7 @@ status text_record(text_body &b, const element &e, std::int64_t item, const kept
     double v = 0;
     if (!p.list) {
       bool coordinate = p.use == role::x || p.use == role::y || p.use == role::z;
-      if (status st = text_value(b, p.type, v, coordinate, item))
+      if (status st = text_value(b, p.type, v, coordinate, item, e, p))
         return st;
       if (p.use == role::vertex1 || p.use == role::vertex2) {
         ends[p.use == role::vertex2] = static_cast<std::int64_t>(v);
@@ -827,13 +828,13 @@ status text_record(text_body &b, const element &e, std::int64_t item, const kept
       }
       continue;
     }
-    if (status st = text_value(b, p.count_type, v, false, item))
+    if (status st = text_value(b, p.count_type, v, false, item, e, p))
       return st;
     if (v < 0)
       return b.fail_here("the list " + p.name + " has a negative count");
     const std::int64_t n = static_cast<std::int64_t>(v);
     for (std::int64_t j = 0; j < n; j++) {
-      if (status st = text_value(b, p.type, v, false, item))
+      if (status st = text_value(b, p.type, v, false, item, e, p))
         return st;
       if (p.use != role::corners)
         continue;

@@ -1,6 +1,7 @@
 #include "convert.hpp"
 
 #include "mesh_check.hpp"
+#include "mesh_formats.hpp"
 #include "set_write.hpp"
 #include "xyzio_read.hpp"
 #include "xyzio_rules.hpp"
@@ -97,6 +98,19 @@ void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &
   for (const auto &[n, what] : dropped)
     if (n > 0)
       report << "xyzkit: dropped the " << what << " of " << plural(n, "mesh", "meshes") << "\n";
+  for (const xyzio::dropped_part &part : mesh.dropped)
+    report << "xyzkit: dropped the file's " << part.what << " (" << part.count << ")\n";
+}
+
+// Only OFF and PLY are written with the colours.
+void drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
+{
+  if (mesh.colours.empty() || format.kind == format_kind::off || format.kind == format_kind::ply)
+    return;
+  report << "xyzkit: dropped the colours of " << plural(mesh.points.count(), "point", "points")
+         << ": " << format.name << (format.kind == format_kind::ours ? "" : " as written here")
+         << " holds none\n";
+  mesh.colours = xyzio::point_colours{};
 }
 
 std::int64_t fan_references(const xyzio::index_list &faces)
@@ -148,12 +162,30 @@ void drop_lines(mesh_data &mesh, const output_format &format, std::ostream &repo
   mesh.lines = xyzio::index_list{};
 }
 
+// The limits an import is held to, for a file read here.
+xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, const std::string &in)
+{
+  if (mesh.points.count() > limits.points)
+    return refusal(in, "more points than " + std::to_string(limits.points));
+  if (static_cast<std::int64_t>(mesh.faces.data.size() + mesh.lines.data.size())
+      > limits.references)
+    return refusal(in, "more references than " + std::to_string(limits.references));
+  return std::nullopt;
+}
+
 } // namespace
 
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits)
 {
   if (is_our_set(in))
     return read_our_set(in);
+  if (const library_format *format = library_format_of(in)) {
+    xyzio::result<mesh_data> mesh = read_library_format(*format, in);
+    if (mesh)
+      if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
+        return *s;
+    return mesh;
+  }
   if (!assimp_reads(in))
     return refusal(in, "unknown format");
   return import_isolated(in, limits);
@@ -174,7 +206,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   // the set is still on its way, and its faces file as the faces come,
   // unless they are still to be split.
   std::optional<set_writer> early;
-  if (format.kind == format_kind::ours && !is_our_set(in)) {
+  if (format.kind == format_kind::ours && !is_our_set(in) && !library_format_of(in)) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
       early->write_points(points, true);
@@ -190,6 +222,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     options.progress("");
   report_reading(in, mesh, report);
   drop_lines(mesh, format, report);
+  drop_colours(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;
   if (options.progress)

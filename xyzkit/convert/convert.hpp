@@ -3,7 +3,9 @@
 //
 // IN is our data set (a bare prefix, or a name ending in .xyz, .xyzf or
 // .xyzl: PREFIX.xyz with PREFIX.xyzf and PREFIX.xyzl when they exist),
-// taken as it is, or any model assimp reads, imported in a child process
+// taken as it is, a file of a format the library reads itself (OFF, PLY:
+// mesh_formats.hpp), read here with its points as the file holds them,
+// or any model assimp reads, imported in a child process
 // (mesh_import.hpp).  OUT is written as mesh_export.hpp says.  Nothing is
 // written when the conversion is refused.
 #ifndef XYZKIT_CONVERT_HPP
@@ -29,7 +31,8 @@ struct convert_options {
   std::function<void(const std::string &phase)> progress;
 };
 
-// Reads IN into the set (our set as it is, a model isolated).
+// Reads IN into the set (our set as it is, the library's formats here, a
+// model of assimp isolated).
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits);
 
 // Refusals are printed as refusal_text (mesh_data.hpp) says.

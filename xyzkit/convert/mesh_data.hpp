@@ -6,10 +6,12 @@
 
 #include "xyzio_data.hpp"
 #include "xyzio_error.hpp"
+#include "xyzio_mesh.hpp"
 
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace xyzkit {
 
@@ -30,6 +32,11 @@ struct mesh_data {
   xyzio::index_list lines;
   bool floats = false; // the coordinates came as 32-bit floats
   import_counts counts;
+  // A colour for each point, as the file gave them (the library's
+  // readers); none from an import.
+  xyzio::point_colours colours;
+  // What the library's readers left out of the file, for the report.
+  std::vector<xyzio::dropped_part> dropped;
 };
 
 // A refusal: title "xyzkit", the reason as explanation, the file it is

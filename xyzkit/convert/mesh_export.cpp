@@ -1,7 +1,10 @@
 #include "mesh_export.hpp"
 
 #include "atomic_file.hpp"
+#include "mesh_formats.hpp"
 #include "mesh_scene.hpp"
+#include "off_file.hpp"
+#include "ply_file.hpp"
 #include "private_folder.hpp"
 #include "set_write.hpp"
 #include "xyzio_number.hpp"
@@ -53,6 +56,21 @@ xyzio::error from_library(const std::string &path, const xyzio::error &e)
   return refusal(path, e.explanation);
 }
 
+xyzio::status from_library(const std::string &path, const xyzio::status &s)
+{
+  if (s)
+    return from_library(path, *s);
+  return std::nullopt;
+}
+
+xyzio::ply_write_options ply_options(const export_options &options)
+{
+  xyzio::ply_write_options ply;
+  if (options.ascii)
+    ply.encoding = xyzio::ply_encoding::ascii;
+  return ply;
+}
+
 // ---- text and binary pieces ----
 
 void append_number(std::string &out, double v, bool floats)
@@ -91,30 +109,6 @@ xyzio::status check_coordinates(const mesh_data &mesh, const std::string &path, 
       return refusal(path, "point " + std::to_string(i / 3) + " has a coordinate that "
                                + (as_float ? "is no finite float" : "is not finite"));
   }
-  return std::nullopt;
-}
-
-// ---- OFF ----
-
-xyzio::status write_off(const mesh_data &mesh, const std::string &path)
-{
-  if (xyzio::status s = check_coordinates(mesh, path, mesh.floats))
-    return s;
-  std::string out = "OFF\n" + std::to_string(mesh.points.count()) + " "
-                    + std::to_string(mesh.faces.count()) + " 0\n";
-  for (int i = 0; i < mesh.points.count(); i++) {
-    append_triple(out, &mesh.points.xyz[3 * static_cast<std::size_t>(i)], mesh.floats);
-    out += '\n';
-  }
-  const xyzio::index_list &f = mesh.faces;
-  for (int k = 0; k < f.count(); k++) {
-    out += std::to_string(f.pointer[k + 1] - f.pointer[k]);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
-      out += ' ' + std::to_string(f.data[i]);
-    out += '\n';
-  }
-  if (xyzio::status s = xyzio::write_file_atomic(path, out))
-    return from_library(path, *s);
   return std::nullopt;
 }
 
@@ -205,35 +199,6 @@ xyzio::status write_stl(const mesh_data &mesh, const std::string &path, bool asc
   return std::nullopt;
 }
 
-// ---- PLY point cloud ----
-
-xyzio::status write_ply_points(const mesh_data &mesh, const std::string &path, bool ascii)
-{
-  if (xyzio::status s = check_coordinates(mesh, path, mesh.floats))
-    return s;
-  const char *type = mesh.floats ? "float" : "double";
-  std::string out = std::string("ply\nformat ") + (ascii ? "ascii" : "binary_little_endian")
-                    + " 1.0\nelement vertex " + std::to_string(mesh.points.count()) + "\nproperty "
-                    + type + " x\nproperty " + type + " y\nproperty " + type + " z\nend_header\n";
-  for (int i = 0; i < mesh.points.count(); i++) {
-    const double *p = &mesh.points.xyz[3 * static_cast<std::size_t>(i)];
-    if (ascii) {
-      append_triple(out, p, mesh.floats);
-      out += '\n';
-    } else {
-      for (int j = 0; j < 3; j++) {
-        if (mesh.floats)
-          append_binary(out, static_cast<float>(p[j]));
-        else
-          append_binary(out, p[j]);
-      }
-    }
-  }
-  if (xyzio::status s = xyzio::write_file_atomic(path, out))
-    return from_library(path, *s);
-  return std::nullopt;
-}
-
 // ---- through assimp ----
 
 xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &path,
@@ -288,7 +253,7 @@ std::string set_prefix(const std::string &path)
   return path;
 }
 
-output_format output_format_of(const std::string &path, const export_options &options)
+output_format output_format_of(const std::string &path, const export_options & /* options */)
 {
   std::string ext = extension_of(path);
   if (is_our_set(path))
@@ -298,7 +263,7 @@ output_format output_format_of(const std::string &path, const export_options &op
   if (ext == "stl")
     return { format_kind::stl, "", "STL", true, false };
   if (ext == "ply")
-    return { format_kind::ply, options.ascii ? "ply" : "plyb", "PLY", false, true };
+    return { format_kind::ply, "", "PLY", false, true };
   if (ext == "gltf" || ext == "glb")
     return { format_kind::assimp, ext == "gltf" ? "gltf2" : "glb2", "glTF", true, true };
   std::string id = assimp_id_for(ext);
@@ -317,13 +282,11 @@ xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
   case format_kind::ours:
     return write_our_set(mesh, set_prefix(path));
   case format_kind::off:
-    return write_off(mesh, path);
+    return from_library(path, xyzio::write_off(to_library_mesh(mesh), path));
   case format_kind::stl:
     return write_stl(mesh, path, options.ascii);
   case format_kind::ply:
-    if (mesh.faces.count() == 0 && mesh.lines.count() == 0)
-      return write_ply_points(mesh, path, options.ascii);
-    return write_through_assimp(mesh, path, format.assimp_id);
+    return from_library(path, xyzio::write_ply(to_library_mesh(mesh), path, ply_options(options)));
   case format_kind::assimp:
     return write_through_assimp(mesh, path, format.assimp_id);
   case format_kind::unknown:

@@ -3,13 +3,14 @@
 //   PREFIX, PREFIX.xyz, .xyzf, .xyzl   our data set: PREFIX.xyz, with
 //                                      PREFIX.xyzf for faces and
 //                                      PREFIX.xyzl for lines
-//   .off                               written here (assimp writes none)
+//   .off                               the library's OFF writer (COFF
+//                                      with colours)
+//   .ply                               the library's PLY writer, binary
+//                                      little endian, or ASCII
 //   .stl                               written here, binary or ASCII, the
 //                                      facet normals by the right-hand rule
-//   .ply without faces or lines        written here as a point cloud
-//                                      (assimp's exporter refuses it)
 //   anything else assimp writes        through assimp's exporter, into a
-//   (.ply, .obj, .gltf, .glb, ...)     private folder beside the target,
+//   (.obj, .gltf, .glb, ...)           private folder beside the target,
 //                                      its files then moved into place
 //
 // Every file is replaced whole, and a failure leaves what was there.
