@@ -1,5 +1,6 @@
 #include "mesh_text.hpp"
 
+#include "real_text.hpp"
 #include "xyzio_number.hpp"
 
 #include <charconv>
@@ -111,10 +112,30 @@ status check_mesh_for_writing(const mesh &m, const std::string &title, const std
   return check_list(m.lines, "line", m.points.count(), title, path);
 }
 
+// The library's number text is made for its own point reader, which is
+// not correctly rounded; these formats are read by correctly rounded
+// readers (ours, and every other tool's).  Where the two disagree (a few
+// values of large or small exponent, or of 17 digits), the shortest text
+// a correctly rounded reader reads back is written instead.
 void append_real(std::string &out, double v, bool as_float)
 {
   char text[number_text_max];
-  char *end = as_float ? format_float(static_cast<float>(v), text) : format_double(v, text);
+  char *end = nullptr;
+  bool same = false;
+  if (as_float) {
+    const float f = static_cast<float>(v);
+    end = format_float(f, text);
+    float back = 0;
+    same = read_real(text, end, back).status == real_status::ok && back == f;
+    if (!same)
+      end = std::to_chars(text, text + sizeof text, f).ptr;
+  } else {
+    end = format_double(v, text);
+    double back = 0;
+    same = read_real(text, end, back).status == real_status::ok && back == v;
+    if (!same)
+      end = std::to_chars(text, text + sizeof text, v).ptr;
+  }
   out.append(text, end);
 }
 

@@ -102,11 +102,11 @@ status read_counts(off_reading &r, std::int64_t &points, std::int64_t &faces)
   return std::nullopt;
 }
 
-// A colour value's text holds no point or exponent: an integer from 0 to
-// 255, the colour's bytes.
-bool integer_text(const text_cursor &t)
+// Colour text with no point or exponent (no "nan" or "inf" either):
+// integers from 0 to 255, the colour's bytes.
+bool integer_text(const char *first, const char *last)
 {
-  for (const char *p = t.at; !word_ends(t, p); p++)
+  for (const char *p = first; p < last; p++)
     if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n' || *p == 'N')
       return false;
   return true;
@@ -116,12 +116,14 @@ status read_colour(off_reading &r, std::int64_t k, mesh &m)
 {
   point_colours &c = m.colours;
   const bool first = k == 0;
-  if (first)
-    c.kind = integer_text(r.t) ? colour_kind::bytes : colour_kind::reals;
+  r.t.skip_blanks();
+  const char *start = r.t.at;
   double v[4];
   int n = 0;
   while (n < 4 && line_real(r.t, v[n]) == real_status::ok)
     n++;
+  if (first)
+    c.kind = integer_text(start, r.t.at) ? colour_kind::bytes : colour_kind::reals;
   if (n < 3 || !r.t.line_done('#'))
     return r.fail("point " + std::to_string(k) + " needs a colour of 3 or 4 values after its "
                   + (r.normals ? "normal" : "x y z"));
@@ -267,10 +269,15 @@ result<std::string> off_text(const mesh &m, const std::string &path)
     for (int c = 0; colours && c < channels; c++) {
       out += ' ';
       double v = m.colours.values[static_cast<std::size_t>(channels) * i + c];
-      if (m.colours.kind == colour_kind::bytes)
+      if (m.colours.kind == colour_kind::bytes) {
         out += std::to_string(static_cast<int>(v));
-      else
+      } else {
+        // Reals keep a point, or a reader takes them for bytes.
+        const std::size_t start = out.size();
         append_real(out, v, false);
+        if (out.find_first_of(".eE", start) == std::string::npos)
+          out += ".0";
+      }
     }
     out += '\n';
   }
