@@ -90,13 +90,11 @@ status read_counts(off_reading &r, std::int64_t &points, std::int64_t &faces)
     return r.fail("the counts line needs the numbers of points and faces (and of edges)");
   if (!r.t.line_done('#'))
     return r.fail("the counts line has more than three numbers");
-  // A point takes 6 bytes of text at least ("0 0 0\n"), a face 2 ("0\n").
+  // A file that cannot hold as many is read to where it ends, and the
+  // refusal tells how far it got.  A point takes 6 bytes of text at least
+  // ("0 0 0\n"), a face 2 ("0\n").
   const std::int64_t left = r.t.end - r.t.at;
-  if (points > left / 6 || faces > left / 2 || points * 6 + faces * 2 > left)
-    return r.fail("the counts line declares " + count_text(points) + " points and "
-                  + count_text(faces) + " faces, more than the " + count_text(left)
-                  + " bytes after it can hold");
-  if (points > INT_MAX || faces > INT_MAX)
+  if ((points > INT_MAX || faces > INT_MAX) && points <= left / 6 && faces <= left / 2)
     return r.fail("more than 2,147,483,647 points or faces");
   r.t.next_line();
   return std::nullopt;
@@ -179,7 +177,7 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t total, int point_n
   if (!read_integer(r.t, n) || n < 0)
     return r.fail("face " + std::to_string(k) + " needs its number of corners first");
   // Every corner takes two bytes of text at least.
-  if (n > (r.t.end - r.t.at) / 2)
+  if (n > (r.t.end - r.t.at + 1) / 2)
     return r.fail("face " + std::to_string(k) + " has " + count_text(n)
                   + " corners, more than the rest of the file holds");
   const std::size_t start = m.faces.data.size();

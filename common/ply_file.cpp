@@ -186,6 +186,8 @@ result<header> read_header(std::string_view bytes, const reading &r)
   while (t.at < t.end) {
     std::string_view w = t.word();
     status s;
+    if (!format_seen && w != "format" && w != "comment" && w != "obj_info" && !w.empty())
+      return r.fail("the line after \"ply\" is no format line", t.line);
     if (w == "format") {
       s = read_format(t, h, r);
       format_seen = true;
@@ -202,8 +204,6 @@ result<header> read_header(std::string_view bytes, const reading &r)
       h.body = static_cast<std::size_t>(t.at - bytes.data());
       h.body_line = t.line;
       return h;
-    } else if (!format_seen && w != "comment" && w != "obj_info" && !w.empty()) {
-      return r.fail("the line after \"ply\" is no format line", t.line);
     }
     // Any other line is passed over as a comment: some writers leave out
     // the word "comment".
@@ -784,8 +784,11 @@ status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int6
     return b.fail_here(e.name + " " + std::to_string(item) + " ends before its property " + p.name);
   if (is_integral(t)) {
     std::int64_t v = 0;
-    if (!read_integer(c, v) || !integer_in_range(t, v))
+    const char *start = c.at;
+    if (!read_integer(c, v) || !integer_in_range(t, v)) {
+      c.at = start;
       return b.fail_here(shown_word(c.word()) + " is no " + type_name(t) + " value");
+    }
     out = static_cast<double>(v);
     return std::nullopt;
   }

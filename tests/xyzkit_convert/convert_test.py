@@ -359,8 +359,8 @@ def check_refusals(work):
          f"xyzkit: cannot convert {MODELS}/PLY/issue623.ply: line 13: vertex 0 ends before its "
          "property vertex_indices"),
         ([os.path.join(MODELS, "invalid/OutOfMemory.off"), out, "--memory-limit", "512"],
-         f"xyzkit: cannot convert {MODELS}/invalid/OutOfMemory.off: line 2: the counts line "
-         "declares 353,535,235,358 points and 6 faces, more than the 289 bytes after it can hold"),
+         f"xyzkit: cannot convert {MODELS}/invalid/OutOfMemory.off: line 17: the file ends "
+         "after 14 of 353,535,235,358 points"),
     ]
     # 500,000 triangles of assimp's RAW format take it past 64 MiB.
     heavy = os.path.join(work, "heavy.raw")
