@@ -34,11 +34,11 @@ std::string_view text_cursor::word()
   return std::string_view(first, static_cast<std::size_t>(at - first));
 }
 
-bool read_integer(text_cursor &text, std::int64_t &value)
+bool read_integer_slowly(text_cursor &text, std::int64_t &value)
 {
   text.skip_blanks();
   const char *first = text.at;
-  if (first < text.end && *first == '+' && first + 1 < text.end && *(first + 1) != '-')
+  if (first < text.end && *first == '+' && first + 1 < text.end && first[1] != '-')
     first++;
   std::from_chars_result r = std::from_chars(first, text.end, value);
   if (r.ec != std::errc() || (r.ptr < text.end && !is_blank(*r.ptr)))

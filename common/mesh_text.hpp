@@ -43,8 +43,26 @@ struct text_cursor {
 
 // An integer word: digits with an optional sign ('+' too), and nothing
 // after them up to a blank; false when the text is no such integer or
-// is beyond the range of std::int64_t.
-bool read_integer(text_cursor &text, std::int64_t &value);
+// is beyond the range of std::int64_t.  Inline for the common short
+// unsigned words of face lists; the rest is read by read_integer_slowly.
+bool read_integer_slowly(text_cursor &text, std::int64_t &value);
+
+inline bool read_integer(text_cursor &text, std::int64_t &value)
+{
+  text.skip_blanks();
+  const char *p = text.at;
+  std::int64_t v = 0;
+  int n = 0;
+  while (p < text.end && n < 18 && static_cast<unsigned char>(*p - '0') < 10) {
+    v = 10 * v + (*p++ - '0');
+    n++;
+  }
+  if (n == 0 || n == 18 || (p < text.end && *p != ' ' && *p != '\n' && *p != '\t' && *p != '\r'))
+    return read_integer_slowly(text, value);
+  value = v;
+  text.at = p;
+  return true;
+}
 
 // A word of the file as a message shows it: printable ASCII as it is,
 // any other byte as \xNN, cut after 40 bytes with "...".

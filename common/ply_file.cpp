@@ -554,6 +554,15 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   if (k.colours != colour_kind::none)
     rgb.resize(static_cast<std::size_t>(channels) * n);
   const char *rec = b.at;
+  // Doubles x, y, z alone in the machine's order: one block.
+  if (stride == 24 && !b.swap && places.size() == 3 && places[0].type == ptype::float64
+      && places[1].type == ptype::float64 && places[2].type == ptype::float64 && places[0].slot == 0
+      && places[1].slot == 1 && places[2].slot == 2) {
+    if (n > 0)
+      std::memcpy(xyz.data(), rec, 24 * n);
+    b.at += 24 * n;
+    return;
+  }
   for (std::size_t i = 0; i < n; i++, rec += stride)
     for (const place &pl : places) {
       double v = load_real(pl.type, rec + pl.offset, b.swap);
@@ -567,12 +576,60 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
 
 // Faces that hold the corner list alone, the common layout: count and
 // indices read in a tight loop of the declared types.
+// The first faces that have as many corners as the first face, when the
+// bytes can hold them all so: copied into arrays sized once, with no
+// check of the count but one comparison.  Returns the faces read.
+template <typename C, typename I>
+std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, status &failure)
+{
+  const std::size_t cs = sizeof(C), is = sizeof(I);
+  if (e.count == 0 || b.left() < cs)
+    return 0;
+  const std::int64_t first = static_cast<std::int64_t>(load<C>(b.at, b.swap));
+  const std::uint64_t record =
+      cs + static_cast<std::uint64_t>(std::max<std::int64_t>(first, 0)) * is;
+  if (first < 3 || static_cast<std::uint64_t>(e.count) > b.left() / record
+      || e.count * first > INT_MAX)
+    return 0;
+  index_list &f = s.m.faces;
+  const std::size_t n = static_cast<std::size_t>(first);
+  f.data.resize(static_cast<std::size_t>(e.count) * n);
+  f.pointer.resize(static_cast<std::size_t>(e.count) + 1);
+  int *out = f.data.data();
+  const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
+  std::int64_t k = 0;
+  for (; k < e.count; k++) {
+    if (static_cast<std::int64_t>(load<C>(b.at, b.swap)) != first)
+      break;
+    const char *p = b.at + cs;
+    for (std::size_t j = 0; j < n; j++, p += is) {
+      const std::int64_t v = static_cast<std::int64_t>(load<I>(p, b.swap));
+      if (static_cast<std::uint64_t>(v) >= points) {
+        failure = b.fail_here(
+            reference_refusal("face", k, static_cast<std::int64_t>(j) + 1, v, s.point_num));
+        return k;
+      }
+      out[j] = static_cast<int>(v);
+    }
+    out += n;
+    f.pointer[static_cast<std::size_t>(k) + 1] = static_cast<int>((k + 1) * first);
+    b.at = p;
+  }
+  f.data.resize(static_cast<std::size_t>(k) * n);
+  f.pointer.resize(static_cast<std::size_t>(k) + 1);
+  return k;
+}
+
 template <typename C, typename I>
 status read_faces_tight(binary_body &b, const element &e, sink &s)
 {
   index_list &f = s.m.faces;
   const std::size_t cs = sizeof(C), is = sizeof(I);
-  for (std::int64_t k = 0; k < e.count; k++) {
+  status failure;
+  const std::int64_t done = read_faces_strided<C, I>(b, e, s, failure);
+  if (failure)
+    return failure;
+  for (std::int64_t k = done; k < e.count; k++) {
     if (b.left() < cs)
       return truncated(b, e, k);
     std::int64_t n = static_cast<std::int64_t>(load<C>(b.at, b.swap));
@@ -704,22 +761,8 @@ status read_element_binary(binary_body &b, const element &e, const kept &k, sink
     read_vertices_fixed(b, e, k, s);
     return std::nullopt;
   }
-  if (e.kind == element_kind::face && e.props.size() == 1 && e.props[0].use == role::corners) {
-    // Room for the common case of as many corners in every face as in
-    // the first, bounded by the bytes that hold them.
-    if (e.count > 0) {
-      const property &p = e.props[0];
-      std::int64_t first = load_integer(p.count_type, b.at, b.swap);
-      std::uint64_t record = static_cast<std::uint64_t>(size_of(p.count_type))
-                             + static_cast<std::uint64_t>(std::max<std::int64_t>(first, 0))
-                                   * static_cast<std::uint64_t>(size_of(p.type));
-      if (first >= 3 && static_cast<std::uint64_t>(e.count) <= b.left() / record) {
-        s.m.faces.data.reserve(static_cast<std::size_t>(e.count * first));
-        s.m.faces.pointer.reserve(static_cast<std::size_t>(e.count) + 1);
-      }
-    }
+  if (e.kind == element_kind::face && e.props.size() == 1 && e.props[0].use == role::corners)
     return read_faces_alone(b, e, s);
-  }
   if (!has_lists(e) && e.kind == element_kind::other) {
     b.at += least * static_cast<std::size_t>(e.count);
     return std::nullopt;
