@@ -176,10 +176,6 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t total, int point_n
   std::int64_t n = 0;
   if (!read_integer(r.t, n) || n < 0)
     return r.fail("face " + std::to_string(k) + " needs its number of corners first");
-  // Every corner takes two bytes of text at least.
-  if (n > (r.t.end - r.t.at + 1) / 2)
-    return r.fail("face " + std::to_string(k) + " has " + count_text(n)
-                  + " corners, more than the rest of the file holds");
   const std::size_t start = m.faces.data.size();
   for (std::int64_t j = 0; j < n; j++) {
     std::int64_t v = 0;

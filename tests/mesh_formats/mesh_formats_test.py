@@ -207,7 +207,7 @@ class Files(unittest.TestCase):
                            f"at byte {os.path.getsize(self.path('o3d_bin.ply')) - 13}: the list "
                            "of face 2 (3 corners) runs past the end of the file")
         self.check_refused(self.twin(self.path("meshio.off"), 7),
-                           "line 13: face 2 has 3 corners, more than the rest of the file holds")
+                           "line 13: face 2 ends after 0 of its 3 corners")
 
     def test_variants_written_by_hand(self):
         pts = [(0.5, -1.25, 3.0), (1e-30, 2.5e10, -0.0), (7.0, 8.0, 9.0)]
