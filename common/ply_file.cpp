@@ -198,8 +198,6 @@ result<header> read_header(std::string_view bytes, const reading &r)
     } else if (w == "end_header") {
       if (!t.line_done())
         return r.fail("end_header has words after it", t.line);
-      if (!format_seen)
-        return r.fail("the header has no format line", t.line);
       t.next_line();
       h.body = static_cast<std::size_t>(t.at - bytes.data());
       h.body_line = t.line;
