@@ -1,7 +1,10 @@
 #include "mesh_text.hpp"
 
-#include "real_text.hpp"
 #include "xyzio_number.hpp"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include <charconv>
 #include <cmath>
@@ -112,31 +115,54 @@ status check_mesh_for_writing(const mesh &m, const std::string &title, const std
   return check_list(m.lines, "line", m.points.count(), title, path);
 }
 
-// The library's number text is made for its own point reader, which is
-// not correctly rounded; these formats are read by correctly rounded
-// readers (ours, and every other tool's).  Where the two disagree (a few
-// values of large or small exponent, or of 17 digits), the shortest text
-// a correctly rounded reader reads back is written instead.
+// These formats are read by correctly rounded readers (ours, and every
+// other tool's), for which the shortest text std::to_chars gives reads
+// back exactly; it is written in the library's layout: no '+' and no
+// leading zero in the exponent ("1e-5", "-3e10").
 void append_real(std::string &out, double v, bool as_float)
 {
   char text[number_text_max];
-  char *end = nullptr;
-  bool same = false;
-  if (as_float) {
-    const float f = static_cast<float>(v);
-    end = format_float(f, text);
-    float back = 0;
-    same = read_real(text, end, back).status == real_status::ok && back == f;
-    if (!same)
-      end = std::to_chars(text, text + sizeof text, f).ptr;
-  } else {
-    end = format_double(v, text);
-    double back = 0;
-    same = read_real(text, end, back).status == real_status::ok && back == v;
-    if (!same)
-      end = std::to_chars(text, text + sizeof text, v).ptr;
+  char *end = as_float ? std::to_chars(text, text + sizeof text, static_cast<float>(v)).ptr
+                       : std::to_chars(text, text + sizeof text, v).ptr;
+  char *e = std::find(text, end, 'e');
+  if (e != end) {
+    char *from = e + 1;
+    char *to = e + 1;
+    if (*from == '-')
+      *to++ = *from++;
+    else if (*from == '+')
+      from++;
+    while (from + 1 < end && *from == '0')
+      from++;
+    while (from < end)
+      *to++ = *from++;
+    end = to;
   }
   out.append(text, end);
+}
+
+std::string text_in_parts(std::size_t n,
+                          const std::function<void(std::size_t, std::size_t, std::string &)> &part)
+{
+  // Below this many items a thread costs more than it saves.
+  const std::size_t least = 32768;
+  std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  threads = std::max<std::size_t>(1, std::min(threads, n / least));
+  std::vector<std::string> parts(threads);
+  std::vector<std::thread> workers;
+  for (std::size_t t = 1; t < threads; t++)
+    workers.emplace_back([&, t] { part(n * t / threads, n * (t + 1) / threads, parts[t]); });
+  part(0, n / threads, parts[0]);
+  for (std::thread &w : workers)
+    w.join();
+  std::size_t size = 0;
+  for (const std::string &p : parts)
+    size += p.size();
+  std::string all;
+  all.reserve(size);
+  for (const std::string &p : parts)
+    all += p;
+  return all;
 }
 
 } // namespace xyzio

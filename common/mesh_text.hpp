@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -83,8 +84,14 @@ inline error mesh_error(const std::string &title, std::string reason, const std:
 status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
                               bool as_float);
 
-// Appends the number text of v (xyzio_number.hpp), as a float or a double.
+// Appends the shortest text of v (as a float or a double) that a
+// correctly rounded reader reads back as v.
 void append_real(std::string &out, double v, bool as_float);
+
+// The text of n items made by part(begin, end, out) over ranges of them,
+// on several threads when there are many, joined in order.
+std::string text_in_parts(std::size_t n,
+                          const std::function<void(std::size_t, std::size_t, std::string &)> &part);
 
 } // namespace xyzio
 

@@ -6,6 +6,7 @@
 #include "real_text.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -246,23 +247,21 @@ result<mesh> read_off(const source &from)
   return m;
 }
 
-result<std::string> off_text(const mesh &m, const std::string &path)
+namespace {
+
+void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
-  if (status s = check_mesh_for_writing(m, title, path, m.floats))
-    return *s;
   const bool colours = !m.colours.empty();
-  std::string out = std::string(colours ? "COFF\n" : "OFF\n") + std::to_string(m.points.count())
-                    + " " + std::to_string(m.faces.count()) + " 0\n";
-  const int channels = m.colours.channels();
-  for (int i = 0; i < m.points.count(); i++) {
-    for (int j = 0; j < 3; j++) {
+  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  for (std::size_t i = first; i < last; i++) {
+    for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
         out += ' ';
-      append_real(out, m.points.xyz[3 * static_cast<std::size_t>(i) + j], m.floats);
+      append_real(out, m.points.xyz[3 * i + j], m.floats);
     }
-    for (int c = 0; colours && c < channels; c++) {
+    for (std::size_t c = 0; colours && c < channels; c++) {
       out += ' ';
-      double v = m.colours.values[static_cast<std::size_t>(channels) * i + c];
+      double v = m.colours.values[channels * i + c];
       if (m.colours.kind == colour_kind::bytes) {
         out += std::to_string(static_cast<int>(v));
       } else {
@@ -275,15 +274,36 @@ result<std::string> off_text(const mesh &m, const std::string &path)
     }
     out += '\n';
   }
-  const index_list &f = m.faces;
-  for (int k = 0; k < f.count(); k++) {
-    out += std::to_string(f.pointer[k + 1] - f.pointer[k]);
+}
+
+void face_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out)
+{
+  char text[16];
+  for (std::size_t k = first; k < last; k++) {
+    out.append(text, std::to_chars(text, text + sizeof text, f.pointer[k + 1] - f.pointer[k]).ptr);
     for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
       out += ' ';
-      out += std::to_string(f.data[i]);
+      out.append(text, std::to_chars(text, text + sizeof text, f.data[i]).ptr);
     }
     out += '\n';
   }
+}
+
+} // namespace
+
+result<std::string> off_text(const mesh &m, const std::string &path)
+{
+  if (status s = check_mesh_for_writing(m, title, path, m.floats))
+    return *s;
+  std::string out = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
+                    + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
+                    + " 0\n";
+  out += text_in_parts(
+      static_cast<std::size_t>(m.points.count()),
+      [&](std::size_t a, std::size_t b, std::string &part) { point_lines(m, a, b, part); });
+  out += text_in_parts(
+      static_cast<std::size_t>(m.faces.count()),
+      [&](std::size_t a, std::size_t b, std::string &part) { face_lines(m.faces, a, b, part); });
   return out;
 }
 

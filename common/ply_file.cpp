@@ -6,6 +6,7 @@
 #include "real_text.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -1057,20 +1058,19 @@ std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts)
   return h + "end_header\n";
 }
 
-void text_points(const mesh &m, std::string &out)
+void text_points(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
-  const int channels = m.colours.channels();
-  for (int i = 0; i < m.points.count(); i++) {
-    const double *p = &m.points.xyz[3 * static_cast<std::size_t>(i)];
-    for (int j = 0; j < 3; j++) {
+  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  for (std::size_t i = first; i < last; i++) {
+    for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
         out += ' ';
-      append_real(out, p[j], m.floats);
+      append_real(out, m.points.xyz[3 * i + j], m.floats);
     }
     if (!m.colours.empty())
-      for (int c = 0; c < channels; c++) {
+      for (std::size_t c = 0; c < channels; c++) {
         out += ' ';
-        double v = m.colours.values[static_cast<std::size_t>(channels) * i + c];
+        double v = m.colours.values[channels * i + c];
         if (m.colours.kind == colour_kind::bytes)
           out += std::to_string(static_cast<int>(v));
         else
@@ -1080,19 +1080,33 @@ void text_points(const mesh &m, std::string &out)
   }
 }
 
-void text_lists(const mesh &m, std::string &out)
+void append_int(std::string &out, int v)
 {
-  const index_list &f = m.faces;
-  for (int k = 0; k < f.count(); k++) {
-    out += std::to_string(f.pointer[k + 1] - f.pointer[k]);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
-      out += ' ' + std::to_string(f.data[i]);
+  char text[16];
+  out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+void text_faces(const index_list &f, std::size_t first, std::size_t last, std::string &out)
+{
+  for (std::size_t k = first; k < last; k++) {
+    append_int(out, f.pointer[k + 1] - f.pointer[k]);
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
+      out += ' ';
+      append_int(out, f.data[i]);
+    }
     out += '\n';
   }
-  const index_list &l = m.lines;
+}
+
+void text_edges(const index_list &l, std::string &out)
+{
   for (int k = 0; k < l.count(); k++)
-    for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++)
-      out += std::to_string(l.data[i]) + ' ' + std::to_string(l.data[i + 1]) + '\n';
+    for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++) {
+      append_int(out, l.data[i]);
+      out += ' ';
+      append_int(out, l.data[i + 1]);
+      out += '\n';
+    }
 }
 
 void binary_body_of(const mesh &m, bool wide_counts, bool swap, std::string &out)
@@ -1157,8 +1171,13 @@ result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
   const bool wide = most_corners(m.faces) > 255;
   std::string out = header_text(m, options.encoding, wide);
   if (options.encoding == ply_encoding::ascii) {
-    text_points(m, out);
-    text_lists(m, out);
+    out += text_in_parts(
+        static_cast<std::size_t>(m.points.count()),
+        [&](std::size_t a, std::size_t b, std::string &part) { text_points(m, a, b, part); });
+    out += text_in_parts(
+        static_cast<std::size_t>(m.faces.count()),
+        [&](std::size_t a, std::size_t b, std::string &part) { text_faces(m.faces, a, b, part); });
+    text_edges(m.lines, out);
   } else {
     const bool big = options.encoding == ply_encoding::binary_big_endian;
     binary_body_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__), out);
