@@ -746,6 +746,10 @@ status read_records_binary(binary_body &b, const element &e, const kept &k, sink
 
 status read_element_binary(binary_body &b, const element &e, const kept &k, sink &s)
 {
+  // Records of no properties take no bytes, however many the header
+  // declares.
+  if (e.props.empty())
+    return std::nullopt;
   const std::size_t least = least_size(e);
   // Refused before anything is allocated: more records than the bytes
   // that remain can hold.

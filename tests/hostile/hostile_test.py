@@ -283,6 +283,9 @@ MESH_CASES = [
      'line 3: point 0 needs three coordinates'),
     ("ten_mb_line.off", b"OFF\n3 1 0\n" + b"0 " * (TEN_MB // 2) + b"\n",
      'line 4: the file ends after 1 of 3 points'),
+    ("empty_records.ply", mesh_ply_head(PLY_LE, 3, 1, b"element nothing 1000000000000000000\n")
+     + MESH_POINTS_BINARY + MESH_FACE_BINARY,
+     None),
     ("binary.off", b"OFF BINARY\n" + struct.pack(">3i", 3, 1, 0),
      'line 1: a binary OFF is not read: only the text form is'),
 ]
