@@ -15,14 +15,18 @@ std::string count_text(std::int64_t n)
   return out;
 }
 
-std::string quoted_word(std::string_view word)
+namespace {
+
+// At most 40 bytes of word, then "..."; bytes outside printable ASCII, and
+// the quote and backslash when the word is to stand in quotes, as \xNN.
+std::string escaped(std::string_view word, bool in_quotes)
 {
   constexpr std::size_t most = 40;
   static const char hex[] = "0123456789abcdef";
-  std::string out = "\"";
+  std::string out;
   for (std::size_t i = 0; i < word.size() && i < most; i++) {
     const auto c = static_cast<unsigned char>(word[i]);
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+    if (c >= 0x20 && c < 0x7f && !(in_quotes && (c == '"' || c == '\\'))) {
       out += static_cast<char>(c);
     } else {
       out += "\\x";
@@ -32,7 +36,19 @@ std::string quoted_word(std::string_view word)
   }
   if (word.size() > most)
     out += "...";
-  return out + "\"";
+  return out;
+}
+
+} // namespace
+
+std::string shown_word(std::string_view word)
+{
+  return escaped(word, false);
+}
+
+std::string quoted_word(std::string_view word)
+{
+  return "\"" + escaped(word, true) + "\"";
 }
 
 } // namespace xyzio

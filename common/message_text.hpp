@@ -12,6 +12,10 @@ namespace xyzio {
 
 std::string count_text(std::int64_t n);
 
+// A word of the file as a message shows it: printable ASCII as it is,
+// any other byte as \xNN, cut after 40 bytes with "...".
+std::string shown_word(std::string_view word);
+
 // "\"word\"", at most 40 bytes of it and then "...", bytes outside
 // printable ASCII as \xNN.
 std::string quoted_word(std::string_view word);

@@ -1,5 +1,6 @@
 #include "real_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -55,14 +56,37 @@ real_read read_real(const char *first, const char *last, float &value)
   return read_any(first, last, value, out_of_range_float);
 }
 
+namespace {
+
+// The exponent without '+' and without leading zeros ("1e-5", "-3e10").
+char *library_layout(char *text, char *end)
+{
+  char *e = std::find(text, end, 'e');
+  if (e == end)
+    return end;
+  char *from = e + 1;
+  char *to = e + 1;
+  if (*from == '-')
+    *to++ = *from++;
+  else if (*from == '+')
+    from++;
+  while (from + 1 < end && *from == '0')
+    from++;
+  while (from < end)
+    *to++ = *from++;
+  return to;
+}
+
+} // namespace
+
 char *write_real(double value, char *out)
 {
-  return std::to_chars(out, out + real_text_max, value).ptr;
+  return library_layout(out, std::to_chars(out, out + real_text_max, value).ptr);
 }
 
 char *write_real(float value, char *out)
 {
-  return std::to_chars(out, out + real_text_max, value).ptr;
+  return library_layout(out, std::to_chars(out, out + real_text_max, value).ptr);
 }
 
 } // namespace xyzio

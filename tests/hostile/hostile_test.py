@@ -21,6 +21,7 @@ import pwd
 import re
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -202,6 +203,91 @@ CASES = [
     dict(name="index_unchanged_through_fifo",
          files={".xyz": CUBE_XYZ, "{suffix}": Changing(CUBE_INDEX, CUBE_INDEX)},
          report=["  Converting"]),
+]
+
+
+# ---- the mesh files xyzkit reads itself (OFF, PLY) ----
+#
+# Through xyzkit convert and xyzkit info (with --xyzkit): each ends in
+# time, with no signal, and either converts (reason None) or is refused
+# with exactly "xyzkit: cannot convert FILE: REASON", nothing written.
+
+def mesh_ply_head(fmt, nv, nf, extra=b""):
+    return (b"ply\nformat " + fmt + b" 1.0\nelement vertex %d\nproperty float x\nproperty float y\n"
+            b"property float z\nelement face %d\nproperty list uchar int vertex_indices\n" % (nv, nf)
+            + extra + b"end_header\n")
+PLY_ASCII = b"ascii"
+PLY_LE = b"binary_little_endian"
+MESH_POINTS = b"0 0 0\n1 0 0\n0 1 0\n"
+MESH_POINTS_BINARY = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0)
+MESH_FACE = b"3 0 1 2\n"
+MESH_FACE_BINARY = struct.pack("<B3i", 3, 0, 1, 2)
+MESH_OFF = b"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n"
+MESH_CASES = [
+    ("one_byte.ply", b"p",
+     'line 1: the file does not start with a line "ply"'),
+    ("one_byte.off", b"O",
+     'line 1: the file does not start with an OFF header'),
+    ("cut_in_header.ply", mesh_ply_head(PLY_ASCII, 3, 1)[:40],
+     'line 4: the header has no end_header line'),
+    ("cut_in_points.ply", mesh_ply_head(PLY_ASCII, 3, 1) + MESH_POINTS[:9],
+     'line 11: vertex 1 ends before its property z'),
+    ("cut_in_faces.ply", mesh_ply_head(PLY_ASCII, 3, 1) + MESH_POINTS + MESH_FACE[:5],
+     'line 13: face 0 ends before its property vertex_indices'),
+    ("cut_in_points_binary.ply", mesh_ply_head(PLY_LE, 3, 1) + MESH_POINTS_BINARY[:20],
+     'at byte 169: the file ends after 1 of 3 vertices'),
+    ("cut_in_faces_binary.ply", mesh_ply_head(PLY_LE, 3, 1) + MESH_POINTS_BINARY + MESH_FACE_BINARY[:9],
+     'at byte 205: the list of face 0 (3 corners) runs past the end of the file'),
+    ("more_points_than_declared.ply", mesh_ply_head(PLY_ASCII, 2, 1) + MESH_POINTS + MESH_FACE,
+     'line 12: face 0 has more values than its 1 properties'),
+    ("more_faces_than_declared.ply", mesh_ply_head(PLY_ASCII, 3, 1) + MESH_POINTS + MESH_FACE + MESH_FACE,
+     'line 14: more after the last element the header declares'),
+    ("more_bytes_than_declared.ply", mesh_ply_head(PLY_LE, 3, 1) + MESH_POINTS_BINARY + MESH_FACE_BINARY + b"\0",
+     'at byte 218: 1 bytes more after the last element the header declares'),
+    ("huge_vertex_count.ply", mesh_ply_head(PLY_LE, 2 ** 31 - 1, 0) + bytes(1024),
+     'at byte 178: the file ends after 85 of 2,147,483,647 vertices'),
+    ("huge_face_count.ply", mesh_ply_head(PLY_LE, 3, 4 * 10 ** 9) + MESH_POINTS_BINARY + bytes(1024),
+     'at byte 214: the header declares 4,000,000,000 faces, more than the 1,024 bytes that remain can hold'),
+    ("list_past_the_end.ply", mesh_ply_head(PLY_LE, 3, 1) + MESH_POINTS_BINARY + b"\xff" + bytes(12),
+     'at byte 205: the list of face 0 (255 corners) runs past the end of the file'),
+    ("negative_reference.ply", mesh_ply_head(PLY_ASCII, 3, 1) + MESH_POINTS + b"3 0 -1 2\n",
+     'line 13: face 0 corner 2 refers to point -1, and there are 3 points'),
+    ("reference_out_of_range.ply", mesh_ply_head(PLY_LE, 3, 1) + MESH_POINTS_BINARY + struct.pack("<B3i", 3, 0, 1, 99),
+     'at byte 205: face 0 corner 3 refers to point 99, and there are 3 points'),
+    ("garbage_behind_header.ply", mesh_ply_head(PLY_LE, 3, 2) + bytes(range(256)) * 16,
+     'at byte 205: face 0 corner 1 refers to point 673654309, and there are 3 points'),
+    ("ten_mb_comment.ply", b"ply\nformat ascii 1.0\ncomment " + b"x" * TEN_MB + b"\n"
+     + mesh_ply_head(PLY_ASCII, 3, 1)[len(b"ply\nformat ascii 1.0\n"):] + MESH_POINTS + MESH_FACE,
+     None),
+    ("ten_mb_point_line.ply", mesh_ply_head(PLY_ASCII, 3, 1) + b"0 0 0" + b" 1" * (TEN_MB // 2) + b"\n",
+     'line 10: vertex 0 has more values than its 3 properties'),
+    ("cut_in_counts.off", b"OFF\n3",
+     'line 2: the counts line needs the numbers of points and faces (and of edges)'),
+    ("cut_in_points.off", MESH_OFF[:-6],
+     'line 5: the file ends after 2 of 3 points'),
+    ("cut_in_faces.off", MESH_OFF + b"3 0 1",
+     'line 6: face 0 ends after 2 of its 3 corners'),
+    ("more_faces_than_declared.off", MESH_OFF + MESH_FACE + MESH_FACE,
+     'line 7: more after the 1 faces the counts line declares'),
+    ("fewer_points_than_declared.off", b"OFF\n4 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+     'line 7: the file ends after 0 of 1 faces'),
+    ("huge_counts.off", b"OFF\n2147483647 2147483647 0\n" + b"0 0 0\n" * 100,
+     'line 103: the file ends after 100 of 2,147,483,647 points'),
+    ("list_past_the_end.off", MESH_OFF + b"1000000 0 1 2\n",
+     'line 6: face 0 ends after 3 of its 1000000 corners'),
+    ("negative_reference.off", MESH_OFF + b"3 0 -1 2\n",
+     'line 6: face 0 corner 2 refers to point -1, and there are 3 points'),
+    ("reference_out_of_range.off", MESH_OFF + b"3 0 1 3\n",
+     'line 6: face 0 corner 3 refers to point 3, and there are 3 points'),
+    ("garbage_behind_header.off", b"OFF\n3 1 0\n" + bytes(range(256)) * 16,
+     'line 3: point 0 needs three coordinates'),
+    ("ten_mb_line.off", b"OFF\n3 1 0\n" + b"0 " * (TEN_MB // 2) + b"\n",
+     'line 4: the file ends after 1 of 3 points'),
+    ("empty_records.ply", mesh_ply_head(PLY_LE, 3, 1, b"element nothing 1000000000000000000\n")
+     + MESH_POINTS_BINARY + MESH_FACE_BINARY,
+     None),
+    ("binary.off", b"OFF BINARY\n" + struct.pack(">3i", 3, 1, 0),
+     'line 1: a binary OFF is not read: only the text form is'),
 ]
 
 
@@ -489,6 +575,38 @@ def add_cases(run, name):
             setattr(HostileFiles, name % (program, case["name"]), test)
 
 
+def run_mesh_case(test, name, data, reason):
+    with tempfile.TemporaryDirectory(prefix="hostile-mesh-") as folder:
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        for command in (["convert", path, os.path.join(folder, "out.ply")], ["info", path]):
+            try:
+                done = subprocess.run([PROGRAMS["xyzkit"], *command], capture_output=True,
+                                      timeout=FATAL_SECONDS)
+            except subprocess.TimeoutExpired:
+                test.fail("xyzkit %s did not end in %d s" % (command[0], FATAL_SECONDS))
+            test.assertGreaterEqual(done.returncode, 0, "no signal")
+            if reason is None:
+                # convert reports on standard error; info tells the
+                # viewers' verdicts on the converted set.
+                if command[0] == "convert":
+                    test.assertEqual(done.returncode, 0, done.stderr)
+                else:
+                    test.assertEqual(done.stderr, b"")
+                continue
+            test.assertEqual((done.returncode, done.stderr.decode()),
+                             (1, "xyzkit: cannot convert %s: %s\n" % (path, reason)))
+            test.assertEqual(os.listdir(folder), [name], "nothing written")
+
+
+def add_mesh_cases():
+    for name, data, reason in MESH_CASES:
+        def test(self, name=name, data=data, reason=reason):
+            run_mesh_case(self, name, data, reason)
+        setattr(HostileFiles, "test_mesh_" + name.replace(".", "_"), test)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--meshspin")
@@ -499,6 +617,7 @@ def main():
     if args.xyzkit:
         PROGRAMS["xyzkit"] = os.path.abspath(args.xyzkit)
         add_cases(run_info_case, "test_info_%s_%s")
+        add_mesh_cases()
     elif args.meshspin and args.wirespin and args.close_window:
         PROGRAMS["meshspin"] = os.path.abspath(args.meshspin)
         PROGRAMS["wirespin"] = os.path.abspath(args.wirespin)

@@ -7,8 +7,11 @@ computes; the shared builds must load the installed libxyzio.so.1, the
 static ones must not need it.  The installed library must carry the soname
 libxyzio.so.1, and the installed viewers must not need it.
 
+The CMake builds make ply_counts too, which must print the counts of a
+small binary PLY written here.
+
 Usage: example_install.py BUILD_DIR LIBDIR [LINK_FLAG ...]
-       example_install.py --run PROGRAM
+       example_install.py --run PROGRAM PLY_COUNTS
 LINK_FLAGs are what a program linking this build's library needs besides
 it (the sanitizer runtime of a sanitized build).  --run runs one built
 example and checks its output.
@@ -16,6 +19,7 @@ example and checks its output.
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,6 +43,21 @@ EXPECTED_FILES = {
     "tetrahedron.xyz": "# a tetrahedron\n0 0 0\n0.1 0 0\n0 0.1 0\n0 0 0.1\n",
     "tetrahedron.xyzf": "# a tetrahedron\n0 2 1\n0 1 3\n1 2 3\n0 3 2\n",
 }
+
+# A binary PLY of a triangle with colours and a property the mesh leaves
+# out, and what ply_counts prints of it.
+PLY_FILE = (b"ply\nformat binary_little_endian 1.0\nelement vertex 3\n"
+            b"property double x\nproperty double y\nproperty double z\n"
+            b"property uchar red\nproperty uchar green\nproperty uchar blue\n"
+            b"property float quality\nelement face 1\n"
+            b"property list uchar int vertex_indices\nend_header\n"
+            + b"".join(struct.pack("<3d3Bf", x, y, 0.5, 255, 0, 0, 1.0)
+                       for x, y in ((0, 0), (1, 0), (0, 1)))
+            + struct.pack("<B3i", 3, 0, 1, 2))
+PLY_OUTPUT = """3 points (doubles), 1 faces, 0 lines
+colours: bytes
+dropped: vertex property quality (3)
+"""
 
 
 def run(*command, **options):
@@ -69,6 +88,27 @@ def example_problems(program, work, env=None):
             written[name] = text.read()
     if written != EXPECTED_FILES:
         return ["%s wrote %r" % (program, written)]
+    return []
+
+
+def ply_counts_problems(program, work, env=None):
+    """ply_counts on PLY_FILE: its output, and a refusal for a cut copy."""
+    folder = tempfile.mkdtemp(dir=work)
+    path = os.path.join(folder, "triangle.ply")
+    with open(path, "wb") as f:
+        f.write(PLY_FILE)
+    result = subprocess.run([program, path], capture_output=True, text=True, env=env, timeout=30)
+    if result.returncode != 0 or result.stdout != PLY_OUTPUT or result.stderr:
+        return ["%s: status %d, output %r, errors %r"
+                % (program, result.returncode, result.stdout, result.stderr)]
+    with open(path, "wb") as f:
+        f.write(PLY_FILE[:-1])
+    result = subprocess.run([program, path], capture_output=True, text=True, env=env, timeout=30)
+    want = ("ply_counts: PLY: %s: at byte %d: the list of face 0 (3 corners) runs past the end "
+            "of the file\n" % (path, len(PLY_FILE) - 13))
+    if result.returncode != 1 or result.stderr != want:
+        return ["%s on a cut file: status %d, errors %r" % (program, result.returncode,
+                                                           result.stderr)]
     return []
 
 
@@ -125,7 +165,9 @@ def installed_problems(prefix, libdir, work, link_flags):
 
     for static in (False, True):
         program = build_with_cmake(prefix, work, static, link_flags)
-        found = linked_problems(program, static, lib) + example_problems(program, work)
+        counts = os.path.join(os.path.dirname(program), "ply_counts")
+        found = (linked_problems(program, static, lib) + example_problems(program, work)
+                 + linked_problems(counts, static, lib) + ply_counts_problems(counts, work))
         report("find_package, " + ("xyzio::xyzio_static" if static else "xyzio::xyzio"), found)
         problems += found
     env = dict(os.environ, LD_LIBRARY_PATH=lib)
@@ -144,7 +186,7 @@ def report(how, problems):
 def main():
     if sys.argv[1] == "--run":
         with tempfile.TemporaryDirectory() as work:
-            problems = example_problems(sys.argv[2], work)
+            problems = example_problems(sys.argv[2], work) + ply_counts_problems(sys.argv[3], work)
     else:
         build, libdir, link_flags = sys.argv[1], sys.argv[2], sys.argv[3:]
         with tempfile.TemporaryDirectory() as work:

@@ -352,6 +352,54 @@ class Json(Folder):
         self.assertEqual((status, doc["prefix"], doc["lines"]["file"]), (0, name, name + ".xyzl"))
 
 
+class OtherFormats(Folder):
+    """A file of a format convert reads is converted first, as view does."""
+
+    PLY = ("ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\n"
+           "property double z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+           "property float nx\nelement face 2\nproperty list uchar int vertex_indices\n"
+           "end_header\n0 0 0 255 0 0 1\n1 0 0 0 255 0 1\n0 1 0.5 0 0 255 1\n"
+           "2.37912 1 1 9 9 9 1\n3 0 1 2\n3 0 2 3\n")
+
+    def test_a_ply_file_its_counts_what_was_dropped_and_the_verdict(self):
+        self.write({".ply": self.PLY}, prefix="tetra")
+        code, out, err = self.run_here("info", "tetra.ply")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "tetra.ply:\n"
+                              "  conversion: read tetra.ply: 4 points, 2 faces, 0 lines\n"
+                              "  conversion: dropped the file's normals (4)\n"
+                              "  conversion: dropped the colours of 4 points: our data set holds none\n"
+                              "  conversion: wrote tetra: 4 points, 2 faces, 0 lines\n"
+                              "  points: 4 in tetra.xyz\n"
+                              "  minimum: 0  0  0\n"
+                              "  maximum: 2.37912  1  1\n"
+                              "  range: 2.37912  1  1\n"
+                              "  repeated points: 0\n"
+                              "  faces: 2 in tetra.xyzf, 6 references, 0-based\n"
+                              "  faces with fewer than three corners: 0\n"
+                              "  points no face refers to: 0\n"
+                              "  meshspin: shows the set\n")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["tetra.ply"])
+
+    def test_json_carries_the_conversion(self):
+        self.write({".ply": self.PLY}, prefix="tetra")
+        code, out, _ = self.run_here("info", "--json", "tetra.ply")
+        doc = json.loads(out)
+        self.assertEqual(code, 0)
+        self.assertEqual(doc["prefix"], "tetra.ply")
+        self.assertEqual(doc["conversion"][0], "read tetra.ply: 4 points, 2 faces, 0 lines")
+        self.assertNotIn("xyzkit-info-", out)
+
+    def test_a_refused_file_is_told_on_stderr_and_the_others_still_run(self):
+        self.write({".off": "OFF\n3 1 0\n0 0 0\n1 0 0\n"}, prefix="cut")
+        self.write(dict(zip([".xyz", ".xyzf"], [TETRA_XYZ, TETRA_XYZF])), prefix="t")
+        code, out, err = self.run_here("info", "cut.off", "t")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "xyzkit: cannot convert cut.off: line 5: the file ends after 2 of 3 "
+                              "points\n")
+        self.assertTrue(out.startswith("t:\n  points: 4 in t.xyz\n"))
+
+
 class Statuses(Folder):
     # arguments and the first line of standard error; status 2 for all
     USAGE = [

@@ -96,7 +96,7 @@ MODELS_KNOWN = {
 }
 MODELS_MORE = [
     "OBJ/spider.obj", "OBJ/WusonOBJ.obj", "OBJ/number_formats.obj", "OBJ/testmixed.obj",
-    "OFF/Wuson.off", "PLY/Wuson.ply", "PLY/points.ply", "PLY/issue623.ply",
+    "OFF/Wuson.off", "PLY/Wuson.ply", "PLY/points.ply",
     "STL/Spider_ascii.stl", "STL/Spider_binary.stl", "STL/sphereWithHole.stl",
     "glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
     "3DS/fels.3ds", "Collada/duck.dae",
@@ -114,6 +114,10 @@ EXPORTS = [
     ("stl", ["--ascii"], False, True, False, True),
     ("glb", [], True, True, True, False),
 ]
+
+# Formats the library reads back itself: points as the file holds them,
+# numbers correctly rounded.
+OURS_READ = {"ply", "off"}
 
 
 def round_trip(work, model):
@@ -155,7 +159,12 @@ def round_trip(work, model):
             fail(f"{name}: import again: {err}")
             continue
         before, after = read_set(source), read_set(again)
-        if not (near(before, after) if text else canonical(*before) == canonical(*after)):
+        if ext not in OURS_READ:
+            # assimp's import joins the points at the same position.
+            before = (sorted(set(before[0])), before[1], before[2])
+            after = (sorted(set(after[0])), after[1], after[2])
+        exact = not text or ext in OURS_READ
+        if not (canonical(*before) == canonical(*after) if exact else near(before, after)):
             fail(f"{name}: the set came back different")
 
 
@@ -438,14 +447,25 @@ def check_refusals(work):
          f"xyzkit: cannot convert {big}: more references than 10"),
         ([os.path.join(MODELS, "OBJ/testline.obj"), os.path.join(work, "l.stl")],
          f"xyzkit: cannot convert {work}/l.stl: STL holds triangles only, and there are no faces"),
+        ([os.path.join(MODELS, "PLY/issue623.ply"), out],
+         f"xyzkit: cannot convert {MODELS}/PLY/issue623.ply: line 13: vertex 0 ends before its "
+         "property vertex_indices"),
         ([os.path.join(MODELS, "invalid/OutOfMemory.off"), out, "--memory-limit", "512"],
-         f"xyzkit: cannot convert {MODELS}/invalid/OutOfMemory.off: the import needs more "
-         "memory than the limit of 512 MiB"),
+         f"xyzkit: cannot convert {MODELS}/invalid/OutOfMemory.off: line 17: the file ends "
+         "after 14 of 353,535,235,358 points"),
     ]
+    # 500,000 triangles of assimp's RAW format take it past 64 MiB.
+    heavy = os.path.join(work, "heavy.raw")
+    write(heavy, "0.1 0.2 0.3 1.1 1.2 1.3 2.1 2.2 2.3\n" * 500000)
+    cases.append(([heavy, out, "--memory-limit", "64"],
+                  f"xyzkit: cannot convert {heavy}: the import needs more memory than the limit "
+                  "of 64 MiB"))
+    # A header cut short, which once made the import hang, is refused by
+    # the library's reader at once.
     hang = os.path.join(work, "hang.ply")
     write(hang, open(os.path.join(MODELS, "PLY/cube.ply"), "rb").read()[:32], "wb")
     cases.append(([hang, out, "--time-limit", "1"],
-                  f"xyzkit: cannot convert {hang}: the import took longer than the limit of 1 s"))
+                  f"xyzkit: cannot convert {hang}: line 3: the header has no end_header line"))
     for args, message in cases:
         code, err = run(*args)
         last = err.rstrip("\n").split("\n")[-1]

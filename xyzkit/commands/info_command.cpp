@@ -2,15 +2,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include "convert.hpp"
 #include "data_set.hpp"
 #include "set_options.hpp"
+#include "mesh_formats.hpp"
+#include "private_folder.hpp"
 #include "viewer_profiles.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
+#include <iostream>
+#include <memory>
+#include <sstream>
 
 // The most warnings a file lists; the rest are counted.
 static const std::size_t warnings_kept = 20;
@@ -208,24 +217,102 @@ static int files_to_read(const info_options &options)
   return static_cast<int>(files);
 }
 
+// A file of another format that convert reads, rather than a prefix of
+// ours (which may hold a dot too).
+static bool is_other_format(const std::string &name)
+{
+  if (xyzkit::is_our_set(name) || file_exists(name + ".xyz"))
+    return false;
+  return xyzkit::library_format_of(name) || xyzkit::assimp_reads(name);
+}
+
+static const char *temporary_parent()
+{
+  const char *folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
+// The converted sets, in private folders that go when the run ends; the
+// reports name the files without their folder.
+struct converted_sets {
+  std::vector<std::unique_ptr<xyzkit::private_folder>> folders;
+
+  std::string shown(std::string text) const
+  {
+    for (const auto &folder : folders) {
+      const std::string hidden = folder->path() + "/";
+      for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at))
+        text.erase(at, hidden.size());
+    }
+    return text;
+  }
+};
+
+static std::string base_without_extension(const std::string &file)
+{
+  std::size_t slash = file.rfind('/');
+  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0)
+    base.erase(dot);
+  return base.empty() ? "model" : base;
+}
+
+// The file converted into our set as convert converts it, and the facts of
+// that set with what the conversion told; nothing after a refusal, which
+// goes to standard error.
+static std::optional<prefix_facts> gather_file_facts(const std::string &file, index_choice choice,
+                                                     progress_line &progress, converted_sets &sets)
+{
+  auto folder = std::make_unique<xyzkit::private_folder>();
+  if (!folder->make(temporary_parent(), "xyzkit-info-")) {
+    std::cerr << "xyzkit: cannot read " << file << ": cannot make a folder in "
+              << temporary_parent() << ": " << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
+  const std::string prefix = folder->path() + "/" + base_without_extension(file);
+  std::ostringstream report;
+  if (xyzio::status s = xyzkit::convert(file, prefix, xyzkit::convert_options{}, report)) {
+    std::cerr << xyzkit::refusal_text(*s) << "\n";
+    return std::nullopt;
+  }
+  prefix_facts facts = gather_facts(prefix, choice, progress);
+  facts.prefix = file;
+  std::istringstream lines(report.str());
+  for (std::string line; std::getline(lines, line);)
+    facts.conversion.push_back(line.rfind("xyzkit: ", 0) == 0 ? line.substr(8) : line);
+  sets.folders.push_back(std::move(folder));
+  return facts;
+}
+
 int run_info(const info_options &options)
 {
   std::vector<prefix_facts> all;
+  converted_sets sets;
   int status = 0;
+  bool written = false;
   progress_line progress("file", files_to_read(options));
-  for (std::size_t k = 0; k < options.prefixes.size(); k++) {
-    prefix_facts facts =
-        gather_facts(options.prefixes[k], options.choice, progress, options.columns);
-    status = std::max(status, facts_status(facts));
+  for (const std::string &name : options.prefixes) {
+    std::optional<prefix_facts> facts;
+    if (is_other_format(name))
+      facts = gather_file_facts(name, options.choice, progress, sets);
+    else
+      facts = gather_facts(name, options.choice, progress, options.columns);
+    if (!facts) {
+      status = 1;
+      continue;
+    }
+    status = std::max(status, facts_status(*facts));
     if (options.json) {
-      all.push_back(std::move(facts));
+      all.push_back(std::move(*facts));
       continue;
     }
     // The text of each prefix goes out as soon as it is known.
-    write_out((k > 0 ? "\n" : "") + facts_text(facts));
+    write_out((written ? "\n" : "") + sets.shown(facts_text(*facts)));
+    written = true;
   }
   if (options.json)
-    write_out(facts_json(all) + "\n");
+    write_out(sets.shown(facts_json(all)) + "\n");
   return status;
 }
 
@@ -233,11 +320,12 @@ subcommand add_info_command(CLI::App &app)
 {
   auto options = std::make_shared<info_options>();
   CLI::App *info = app.add_subcommand(
-      "info", "Tell what the files of each PREFIX hold and whether each viewer would show them");
+      "info", "Tell what the files of each PREFIX (or FILE of any format convert reads) hold "
+              "and whether each viewer would show them");
   take_file_names(*info->add_option("PREFIX", options->prefixes,
-                                    "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl (or the "
-                                    "name of one of them); -- before a PREFIX that starts with -")
-                       ->required());
+                   "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl, or a FILE of another "
+                   "format converted as convert converts it; -- before a PREFIX that starts with -")
+      ->required());
   CLI::Option *faces = info->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; },
       "Only the faces viewer and PREFIX.xyzf");

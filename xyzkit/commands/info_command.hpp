@@ -1,5 +1,8 @@
 // xyzkit info PREFIX...: what the files of each prefix hold, and whether
 // each viewer concerned would show them or the message it would end with.
+// A file of any format convert reads is converted into a private folder
+// first, as view does, and told as that set, after what the conversion
+// read, dropped and wrote.
 #ifndef XYZKIT_INFO_COMMAND_HPP
 #define XYZKIT_INFO_COMMAND_HPP
 
@@ -17,7 +20,7 @@
 enum class index_choice { by_files, faces, lines };
 
 struct info_options {
-  std::vector<std::string> prefixes;
+  std::vector<std::string> prefixes; // and files of other formats
   index_choice choice = index_choice::by_files;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said;
   bool json = false;
@@ -53,7 +56,10 @@ struct viewer_verdict {
 };
 
 struct prefix_facts {
-  std::string prefix;
+  std::string prefix; // or the file of another format, converted for the facts
+  // For such a file, what its conversion told: "read FILE: 8 points, ...",
+  // what it dropped, "wrote NAME: ...".
+  std::vector<std::string> conversion;
   std::string point_file;
   bool points_read = false;
   int point_num = 0;

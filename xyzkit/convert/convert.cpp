@@ -1,6 +1,7 @@
 #include "convert.hpp"
 
 #include "mesh_check.hpp"
+#include "mesh_formats.hpp"
 #include "set_write.hpp"
 #include "xyzio_read.hpp"
 #include "xyzio_rules.hpp"
@@ -105,8 +106,11 @@ void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &
   for (const auto &[n, what] : dropped)
     if (n > 0)
       report << "xyzkit: dropped the " << what << " of " << plural(n, "mesh", "meshes") << "\n";
+  for (const xyzio::dropped_part &part : mesh.dropped)
+    report << "xyzkit: dropped the file's " << part.what << " (" << part.count << ")\n";
 }
 
+// Only OFF and PLY are written with the colours.
 std::int64_t fan_references(const xyzio::index_list &faces)
 {
   std::int64_t refs = 0;
@@ -148,17 +152,21 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
 }
 
 // Our points file holds red, green and blue; the other writers none yet.
+// Colours go where the format holds them (our set, OFF, PLY, OBJ); the
+// other formats are written without them.
 void drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
 {
   if (mesh.colours.empty())
     return;
-  if (format.kind != format_kind::ours) {
+  const format_kind kind = format.kind;
+  if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
+      && kind != format_kind::obj) {
     report << "xyzkit: dropped the colours of the points: " << format.name
            << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
     return;
   }
-  if (mesh.colours.alpha)
+  if (kind == format_kind::ours && mesh.colours.alpha)
     report << "xyzkit: dropped the alpha of the colours: our point file holds red, green and "
               "blue\n";
 }
@@ -227,6 +235,17 @@ void report_writing(const written_files &written, const std::string &out, const 
   }
 }
 
+// The limits an import is held to, for a file read here.
+xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, const std::string &in)
+{
+  if (mesh.points.count() > limits.points)
+    return refusal(in, "more points than " + std::to_string(limits.points));
+  if (static_cast<std::int64_t>(mesh.faces.data.size() + mesh.lines.data.size())
+      > limits.references)
+    return refusal(in, "more references than " + std::to_string(limits.references));
+  return std::nullopt;
+}
+
 } // namespace
 
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
@@ -234,6 +253,13 @@ xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &
 {
   if (is_our_set(in))
     return read_our_set(in, columns);
+  if (const library_format *format = library_format_of(in)) {
+    xyzio::result<mesh_data> mesh = read_library_format(*format, in);
+    if (mesh)
+      if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
+        return *s;
+    return mesh;
+  }
   if (!assimp_reads(in))
     return refusal(in, "unknown format");
   return import_isolated(in, limits);
@@ -257,7 +283,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     if (xyzio::status s = check_set_names(set_prefix(out)))
       return s;
   std::optional<set_writer> early;
-  if (format.kind == format_kind::ours && !is_our_set(in)) {
+  if (format.kind == format_kind::ours && !is_our_set(in) && !library_format_of(in)) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
       early->write_points(points, true);

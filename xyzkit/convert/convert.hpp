@@ -3,7 +3,9 @@
 //
 // IN is our data set (a bare prefix, or a name ending in .xyz, .xyzf or
 // .xyzl: PREFIX.xyz with PREFIX.xyzf and PREFIX.xyzl when they exist),
-// taken as it is, or any model assimp reads, imported in a child process
+// taken as it is, a file of a format the library reads itself (OFF, PLY:
+// mesh_formats.hpp), read here with its points as the file holds them,
+// or any model assimp reads, imported in a child process
 // (mesh_import.hpp).  OUT is written as mesh_export.hpp says.  Nothing is
 // written when the conversion is refused.
 #ifndef XYZKIT_CONVERT_HPP
@@ -33,7 +35,7 @@ struct convert_options {
 };
 
 // Reads IN into the set (our set as it is, its colours where columns
-// says, a model isolated).
+// says, the library's formats here, a model of assimp isolated).
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
                                     xyzio::colour_columns columns);
 

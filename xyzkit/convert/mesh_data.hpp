@@ -7,10 +7,12 @@
 
 #include "xyzio_data.hpp"
 #include "xyzio_error.hpp"
+#include "xyzio_mesh.hpp"
 
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace xyzkit {
 
@@ -27,11 +29,15 @@ struct import_counts {
 
 struct mesh_data {
   xyzio::point_set points;
-  xyzio::point_colours colours; // one for each point, or none
+  // A colour for each point, as the file gave them (the library's readers,
+  // our point files' colour columns); none from an import.
+  xyzio::point_colours colours;
   xyzio::index_list faces;
   xyzio::index_list lines;
   bool floats = false; // the coordinates came as 32-bit floats
   import_counts counts;
+  // What the library's readers left out of the file, for the report.
+  std::vector<xyzio::dropped_part> dropped;
 };
 
 // A refusal: title "xyzkit", the reason as explanation, the file it is

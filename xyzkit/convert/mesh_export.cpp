@@ -1,7 +1,11 @@
 #include "mesh_export.hpp"
 
 #include "atomic_file.hpp"
+#include "mesh_formats.hpp"
 #include "mesh_scene.hpp"
+#include "obj_file.hpp"
+#include "off_file.hpp"
+#include "ply_file.hpp"
 #include "set_write.hpp"
 #include "stl_file.hpp"
 #include "xyzio_number.hpp"
@@ -53,31 +57,19 @@ xyzio::error from_library(const std::string &path, const xyzio::error &e)
   return refusal(path, e.explanation);
 }
 
-// ---- text and binary pieces ----
-
-void append_number(std::string &out, double v, bool floats)
+xyzio::status from_library(const std::string &path, const xyzio::status &s)
 {
-  char text[xyzio::number_text_max];
-  char *end =
-      floats ? xyzio::format_float(static_cast<float>(v), text) : xyzio::format_double(v, text);
-  out.append(text, end);
+  if (s)
+    return from_library(path, *s);
+  return std::nullopt;
 }
 
-void append_triple(std::string &out, const double *p, bool floats)
+xyzio::ply_write_options ply_options(const export_options &options)
 {
-  for (int i = 0; i < 3; i++) {
-    if (i > 0)
-      out += ' ';
-    append_number(out, p[i], floats);
-  }
-}
-
-template <typename T>
-void append_binary(std::string &out, T value)
-{
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  out.append(bytes, sizeof value);
+  xyzio::ply_write_options ply;
+  if (options.ascii)
+    ply.encoding = xyzio::ply_encoding::ascii;
+  return ply;
 }
 
 // Not written: a coordinate that is not finite, or one beyond the float
@@ -94,30 +86,6 @@ xyzio::status check_coordinates(const mesh_data &mesh, const std::string &path, 
   return std::nullopt;
 }
 
-// ---- OFF ----
-
-xyzio::status write_off(const mesh_data &mesh, const std::string &path)
-{
-  if (xyzio::status s = check_coordinates(mesh, path, mesh.floats))
-    return s;
-  std::string out = "OFF\n" + std::to_string(mesh.points.count()) + " "
-                    + std::to_string(mesh.faces.count()) + " 0\n";
-  for (int i = 0; i < mesh.points.count(); i++) {
-    append_triple(out, &mesh.points.xyz[3 * static_cast<std::size_t>(i)], mesh.floats);
-    out += '\n';
-  }
-  const xyzio::index_list &f = mesh.faces;
-  for (int k = 0; k < f.count(); k++) {
-    out += std::to_string(f.pointer[k + 1] - f.pointer[k]);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
-      out += ' ' + std::to_string(f.data[i]);
-    out += '\n';
-  }
-  if (xyzio::status s = xyzio::write_file_atomic(path, out))
-    return from_library(path, *s);
-  return std::nullopt;
-}
-
 // ---- STL ----
 
 // Faces must be triangles (convert splits them first).
@@ -126,35 +94,6 @@ xyzio::status write_stl(const mesh_data &mesh, const std::string &path, bool asc
   xyzio::stl_write_options options;
   options.ascii = ascii;
   if (xyzio::status s = xyzio::write_stl(mesh.points, mesh.faces, path, options))
-    return from_library(path, *s);
-  return std::nullopt;
-}
-
-// ---- PLY point cloud ----
-
-xyzio::status write_ply_points(const mesh_data &mesh, const std::string &path, bool ascii)
-{
-  if (xyzio::status s = check_coordinates(mesh, path, mesh.floats))
-    return s;
-  const char *type = mesh.floats ? "float" : "double";
-  std::string out = std::string("ply\nformat ") + (ascii ? "ascii" : "binary_little_endian")
-                    + " 1.0\nelement vertex " + std::to_string(mesh.points.count()) + "\nproperty "
-                    + type + " x\nproperty " + type + " y\nproperty " + type + " z\nend_header\n";
-  for (int i = 0; i < mesh.points.count(); i++) {
-    const double *p = &mesh.points.xyz[3 * static_cast<std::size_t>(i)];
-    if (ascii) {
-      append_triple(out, p, mesh.floats);
-      out += '\n';
-    } else {
-      for (int j = 0; j < 3; j++) {
-        if (mesh.floats)
-          append_binary(out, static_cast<float>(p[j]));
-        else
-          append_binary(out, p[j]);
-      }
-    }
-  }
-  if (xyzio::status s = xyzio::write_file_atomic(path, out))
     return from_library(path, *s);
   return std::nullopt;
 }
@@ -259,7 +198,7 @@ std::string set_prefix(const std::string &path)
   return path;
 }
 
-output_format output_format_of(const std::string &path, const export_options &options)
+output_format output_format_of(const std::string &path, const export_options & /* options */)
 {
   std::string ext = extension_of(path);
   if (is_our_set(path))
@@ -269,7 +208,9 @@ output_format output_format_of(const std::string &path, const export_options &op
   if (ext == "stl")
     return { format_kind::stl, "", "STL", true, false, false };
   if (ext == "ply")
-    return { format_kind::ply, options.ascii ? "ply" : "plyb", "PLY", false, true };
+    return { format_kind::ply, "", "PLY", false, true };
+  if (ext == "obj")
+    return { format_kind::obj, "", "OBJ", false, true };
   if (ext == "gltf" || ext == "glb")
     return { format_kind::assimp, ext == "gltf" ? "gltf2" : "glb2", "glTF", true, true, false };
   std::string id = assimp_id_for(ext);
@@ -296,13 +237,17 @@ xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
   case format_kind::ours:
     return write_our_set(mesh, set_prefix(path), written);
   case format_kind::off:
-    return one_file(write_off(mesh, path), path, written);
+    return one_file(from_library(path, xyzio::write_off(to_library_mesh(mesh), path)), path,
+                    written);
   case format_kind::stl:
     return one_file(write_stl(mesh, path, options.ascii), path, written);
   case format_kind::ply:
-    if (mesh.faces.count() == 0 && mesh.lines.count() == 0)
-      return one_file(write_ply_points(mesh, path, options.ascii), path, written);
-    return write_through_assimp(mesh, path, format.assimp_id, written ? &written->files : nullptr);
+    return one_file(
+        from_library(path, xyzio::write_ply(to_library_mesh(mesh), path, ply_options(options))),
+        path, written);
+  case format_kind::obj:
+    return one_file(from_library(path, xyzio::write_obj(to_library_mesh(mesh), path)), path,
+                    written);
   case format_kind::assimp:
     return write_through_assimp(mesh, path, format.assimp_id, written ? &written->files : nullptr);
   case format_kind::unknown:

@@ -3,15 +3,18 @@
 //   PREFIX, PREFIX.xyz, .xyzf, .xyzl   our data set: PREFIX.xyz, with
 //                                      PREFIX.xyzf for faces and
 //                                      PREFIX.xyzl for lines
-//   .off                               written here (assimp writes none)
-//   .stl                               written here, binary or ASCII, the
-//                                      facet normals by the right-hand rule
-//   .ply without faces or lines        written here as a point cloud
-//                                      (assimp's exporter refuses it)
+//   .off                               the library's OFF writer (COFF
+//                                      with colours)
+//   .ply                               the library's PLY writer, binary
+//                                      little endian, or ASCII
+//   .obj                               the library's OBJ writer (v, f, l,
+//                                      p; colours as v x y z r g b)
+//   .stl                               the library's STL writer, binary or
+//                                      ASCII, the facet normals by the
+//                                      right-hand rule
 //   anything else assimp writes        through assimp's exporter, into
-//   (.ply, .obj, .gltf, .glb, ...)     memory, its files (an OBJ's .mtl, a
-//                                      glTF's .bin) then written as one
-//                                      group
+//   (.gltf, .glb, .dae, ...)           memory, its files (a glTF's .bin)
+//                                      then written as one group
 //
 // Every file is replaced whole, the files of one output all or nothing
 // (commit_group in atomic_file.hpp), and a failure leaves what was there.
@@ -26,7 +29,7 @@
 
 namespace xyzkit {
 
-enum class format_kind { ours, off, stl, ply, assimp, unknown };
+enum class format_kind { ours, off, stl, ply, obj, assimp, unknown };
 
 struct output_format {
   format_kind kind = format_kind::unknown;

@@ -151,6 +151,13 @@ void prefix_object(json_writer &out, const prefix_facts &facts)
   out.begin_object();
   out.key("prefix");
   out.string(facts.prefix);
+  if (!facts.conversion.empty()) {
+    out.key("conversion");
+    out.begin_array();
+    for (const std::string &line : facts.conversion)
+      out.string(line);
+    out.end_array();
+  }
   points_object(out, facts);
   for (const index_facts &index : facts.indexes)
     index_object(out, index);

@@ -1,0 +1,320 @@
+#include "off_file.hpp"
+
+#include "atomic_file.hpp"
+#include "file_bytes.hpp"
+#include "mesh_text.hpp"
+#include "real_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace xyzio {
+namespace {
+
+const std::string title = "OFF";
+
+struct off_reading {
+  text_cursor t;
+  const std::string &file;
+  bool colours = false;
+  bool normals = false;
+  std::int64_t extra_values = 0; // points with values after x y z that OFF has no use for
+  std::int64_t face_colours = 0;
+  std::int64_t short_faces = 0;
+
+  error fail(const std::string &reason) const { return mesh_error(title, reason, file, t.line); }
+};
+
+// The next line that holds more than blanks and a comment; false at the
+// end of the file.
+bool next_data_line(text_cursor &t)
+{
+  while (t.at < t.end) {
+    if (!t.line_done('#'))
+      return true;
+    t.next_line();
+  }
+  return false;
+}
+
+bool word_ends(const text_cursor &t, const char *p)
+{
+  return p == t.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '#';
+}
+
+// A real of the line; no_number when there is none or it is followed by
+// more than a blank.
+real_status line_real(text_cursor &t, double &v)
+{
+  if (t.line_done('#'))
+    return real_status::no_number;
+  real_read r = read_real(t.at, t.end, v);
+  if (r.status == real_status::no_number || !word_ends(t, r.end))
+    return real_status::no_number;
+  t.at = r.end;
+  return r.status;
+}
+
+status read_keyword(off_reading &r)
+{
+  if (!next_data_line(r.t))
+    return r.fail("the file is empty: it has no OFF header");
+  std::string_view w = r.t.word();
+  if (w == "OFF" || w == "COFF" || w == "NOFF" || w == "CNOFF") {
+    r.colours = w[0] == 'C';
+    r.normals = w.find('N') != std::string_view::npos;
+  } else if (w.size() > 3 && w.substr(w.size() - 3) == "OFF") {
+    return r.fail("the header " + shown_word(w) + " is not read: OFF, COFF, NOFF and CNOFF are");
+  } else {
+    return r.fail("the file does not start with an OFF header");
+  }
+  text_cursor look = r.t;
+  if (look.word() == "BINARY")
+    return r.fail("a binary OFF is not read: only the text form is");
+  return std::nullopt;
+}
+
+status read_counts(off_reading &r, std::int64_t &points, std::int64_t &faces)
+{
+  // The counts may follow the keyword on its line.
+  if (r.t.line_done('#')) {
+    r.t.next_line();
+    if (!next_data_line(r.t))
+      return r.fail("the file ends before the counts of points and faces");
+  }
+  std::int64_t edges = 0;
+  if (!read_integer(r.t, points) || !read_integer(r.t, faces) || points < 0 || faces < 0)
+    return r.fail("the counts line needs the numbers of points and faces (and of edges)");
+  if (!r.t.line_done('#') && !read_integer(r.t, edges))
+    return r.fail("the counts line needs the numbers of points and faces (and of edges)");
+  if (!r.t.line_done('#'))
+    return r.fail("the counts line has more than three numbers");
+  // A file that cannot hold as many is read to where it ends, and the
+  // refusal tells how far it got.  A point takes 6 bytes of text at least
+  // ("0 0 0\n"), a face 2 ("0\n").
+  const std::int64_t left = r.t.end - r.t.at;
+  if ((points > INT_MAX || faces > INT_MAX) && points <= left / 6 && faces <= left / 2)
+    return r.fail("more than 2,147,483,647 points or faces");
+  r.t.next_line();
+  return std::nullopt;
+}
+
+// Colour text with no point or exponent (no "nan" or "inf" either):
+// integers from 0 to 255, the colour's bytes.
+bool integer_text(const char *first, const char *last)
+{
+  for (const char *p = first; p < last; p++)
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n' || *p == 'N')
+      return false;
+  return true;
+}
+
+status read_colour(off_reading &r, std::int64_t k, mesh &m)
+{
+  point_colours &c = m.colours;
+  const bool first = k == 0;
+  r.t.skip_blanks();
+  const char *start = r.t.at;
+  double v[4];
+  int n = 0;
+  while (n < 4 && line_real(r.t, v[n]) == real_status::ok)
+    n++;
+  if (first)
+    c.kind = integer_text(start, r.t.at) ? colour_kind::bytes : colour_kind::reals;
+  if (n < 3 || !r.t.line_done('#'))
+    return r.fail("point " + std::to_string(k) + " needs a colour of 3 or 4 values after its "
+                  + (r.normals ? "normal" : "x y z"));
+  if (first)
+    c.alpha = n == 4;
+  if (n != c.channels())
+    return r.fail("point " + std::to_string(k) + " has a colour of " + std::to_string(n)
+                  + " values, and point 0 one of " + std::to_string(c.channels()));
+  for (int j = 0; j < n; j++) {
+    bool fits = c.kind == colour_kind::bytes ? v[j] >= 0 && v[j] <= 255 && v[j] == std::floor(v[j])
+                                             : std::isfinite(v[j]);
+    if (!fits)
+      return r.fail("point " + std::to_string(k) + " has a colour value that is not "
+                    + (c.kind == colour_kind::bytes
+                           ? "an integer from 0 to 255, as the first point's"
+                           : "finite"));
+    c.values.push_back(v[j]);
+  }
+  return std::nullopt;
+}
+
+status read_point(off_reading &r, std::int64_t k, std::int64_t total, mesh &m)
+{
+  if (!next_data_line(r.t))
+    return r.fail("the file ends after " + count_text(k) + " of " + count_text(total) + " points");
+  for (int j = 0; j < 3; j++) {
+    double v = 0;
+    real_status s = line_real(r.t, v);
+    if (s == real_status::out_of_range)
+      return r.fail("point " + std::to_string(k) + " has a coordinate that is not finite");
+    if (s != real_status::ok)
+      return r.fail("point " + std::to_string(k) + " needs three coordinates");
+    m.points.xyz.push_back(v);
+  }
+  if (r.normals)
+    for (int j = 0; j < 3; j++) {
+      double v = 0;
+      if (line_real(r.t, v) == real_status::no_number)
+        return r.fail("point " + std::to_string(k) + " needs a normal after its x y z");
+    }
+  if (r.colours)
+    return read_colour(r, k, m);
+  if (!r.t.line_done('#'))
+    r.extra_values++;
+  return std::nullopt;
+}
+
+status read_face(off_reading &r, std::int64_t k, std::int64_t total, int point_num, mesh &m)
+{
+  if (!next_data_line(r.t))
+    return r.fail("the file ends after " + count_text(k) + " of " + count_text(total) + " faces");
+  std::int64_t n = 0;
+  if (!read_integer(r.t, n) || n < 0)
+    return r.fail("face " + std::to_string(k) + " needs its number of corners first");
+  const std::size_t start = m.faces.data.size();
+  for (std::int64_t j = 0; j < n; j++) {
+    std::int64_t v = 0;
+    if (r.t.line_done('#'))
+      return r.fail("face " + std::to_string(k) + " ends after " + std::to_string(j) + " of its "
+                    + std::to_string(n) + " corners");
+    if (!read_integer(r.t, v))
+      return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
+                    + " is not an integer");
+    if (v < 0 || v >= point_num)
+      return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
+                    + " refers to point " + std::to_string(v) + ", and there are "
+                    + count_text(point_num) + " points");
+    m.faces.data.push_back(static_cast<int>(v));
+  }
+  if (!r.t.line_done('#'))
+    r.face_colours++;
+  if (n < 3) {
+    m.faces.data.resize(start);
+    r.short_faces++;
+    return std::nullopt;
+  }
+  if (m.faces.data.size() > static_cast<std::size_t>(INT_MAX))
+    return r.fail("more than 2,147,483,647 face corners");
+  m.faces.pointer.push_back(static_cast<int>(m.faces.data.size()));
+  return std::nullopt;
+}
+
+} // namespace
+
+result<mesh> read_off(const source &from)
+{
+  result<file_bytes> bytes = source_bytes(from, title);
+  if (!bytes)
+    return bytes.failure();
+  std::string_view all = bytes.value().bytes();
+  off_reading r{ text_cursor{ all.data(), all.data() + all.size() }, from.name };
+  if (status s = read_keyword(r))
+    return *s;
+  std::int64_t point_num = 0, face_num = 0;
+  if (status s = read_counts(r, point_num, face_num))
+    return *s;
+  mesh m;
+  // Room for no more than the bytes can hold: a point takes 6 at least.
+  const std::int64_t room = (r.t.end - r.t.at) / 6;
+  m.points.xyz.reserve(3 * static_cast<std::size_t>(std::min(point_num, room)));
+  m.faces.pointer.reserve(static_cast<std::size_t>(std::min(face_num, room)) + 1);
+  for (std::int64_t k = 0; k < point_num; k++) {
+    if (status s = read_point(r, k, point_num, m))
+      return *s;
+    r.t.next_line();
+  }
+  for (std::int64_t k = 0; k < face_num; k++) {
+    if (status s = read_face(r, k, face_num, static_cast<int>(point_num), m))
+      return *s;
+    r.t.next_line();
+  }
+  if (next_data_line(r.t))
+    return r.fail("more after the " + count_text(face_num) + " faces the counts line declares");
+  if (r.normals)
+    m.dropped.push_back(dropped_part{ "normals", point_num });
+  if (r.extra_values > 0)
+    m.dropped.push_back(dropped_part{ "values after a point's x y z", r.extra_values });
+  if (r.face_colours > 0)
+    m.dropped.push_back(dropped_part{ "face colours", r.face_colours });
+  if (r.short_faces > 0)
+    m.dropped.push_back(dropped_part{ "faces of fewer than 3 corners", r.short_faces });
+  return m;
+}
+
+namespace {
+
+void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string &out)
+{
+  const bool colours = !m.colours.empty();
+  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  for (std::size_t i = first; i < last; i++) {
+    for (std::size_t j = 0; j < 3; j++) {
+      if (j > 0)
+        out += ' ';
+      append_real(out, m.points.xyz[3 * i + j], m.floats);
+    }
+    for (std::size_t c = 0; colours && c < channels; c++) {
+      out += ' ';
+      double v = m.colours.values[channels * i + c];
+      if (m.colours.kind == colour_kind::bytes) {
+        out += std::to_string(static_cast<int>(v));
+      } else {
+        // Reals keep a point, or a reader takes them for bytes.
+        const std::size_t start = out.size();
+        append_real(out, v, false);
+        if (out.find_first_of(".eE", start) == std::string::npos)
+          out += ".0";
+      }
+    }
+    out += '\n';
+  }
+}
+
+void face_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out)
+{
+  char text[16];
+  for (std::size_t k = first; k < last; k++) {
+    out.append(text, std::to_chars(text, text + sizeof text, f.pointer[k + 1] - f.pointer[k]).ptr);
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
+      out += ' ';
+      out.append(text, std::to_chars(text, text + sizeof text, f.data[i]).ptr);
+    }
+    out += '\n';
+  }
+}
+
+} // namespace
+
+result<std::string> off_text(const mesh &m, const std::string &path)
+{
+  if (status s = check_mesh_for_writing(m, title, path, m.floats))
+    return *s;
+  std::string out = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
+                    + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
+                    + " 0\n";
+  out += text_in_parts(
+      static_cast<std::size_t>(m.points.count()),
+      [&](std::size_t a, std::size_t b, std::string &part) { point_lines(m, a, b, part); });
+  out += text_in_parts(
+      static_cast<std::size_t>(m.faces.count()),
+      [&](std::size_t a, std::size_t b, std::string &part) { face_lines(m.faces, a, b, part); });
+  return out;
+}
+
+status write_off(const mesh &m, const std::string &path)
+{
+  result<std::string> text = off_text(m, path);
+  if (!text)
+    return text.failure();
+  if (status s = write_file_atomic(path, text.value()))
+    return error{ title, s->explanation, path };
+  return std::nullopt;
+}
+
+} // namespace xyzio

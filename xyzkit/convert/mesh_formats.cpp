@@ -1,0 +1,74 @@
+#include "mesh_formats.hpp"
+
+#include "obj_file.hpp"
+#include "off_file.hpp"
+#include "ply_file.hpp"
+#include "stl_file.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace xyzkit {
+namespace {
+
+const library_format formats[] = {
+  { "off", "OFF", xyzio::read_off },
+  { "ply", "PLY", xyzio::read_ply },
+  { "obj", "OBJ", xyzio::read_obj },
+  { "stl", "STL", xyzio::read_stl },
+};
+
+std::string lowercase_extension(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+} // namespace
+
+const library_format *library_format_of(const std::string &path)
+{
+  const std::string ext = lowercase_extension(path);
+  auto found = std::find_if(std::begin(formats), std::end(formats),
+                            [&](const library_format &f) { return ext == f.extension; });
+  return found == std::end(formats) ? nullptr : found;
+}
+
+xyzio::result<mesh_data> read_library_format(const library_format &format, const std::string &path)
+{
+  xyzio::result<xyzio::mesh> read = format.read(xyzio::file_source(path));
+  if (!read) {
+    const xyzio::error &e = read.failure();
+    std::string where = e.line > 0 ? "line " + std::to_string(e.line) + ": " : "";
+    return refusal(path, where + e.explanation);
+  }
+  xyzio::mesh &m = read.value();
+  mesh_data mesh;
+  mesh.points = std::move(m.points);
+  mesh.colours = std::move(m.colours);
+  mesh.faces = std::move(m.faces);
+  mesh.lines = std::move(m.lines);
+  mesh.floats = m.floats;
+  mesh.dropped = std::move(m.dropped);
+  return mesh;
+}
+
+xyzio::mesh to_library_mesh(const mesh_data &mesh)
+{
+  xyzio::mesh m;
+  m.points = mesh.points;
+  m.colours = mesh.colours;
+  m.faces = mesh.faces;
+  m.lines = mesh.lines;
+  m.floats = mesh.floats;
+  return m;
+}
+
+} // namespace xyzkit
