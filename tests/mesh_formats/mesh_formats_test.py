@@ -111,7 +111,9 @@ def read_set(prefix):
         if not os.path.exists(name):
             return []
         return [l.split() for l in open(name) if l.strip() and not l.startswith("#")]
-    return rows(prefix + ".xyz"), [[int(i) for i in r] for r in rows(prefix + ".xyzf")]
+    # The points' first three numbers: a coloured set has its colours after.
+    return ([r[:3] for r in rows(prefix + ".xyz")],
+            [[int(i) for i in r] for r in rows(prefix + ".xyzf")])
 
 
 def as_float32(x):

@@ -254,7 +254,7 @@ TEST(obj_write, the_text_holds_points_faces_lines_and_lone_points)
 {
   xyzio::result<std::string> text = xyzio::obj_text(every_part());
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(text.value(), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0.1 1e-300 -2.5e+17\nv 7 7 7\nv 8 8 8\n"
+  EXPECT_EQ(text.value(), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0.1 1e-300 -2.5e17\nv 7 7 7\nv 8 8 8\n"
                           "f 1 2 3\nf 1 3 2 4\nl 3 5\np 6\n");
 }
 

@@ -185,10 +185,15 @@ class Convert(Folder):
     def test_other_formats_say_the_colours_are_dropped(self):
         self.write("p.xyz", COLOURED)
         self.write("p.xyzf", FACES)
-        status, _, err = self.run_here("convert", "p", "p.off")
+        status, _, err = self.run_here("convert", "p", "p.stl")
         self.assertEqual(status, 0, err)
-        self.assertIn("xyzkit: dropped the colours of the points: OFF is written without them\n",
+        self.assertIn("xyzkit: dropped the colours of the points: STL is written without them\n",
                       err)
+        # OFF, PLY and OBJ keep them.
+        for ext in ("off", "ply", "obj"):
+            status, _, err = self.run_here("convert", "p", "p." + ext)
+            self.assertEqual(status, 0, err)
+            self.assertNotIn("dropped the colours", err)
 
 
 class View(Folder):

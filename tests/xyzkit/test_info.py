@@ -366,14 +366,16 @@ class OtherFormats(Folder):
         code, out, err = self.run_here("info", "tetra.ply")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(out, "tetra.ply:\n"
-                              "  conversion: read tetra.ply: 4 points, 2 faces, 0 lines\n"
+                              "  conversion: read tetra.ply: 4 points, 2 faces, 0 lines, with colours\n"
                               "  conversion: dropped the file's normals (4)\n"
-                              "  conversion: dropped the colours of 4 points: our data set holds none\n"
-                              "  conversion: wrote tetra: 4 points, 2 faces, 0 lines\n"
+                              "  conversion: wrote tetra.xyz and tetra.xyzf: 4 points, 2 faces, 0 lines\n"
                               "  points: 4 in tetra.xyz\n"
                               "  minimum: 0  0  0\n"
                               "  maximum: 2.37912  1  1\n"
                               "  range: 2.37912  1  1\n"
+                              "  colours: red, green, blue in columns 4 to 6, as the first comment line says\n"
+                              "  colour minimum: 0  0  0\n"
+                              "  colour maximum: 255  255  255\n"
                               "  repeated points: 0\n"
                               "  faces: 2 in tetra.xyzf, 6 references, 0-based\n"
                               "  faces with fewer than three corners: 0\n"
@@ -387,7 +389,7 @@ class OtherFormats(Folder):
         doc = json.loads(out)
         self.assertEqual(code, 0)
         self.assertEqual(doc["prefix"], "tetra.ply")
-        self.assertEqual(doc["conversion"][0], "read tetra.ply: 4 points, 2 faces, 0 lines")
+        self.assertEqual(doc["conversion"][0], "read tetra.ply: 4 points, 2 faces, 0 lines, with colours")
         self.assertNotIn("xyzkit-info-", out)
 
     def test_a_refused_file_is_told_on_stderr_and_the_others_still_run(self):

@@ -6,6 +6,9 @@
 #include "stl_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <cctype>
 #include <iterator>
 
@@ -43,6 +46,10 @@ const library_format *library_format_of(const std::string &path)
 
 xyzio::result<mesh_data> read_library_format(const library_format &format, const std::string &path)
 {
+  // A file that cannot be read is refused with the system's reason alone,
+  // as for every other format.
+  if (access(path.c_str(), R_OK) != 0)
+    return refusal(path, std::strerror(errno));
   xyzio::result<xyzio::mesh> read = format.read(xyzio::file_source(path));
   if (!read) {
     const xyzio::error &e = read.failure();
