@@ -7,6 +7,7 @@
 #include "viewer_profiles.hpp"
 #include "xyzio_rules.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -157,4 +158,16 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
   out.faces = std::move(mesh.faces);
   out.lines = std::move(mesh.lines);
   return std::nullopt;
+}
+
+double scene_radius(const scene &shown)
+{
+  double largest = 0.0;
+  for (std::size_t i = 0; i < shown.xyz.size(); i += 3) {
+    double d = 0.0;
+    for (int k = 0; k < 3; k++)
+      d += static_cast<double>(shown.xyz[i + k]) * shown.xyz[i + k];
+    largest = std::max(largest, d);
+  }
+  return std::sqrt(largest);
 }

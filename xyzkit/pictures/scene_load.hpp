@@ -49,6 +49,9 @@ struct scene {
 // viewer's picture.
 constexpr int dense_faces = 100000;
 
+// How far the points of the picture's box reach from its centre.
+double scene_radius(const scene &shown);
+
 outcome load_scene(const scene_request &request, scene &out, std::ostream &notes);
 
 #endif
