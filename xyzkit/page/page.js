@@ -669,7 +669,12 @@
       }
       before = now;
       if (wanted) {
-        draw();
+        try {
+          draw();
+        } catch (error) {
+          fail('The scene cannot be shown: ' + error.message);
+          return;
+        }
         wanted = false;
         view.frames++;
         if (!view.ready) {
