@@ -232,10 +232,11 @@
     };
   }
 
-  // The points no face uses, as coordinates: the shaded look draws them.
-  function loosePoints(xyz, corners) {
+  // The points no face or line uses (their corners are in lists), as
+  // coordinates: the shaded look draws them.
+  function loosePoints(xyz, lists) {
     const used = new Uint8Array(xyz.length / 3);
-    for (let k = 0; k < corners.length; k++) used[corners[k]] = 1;
+    for (const corners of lists) for (let k = 0; k < corners.length; k++) used[corners[k]] = 1;
     let count = 0;
     for (let k = 0; k < used.length; k++) if (!used[k]) count++;
     const out = new Float32Array(3 * count);
@@ -368,11 +369,14 @@
         // WebGL 2 has the derivatives; WebGL 1 has them as an extension.
         if (view.webgl === 1 && !gl.getExtension('OES_standard_derivatives'))
           throw new Error('this browser cannot shade the faces (no OES_standard_derivatives)');
-        const loose = loosePoints(data.xyz, data.corners);
+        const loose = loosePoints(data.xyz, [data.corners, data.lineCorners]);
+        const strips = segments(data.xyz, data.lineSizes, data.lineCorners, false);
         shaded = {
           program: program(gl, shadedShader(view.webgl)),
           loose: buffer(gl, gl.ARRAY_BUFFER, loose),
           looseCount: loose.length / 3,
+          lines: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
+          lineCount: strips.count,
         };
       }
       const lit = look.shaded;
@@ -392,6 +396,8 @@
         gl.drawElements(gl.TRIANGLES, triangleCount, gl.UNSIGNED_INT, 0);
         finish(used);
       }
+      drawSegments(m, pixels(), shaded.lines, shaded.lineCount, lit.line, lit.lineWidth * scale,
+                   false);
       // Smoothed points, kept at least 2 pixels across as Mesa keeps them.
       drawPoints(m, pixels(), shaded.loose, shaded.looseCount, lit.line,
                  Math.max(lit.pointSize * scale / 2, scale), true);
@@ -408,25 +414,31 @@
       finish(used);
     }
 
-    function drawSegments(m, pixels) {
-      if (strips.count === 0) return;
+    // count segments of source (the two ends of each in a row), width
+    // pixels wide.
+    function drawSegments(m, pixels, source, count, rgb, width, smooth) {
+      if (count === 0) return;
       gl.useProgram(lines.id);
       gl.uniformMatrix4fv(lines.uniforms.transform, false, m);
       gl.uniform2fv(lines.uniforms.pixels, pixels);
-      gl.uniform3fv(lines.uniforms.colour, colour(facesView ? 'outline' : 'line'));
-      const smooth = facesView && look.smooth;
+      gl.uniform3fv(lines.uniforms.colour, rgb);
       // A smoothed line is one pixel wider than asked and half a pixel
       // longer at each end; an aliased one is the width asked.
-      gl.uniform1f(lines.uniforms.across, smooth ? (lineWidth + 1) / 2 : lineWidth / 2);
+      gl.uniform1f(lines.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
       gl.uniform1f(lines.uniforms.along, smooth ? 0.5 : 0);
       gl.uniform1f(lines.uniforms.aliased, smooth ? 0 : 1);
       const used = [
         attribute(lines, 'corner', corners, 2, 0, 0, 0),
-        attribute(lines, 'from', ends, 3, 24, 0, 1),
-        attribute(lines, 'to', ends, 3, 24, 12, 1),
+        attribute(lines, 'from', source, 3, 24, 0, 1),
+        attribute(lines, 'to', source, 3, 24, 12, 1),
       ];
-      made.instanced(gl.TRIANGLE_STRIP, 0, 4, strips.count);
+      made.instanced(gl.TRIANGLE_STRIP, 0, 4, count);
       finish(used);
+    }
+
+    function drawViewerSegments(m, pixels) {
+      drawSegments(m, pixels, ends, strips.count, colour(facesView ? 'outline' : 'line'), lineWidth,
+                   facesView && look.smooth);
     }
 
     // count points of source, discs when round, squares else.
@@ -478,11 +490,11 @@
       const size = pixels();
       if (facesView) {
         drawFaces(m);
-        drawSegments(m, size);
+        drawViewerSegments(m, size);
         drawViewerPoints(m, size);
       } else {
         drawViewerPoints(m, size);
-        drawSegments(m, size);
+        drawViewerSegments(m, size);
       }
     };
   }
@@ -647,6 +659,8 @@
       xyz: await unpack(scene.xyz, Float32Array),
       sizes: await unpack(scene.sizes, Int32Array),
       corners: await unpack(scene.corners, Int32Array),
+      lineSizes: await unpack(scene.lineSizes, Int32Array),
+      lineCorners: await unpack(scene.lineCorners, Int32Array),
     };
     fitCanvas();
     const made = context();

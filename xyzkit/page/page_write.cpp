@@ -136,6 +136,7 @@ static std::string json_shaded_look(const scene &shown, int set_points)
          + ",\"highlight\":" + json_number(shaded_look::highlight) + ",\"shininess\":"
          + json_number(shaded_look::shininess) + ",\"face\":" + json_float_colour(shaded_look::face)
          + ",\"line\":" + json_float_colour(shaded_look::line)
+         + ",\"lineWidth\":" + json_number(shaded_look::line_width)
          + ",\"pointSize\":" + json_number(shaded_point_size(set_points))
          + ",\"margin\":" + json_number(shaded_look::margin)
          + ",\"radius\":" + json_number(scene_radius(shown)) + "}";
@@ -170,21 +171,34 @@ static std::vector<std::int32_t> item_sizes(const xyzio::index_list &items)
   return sizes;
 }
 
+static packed_array item_corners(const xyzio::index_list &items)
+{
+  std::vector<std::int32_t> data(items.data.begin(), items.data.begin() + items.pointer.back());
+  return pack_ints(data, true);
+}
+
+// The items, and the lines of a set of faces, which the shaded look
+// draws beside them.
 struct packed_scene {
   packed_array xyz, sizes, corners;
+  packed_array line_sizes, line_corners;
 };
 
-// The three arrays deflated at the same time.
+// The three large arrays deflated at the same time.
 static packed_scene pack_scene(const scene &shown)
 {
   const xyzio::index_list &items = items_of(shown);
   auto xyz = std::async(std::launch::async, [&shown] { return pack_floats(shown.xyz); });
-  auto corners = std::async(std::launch::async, [&items] {
-    std::vector<std::int32_t> data(items.data.begin(), items.data.begin() + items.pointer.back());
-    return pack_ints(data, true);
-  });
-  packed_array sizes = pack_ints(item_sizes(items), false);
-  return packed_scene{ xyz.get(), std::move(sizes), corners.get() };
+  auto corners = std::async(std::launch::async, [&items] { return item_corners(items); });
+  const xyzio::index_list no_lines;
+  const xyzio::index_list &lines = shown.how == drawing::faces ? shown.lines : no_lines;
+  packed_scene packed;
+  packed.sizes = pack_ints(item_sizes(items), false);
+  packed.line_sizes = pack_ints(item_sizes(lines), false);
+  packed.line_corners = item_corners(lines);
+  packed.xyz = xyz.get();
+  packed.corners = corners.get();
+  return packed;
 }
 
 static std::string scene_block(const scene &shown, int set_points, const page_options &options)
@@ -205,10 +219,11 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
          + "\":" + std::to_string(items_of(shown).count()) + "}"
          + ",\"bounds\":{\"min\":" + json_triple(shown.box.min)
          + ",\"max\":" + json_triple(shown.box.max) + ",\"range\":" + json_triple(shown.box.range)
-         + "},\"note\":" + (note.empty() ? "null" : json_string(note))
-         + ",\"look\":" + json_look(shown, options, set_points)
-         + ",\"xyz\":" + json_array(packed.xyz) + ",\"sizes\":" + json_array(packed.sizes)
-         + ",\"corners\":" + json_array(packed.corners) + "}";
+         + "},\"note\":" + (note.empty() ? "null" : json_string(note)) + ",\"look\":"
+         + json_look(shown, options, set_points) + ",\"xyz\":" + json_array(packed.xyz)
+         + ",\"sizes\":" + json_array(packed.sizes) + ",\"corners\":" + json_array(packed.corners)
+         + ",\"lineSizes\":" + json_array(packed.line_sizes)
+         + ",\"lineCorners\":" + json_array(packed.line_corners) + "}";
 }
 
 static std::string sha256_source(std::string_view hex)

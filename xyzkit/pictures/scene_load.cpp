@@ -36,9 +36,10 @@ outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawi
   if (request.choice == picture_choice::lines && !lines)
     return cannot(request.input, "--lines, but it holds no lines");
   bool keep_faces = request.choice != picture_choice::lines;
-  bool keep_lines = request.choice == picture_choice::lines
-                    || (request.choice == picture_choice::by_files
-                        && (request.style == picture_style::shaded || !faces));
+  bool keep_lines =
+      request.choice == picture_choice::lines
+      || (request.choice == picture_choice::by_files
+          && (request.style == picture_style::shaded || !faces || request.lines_beside_faces));
   if (!keep_faces)
     mesh.faces = xyzio::index_list{};
   if (!keep_lines)
@@ -46,7 +47,9 @@ outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawi
   if (request.style == picture_style::shaded)
     how = drawing::shaded;
   else
-    how = mesh.lines.count() > 0 ? drawing::lines : drawing::faces;
+    how = mesh.lines.count() > 0 && (request.choice == picture_choice::lines || !faces)
+              ? drawing::lines
+              : drawing::faces;
   return std::nullopt;
 }
 

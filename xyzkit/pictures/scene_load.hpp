@@ -29,6 +29,7 @@ struct scene_request {
   bool colours_chosen = false; // colours was asked for, not the default
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said; // of a point file
+  bool lines_beside_faces = false; // the viewer style keeps the file's lines too
 };
 
 // The points as floats in the picture's box: the viewer's own for the
