@@ -195,10 +195,13 @@ class ShadedLookMatchesRender(unittest.TestCase):
                 self.compare(os.path.join(SAMPLES, "torus"), angles)
 
     def test_webgl1_faces_lines_and_points(self):
+        """The torus on WebGL 1, the cube, the cube with a line and a
+        point beside it, a point cloud, the lines viewer's knot."""
         # The points of the torus alone: each is a loose point of the
-        # shaded look, a smoothed disc 2 pixels across, whose edge pixels
-        # follow the sub-pixel place of its centre (about 3% of them differ
-        # where the two placings of the points round apart).
+        # shaded look, a smoothed disc 2 pixels across.  Its edge pixels,
+        # and those of the knot's aliased lines 1 pixel wide, follow the
+        # sub-pixel places of the points (2 to 3% of them differ where the
+        # two placings of the points round apart).
         cloud = os.path.join(work, "cloud")
         shutil.copyfile(os.path.join(SAMPLES, "torus.xyz"), cloud + ".xyz")
         # The cube with a line standing on its top and a point beside it,
@@ -212,7 +215,8 @@ class ShadedLookMatchesRender(unittest.TestCase):
         cases = [("torus", os.path.join(SAMPLES, "torus"), "30,60,15", True, 0.01),
                  ("cube", os.path.join(SAMPLES, "cube"), "20,35,0", False, 0.01),
                  ("faces, a line and a point", mast, "-60,0,30", False, 0.01),
-                 ("points alone", cloud, "60,0,30", False, 0.05)]
+                 ("points alone", cloud, "60,0,30", False, 0.05),
+                 ("lines", os.path.join(SAMPLES, "knot"), "30,0,0", False, 0.05)]
         for name, prefix, angles, webgl1, limit in cases:
             with self.subTest(name):
                 self.compare(prefix, angles, webgl1, limit)

@@ -369,8 +369,11 @@
         // WebGL 2 has the derivatives; WebGL 1 has them as an extension.
         if (view.webgl === 1 && !gl.getExtension('OES_standard_derivatives'))
           throw new Error('this browser cannot shade the faces (no OES_standard_derivatives)');
-        const loose = loosePoints(data.xyz, [data.corners, data.lineCorners]);
-        const strips = segments(data.xyz, data.lineSizes, data.lineCorners, false);
+        // The lines of a set of faces, or the lines viewer's own.
+        const lineSizes = facesView ? data.lineSizes : data.sizes;
+        const lineCorners = facesView ? data.lineCorners : data.corners;
+        const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners]);
+        const strips = segments(data.xyz, lineSizes, lineCorners, false);
         shaded = {
           program: program(gl, shadedShader(view.webgl)),
           loose: buffer(gl, gl.ARRAY_BUFFER, loose),
@@ -480,7 +483,7 @@
       gl.enable(gl.DEPTH_TEST);
       gl.depthFunc(gl.LESS);
       gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-      if (facesView && view.style === 'shaded') {
+      if (view.style === 'shaded') {
         // The sphere that holds the points, framed as render frames it.
         const radius = look.shaded.radius || 1;
         drawShaded(transform(width, height, look.shaded.margin * radius, look.depthHalf * radius));
@@ -636,7 +639,7 @@
       else if (key === 'x' || key === 'y' || key === 'z') view.axis = 'xyz'.indexOf(key);
       else if (key === 'r') reset();
       else if (key === 'p') togglePanel();
-      else if (key === 's' && scene.kind === 'faces')
+      else if (key === 's')
         view.style = view.style === 'viewer' ? 'shaded' : 'viewer';
       else return;
       event.preventDefault();
