@@ -47,6 +47,12 @@ GLfloat viewer_point_size(int point_num, GLfloat large)
   return point_size;
 }
 
+GLfloat shaded_point_size(int point_num)
+{
+  GLfloat size = viewer_point_size(point_num, viewer_look::faces_large_point);
+  return size > shaded_look::least_point ? size : shaded_look::least_point;
+}
+
 void viewer_ortho_bounds(int w, int h, double bounds[4])
 {
   double width = w > 0 ? w : 1;

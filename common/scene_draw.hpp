@@ -36,6 +36,10 @@ void viewer_lines_state(int point_num);
 // else 1.
 GLfloat viewer_point_size(int point_num, GLfloat large);
 
+// The shaded look's point size: the faces viewer's, never below
+// shaded_look::least_point.
+GLfloat shaded_point_size(int point_num);
+
 // Projection
 
 // glOrtho's left, right, bottom and top for a w x h window: the shorter

@@ -1,6 +1,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include "scene_draw_buffers.hpp"
 
+#include "viewer_look.hpp"
+
 #include <GL/glext.h>
 
 #include <algorithm>
@@ -195,22 +197,39 @@ void main()
 )";
 
 // The face's normal from the change of the eye position across the pixel,
-// turned towards the eye; a light from the upper left of the eye, a little
-// ambient, and a soft highlight.
+// turned towards the eye; the light and its weights are shaded_look's,
+// set once the program is linked.
 const char *const fragment_text = R"(#version 120
+uniform vec3 light;
+uniform float ambient;
+uniform float diffuse;
+uniform float highlight;
+uniform float shininess;
 varying vec3 eye_position;
 void main()
 {
   vec3 normal = normalize(cross(dFdx(eye_position), dFdy(eye_position)));
   if (normal.z < 0.0)
     normal = -normal;
-  vec3 light = normalize(vec3(-0.2, 0.25, 1.0));
-  float diffuse = max(dot(normal, light), 0.0);
-  float highlight = pow(max(dot(normal, normalize(light + vec3(0.0, 0.0, 1.0))), 0.0), 40.0);
-  vec3 lit = gl_Color.rgb * (0.25 + 0.75 * diffuse) + vec3(0.12 * highlight);
+  vec3 towards = normalize(light);
+  float lit_side = max(dot(normal, towards), 0.0);
+  float shine = pow(max(dot(normal, normalize(towards + vec3(0.0, 0.0, 1.0))), 0.0), shininess);
+  vec3 lit = gl_Color.rgb * (ambient + diffuse * lit_side) + vec3(highlight * shine);
   gl_FragColor = vec4(min(lit, vec3(1.0)), gl_Color.a);
 }
 )";
+
+void set_look(GLuint program)
+{
+  glUseProgram(program);
+  const float *l = shaded_look::light;
+  glUniform3f(glGetUniformLocation(program, "light"), l[0], l[1], l[2]);
+  glUniform1f(glGetUniformLocation(program, "ambient"), shaded_look::ambient);
+  glUniform1f(glGetUniformLocation(program, "diffuse"), shaded_look::diffuse);
+  glUniform1f(glGetUniformLocation(program, "highlight"), shaded_look::highlight);
+  glUniform1f(glGetUniformLocation(program, "shininess"), shaded_look::shininess);
+  glUseProgram(0);
+}
 
 GLuint compiled(GLenum kind, const char *text, std::vector<char> &log)
 {
@@ -250,7 +269,9 @@ shaded_light::shaded_light()
     glGetProgramInfoLog(program_, static_cast<GLsizei>(log_.size()), nullptr, log_.data());
     glDeleteProgram(program_);
     program_ = 0;
+    return;
   }
+  set_look(program_);
 }
 
 shaded_light::~shaded_light()

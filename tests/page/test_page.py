@@ -148,35 +148,78 @@ class ShadedLookMatchesRender(unittest.TestCase):
     shaded: the pixels off by more than 2 in a channel are at most 1% of
     the scene's (the faces' edges fall on other pixels now and then)."""
 
+    # The colour of the lines and loose points, as bytes.
+    UNLIT = (46, 56, 82)
+
+    def compare(self, prefix, angles, webgl1=False, limit=0.01):
+        png = os.path.join(work, "shaded.png")
+        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        log = browser.open(make_page(prefix, "shaded", "--size", "500x500",
+                                     "--angles", angles, "--still"), webgl1=webgl1)
+        self.assertEqual(console_errors(log), [])
+        frames = browser.state()["frames"]
+        browser.driver.find_element("tag name", "body").send_keys("s")
+        browser.wait_for("xyzkitView.frames > %d" % frames)
+        self.assertEqual(browser.state()["style"], "shaded")
+        self.assertIsNone(browser.state()["error"])
+        self.assertEqual(console_errors(browser.driver.get_log("browser")), [])
+        shown = browser.canvas_picture()
+        rendered = Image.open(png).convert("RGB")
+        a, b = shown.load(), rendered.load()
+        scene = off = 0
+        for y in range(rendered.height):
+            for x in range(rendered.width):
+                if b[x, y] != (255, 255, 255):
+                    scene += 1
+                if max(abs(a[x, y][k] - b[x, y][k]) for k in range(3)) > 2:
+                    off += 1
+        name = os.path.basename(prefix)
+        print("shaded", name, angles, "%d of %d pixels off" % (off, scene), file=sys.stderr)
+        self.assertGreater(scene, 0, "render drew nothing of " + name)
+        # The lines and loose points are few pixels among the faces': each
+        # of theirs must be found in the page too.
+        unlit = [(x, y) for y in range(rendered.height) for x in range(rendered.width)
+                 if b[x, y] == self.UNLIT]
+        missed = sum(1 for x, y in unlit if a[x, y] != self.UNLIT)
+        self.assertLessEqual(missed, max(2, 0.1 * len(unlit)),
+                             "%d of the %d pixels of the lines and loose points" % (missed, len(unlit)))
+        if off > limit * scene:
+            saved = os.path.join(FAILED_PICTURES, "page-shaded-difference.png")
+            difference_picture(shown, rendered).save(saved)
+            self.fail("%d of %d pixels off; the difference is in %s" % (off, scene, saved))
+
     def test_key_s(self):
         for angles in ("0,0,0", "30,60,15"):
             with self.subTest(angles):
-                prefix = os.path.join(SAMPLES, "torus")
-                png = os.path.join(work, "shaded.png")
-                run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
-                self.assertEqual(run.returncode, 0, run.stderr)
-                log = browser.open(make_page(prefix, "shaded", "--size", "500x500",
-                                             "--angles", angles, "--still"))
-                self.assertEqual(console_errors(log), [])
-                frames = browser.state()["frames"]
-                browser.driver.find_element("tag name", "body").send_keys("s")
-                browser.wait_for("xyzkitView.frames > %d" % frames)
-                self.assertEqual(browser.state()["style"], "shaded")
-                shown = browser.canvas_picture()
-                rendered = Image.open(png).convert("RGB")
-                a, b = shown.load(), rendered.load()
-                scene = off = 0
-                for y in range(rendered.height):
-                    for x in range(rendered.width):
-                        if b[x, y] != (255, 255, 255):
-                            scene += 1
-                        if max(abs(a[x, y][k] - b[x, y][k]) for k in range(3)) > 2:
-                            off += 1
-                print("shaded", angles, "%d of %d pixels off" % (off, scene), file=sys.stderr)
-                if off > 0.01 * scene:
-                    saved = os.path.join(FAILED_PICTURES, "page-shaded-difference.png")
-                    difference_picture(shown, rendered).save(saved)
-                    self.fail("%d of %d pixels off; the difference is in %s" % (off, scene, saved))
+                self.compare(os.path.join(SAMPLES, "torus"), angles)
+
+    def test_webgl1_faces_lines_and_points(self):
+        """The torus on WebGL 1, the cube, the cube with a line and a
+        point beside it, a point cloud, the lines viewer's knot."""
+        # The points of the torus alone: each is a loose point of the
+        # shaded look, a smoothed disc 2 pixels across.  Its edge pixels,
+        # and those of the knot's aliased lines 1 pixel wide, follow the
+        # sub-pixel places of the points (2 to 3% of them differ where the
+        # two placings of the points round apart).
+        cloud = os.path.join(work, "cloud")
+        shutil.copyfile(os.path.join(SAMPLES, "torus.xyz"), cloud + ".xyz")
+        # The cube with a line standing on its top and a point beside it,
+        # which the shaded look draws with the faces.
+        mast = os.path.join(work, "mast")
+        with open(os.path.join(SAMPLES, "cube.xyz")) as cube, open(mast + ".xyz", "w") as out:
+            out.write(cube.read() + "0 0 1\n0 0 1.8\n1.6 0.3 0\n")
+        shutil.copyfile(os.path.join(SAMPLES, "cube.xyzf"), mast + ".xyzf")
+        with open(mast + ".xyzl", "w") as out:
+            out.write("9 10\n")
+        cases = [("torus", os.path.join(SAMPLES, "torus"), "30,60,15", True, 0.01),
+                 ("cube", os.path.join(SAMPLES, "cube"), "20,35,0", False, 0.01),
+                 ("faces, a line and a point", mast, "-60,0,30", False, 0.01),
+                 ("points alone", cloud, "60,0,30", False, 0.05),
+                 ("lines", os.path.join(SAMPLES, "knot"), "30,0,0", False, 0.05)]
+        for name, prefix, angles, webgl1, limit in cases:
+            with self.subTest(name):
+                self.compare(prefix, angles, webgl1, limit)
 
 
 class PageControls(unittest.TestCase):

@@ -45,6 +45,8 @@ int run_html(html_options &options)
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;
+  // The shaded look (key s) draws the lines of a set of faces too.
+  request.lines_beside_faces = true;
   scene shown;
   if (outcome failed = load_scene(request, shown, std::cerr))
     return report(failed->message);

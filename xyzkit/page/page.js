@@ -196,57 +196,56 @@
       }`,
   };
 
-  // The shaded look: a grey lit from the eye on both sides, each face
-  // with one normal, over a dim ambient light.
-  const shadedShader = {
-    vertex: `
-      attribute vec3 position;
-      attribute vec3 normal;
-      uniform mat4 transform;
-      uniform mat4 turn;
-      varying float facing;
-      void main() {
-        facing = abs((turn * vec4(normal, 0.0)).z);
-        gl_Position = transform * vec4(position, 1.0);
-      }`,
-    fragment: `
-      precision mediump float;
-      uniform float grey;
-      uniform float ambient;
-      varying float facing;
-      void main() { gl_FragColor = vec4(vec3(min(grey * (ambient + facing), 1.0)), 1.0); }`,
-  };
+  // The shaded look, as render's shaded style draws it: each face lit by
+  // its own slope, found from the change of the eye position across the
+  // pixel and turned towards the eye (so the mesh needs no normals).  The
+  // derivatives are WebGL 2's own shading language or WebGL 1's extension.
+  function shadedShader(webgl) {
+    const two = webgl === 2;
+    return {
+      vertex: (two ? '#version 300 es\nin vec3 position;\nout vec3 eye;\n'
+                   : 'attribute vec3 position;\nvarying vec3 eye;\n') + `
+        uniform mat4 transform;
+        uniform mat4 turn;
+        void main() {
+          eye = (turn * vec4(position, 1.0)).xyz;
+          gl_Position = transform * vec4(position, 1.0);
+        }`,
+      fragment: (two ? '#version 300 es\nprecision highp float;\nin vec3 eye;\nout vec4 fragColour;\n'
+                     : '#extension GL_OES_standard_derivatives : enable\nprecision highp float;\n'
+                       + 'varying vec3 eye;\n#define fragColour gl_FragColor\n') + `
+        uniform vec3 colour;
+        uniform vec3 light;
+        uniform float ambient;
+        uniform float diffuse;
+        uniform float highlight;
+        uniform float shininess;
+        void main() {
+          vec3 normal = normalize(cross(dFdx(eye), dFdy(eye)));
+          if (normal.z < 0.0) normal = -normal;
+          vec3 towards = normalize(light);
+          float litSide = max(dot(normal, towards), 0.0);
+          float shine = pow(max(dot(normal, normalize(towards + vec3(0.0, 0.0, 1.0))), 0.0), shininess);
+          vec3 lit = colour * (ambient + diffuse * litSide) + vec3(highlight * shine);
+          fragColour = vec4(min(lit, vec3(1.0)), 1.0);
+        }`,
+    };
+  }
 
-  // Each triangle of the fans with its face's normal, by Newell's sums
-  // over the face's corners in order (zero for a face without area).
-  function shadedTriangles(xyz, sizes, corners) {
+  // The points no face or line uses (their corners are in lists), as
+  // coordinates: the shaded look draws them.
+  function loosePoints(xyz, lists) {
+    const used = new Uint8Array(xyz.length / 3);
+    for (const corners of lists) for (let k = 0; k < corners.length; k++) used[corners[k]] = 1;
     let count = 0;
-    for (let f = 0; f < sizes.length; f++) if (sizes[f] >= 3) count += sizes[f] - 2;
-    const positions = new Float32Array(9 * count);
-    const normals = new Float32Array(9 * count);
+    for (let k = 0; k < used.length; k++) if (!used[k]) count++;
+    const out = new Float32Array(3 * count);
     let at = 0;
-    let start = 0;
-    for (let f = 0; f < sizes.length; f++) {
-      const n = sizes[f];
-      let nx = 0, ny = 0, nz = 0;
-      for (let i = 0; i < n; i++) {
-        const a = 3 * corners[start + i];
-        const b = 3 * corners[start + (i + 1) % n];
-        nx += (xyz[a + 1] - xyz[b + 1]) * (xyz[a + 2] + xyz[b + 2]);
-        ny += (xyz[a + 2] - xyz[b + 2]) * (xyz[a] + xyz[b]);
-        nz += (xyz[a] - xyz[b]) * (xyz[a + 1] + xyz[b + 1]);
+    for (let k = 0; k < used.length; k++)
+      if (!used[k]) {
+        out[at++] = xyz[3 * k]; out[at++] = xyz[3 * k + 1]; out[at++] = xyz[3 * k + 2];
       }
-      const length = Math.hypot(nx, ny, nz) || 1;
-      for (let j = 1; j + 1 < n; j++)
-        for (const k of [0, j, j + 1]) {
-          const c = 3 * corners[start + k];
-          positions.set([xyz[c], xyz[c + 1], xyz[c + 2]], at);
-          normals.set([nx / length, ny / length, nz / length], at);
-          at += 3;
-        }
-      start += n;
-    }
-    return { positions: positions, normals: normals, count: 3 * count };
+    return out;
   }
 
   function program(gl, source) {
@@ -305,13 +304,13 @@
     return new Float32Array(m);
   }
 
-  function transform(width, height) {
-    const half = look.orthoHalf / view.zoom;
+  // half spans the shorter side; depths run from -depth to depth.
+  function transform(width, height, half, depth) {
+    half /= view.zoom;
     const w = Math.max(width, 1);
     const h = Math.max(height, 1);
     const x = w <= h ? half : half * w / h;
     const y = w <= h ? half * h / w : half;
-    const depth = look.depthHalf;
     const ortho = [1 / x, 0, 0, 0, 0, 1 / y, 0, 0, 0, 0, -1 / depth, 0, 0, 0, 0, 1];
     let m = ortho;
     for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
@@ -367,27 +366,44 @@
 
     function drawShaded(m) {
       if (shaded === null) {
-        const made = shadedTriangles(data.xyz, data.sizes, data.corners);
+        // WebGL 2 has the derivatives; WebGL 1 has them as an extension.
+        if (view.webgl === 1 && !gl.getExtension('OES_standard_derivatives'))
+          throw new Error('this browser cannot shade the faces (no OES_standard_derivatives)');
+        // The lines of a set of faces, or the lines viewer's own.
+        const lineSizes = facesView ? data.lineSizes : data.sizes;
+        const lineCorners = facesView ? data.lineCorners : data.corners;
+        const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners]);
+        const strips = segments(data.xyz, lineSizes, lineCorners, false);
         shaded = {
-          program: program(gl, shadedShader),
-          positions: buffer(gl, gl.ARRAY_BUFFER, made.positions),
-          normals: buffer(gl, gl.ARRAY_BUFFER, made.normals),
-          count: made.count,
+          program: program(gl, shadedShader(view.webgl)),
+          loose: buffer(gl, gl.ARRAY_BUFFER, loose),
+          looseCount: loose.length / 3,
+          lines: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
+          lineCount: strips.count,
         };
       }
-      if (shaded.count === 0) return;
-      const p = shaded.program;
-      gl.useProgram(p.id);
-      gl.uniformMatrix4fv(p.uniforms.transform, false, m);
-      gl.uniformMatrix4fv(p.uniforms.turn, false, turn());
-      gl.uniform1f(p.uniforms.grey, look.shadedGrey);
-      gl.uniform1f(p.uniforms.ambient, look.shadedAmbient);
-      const used = [
-        attribute(p, 'position', shaded.positions, 3, 0, 0, 0),
-        attribute(p, 'normal', shaded.normals, 3, 0, 0, 0),
-      ];
-      gl.drawArrays(gl.TRIANGLES, 0, shaded.count);
-      finish(used);
+      const lit = look.shaded;
+      if (triangleCount > 0) {
+        const p = shaded.program;
+        gl.useProgram(p.id);
+        gl.uniformMatrix4fv(p.uniforms.transform, false, m);
+        gl.uniformMatrix4fv(p.uniforms.turn, false, turn());
+        gl.uniform3fv(p.uniforms.colour, lit.face);
+        gl.uniform3fv(p.uniforms.light, lit.light);
+        gl.uniform1f(p.uniforms.ambient, lit.ambient);
+        gl.uniform1f(p.uniforms.diffuse, lit.diffuse);
+        gl.uniform1f(p.uniforms.highlight, lit.highlight);
+        gl.uniform1f(p.uniforms.shininess, lit.shininess);
+        const used = [attribute(p, 'position', positions, 3, 0, 0, 0)];
+        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
+        gl.drawElements(gl.TRIANGLES, triangleCount, gl.UNSIGNED_INT, 0);
+        finish(used);
+      }
+      drawSegments(m, pixels(), shaded.lines, shaded.lineCount, lit.line, lit.lineWidth * scale,
+                   false);
+      // Smoothed points, kept at least 2 pixels across as Mesa keeps them.
+      drawPoints(m, pixels(), shaded.loose, shaded.looseCount, lit.line,
+                 Math.max(lit.pointSize * scale / 2, scale), true);
     }
 
     function drawFaces(m) {
@@ -401,43 +417,60 @@
       finish(used);
     }
 
-    function drawSegments(m, pixels) {
-      if (strips.count === 0) return;
+    // count segments of source (the two ends of each in a row), width
+    // pixels wide.
+    function drawSegments(m, pixels, source, count, rgb, width, smooth) {
+      if (count === 0) return;
       gl.useProgram(lines.id);
       gl.uniformMatrix4fv(lines.uniforms.transform, false, m);
       gl.uniform2fv(lines.uniforms.pixels, pixels);
-      gl.uniform3fv(lines.uniforms.colour, colour(facesView ? 'outline' : 'line'));
-      const smooth = facesView && look.smooth;
+      gl.uniform3fv(lines.uniforms.colour, rgb);
       // A smoothed line is one pixel wider than asked and half a pixel
       // longer at each end; an aliased one is the width asked.
-      gl.uniform1f(lines.uniforms.across, smooth ? (lineWidth + 1) / 2 : lineWidth / 2);
+      gl.uniform1f(lines.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
       gl.uniform1f(lines.uniforms.along, smooth ? 0.5 : 0);
       gl.uniform1f(lines.uniforms.aliased, smooth ? 0 : 1);
       const used = [
         attribute(lines, 'corner', corners, 2, 0, 0, 0),
-        attribute(lines, 'from', ends, 3, 24, 0, 1),
-        attribute(lines, 'to', ends, 3, 24, 12, 1),
+        attribute(lines, 'from', source, 3, 24, 0, 1),
+        attribute(lines, 'to', source, 3, 24, 12, 1),
       ];
-      made.instanced(gl.TRIANGLE_STRIP, 0, 4, strips.count);
+      made.instanced(gl.TRIANGLE_STRIP, 0, 4, count);
       finish(used);
     }
 
-    function drawPoints(m, pixels) {
-      if (pointCount === 0) return;
+    function drawViewerSegments(m, pixels) {
+      drawSegments(m, pixels, ends, strips.count, colour(facesView ? 'outline' : 'line'), lineWidth,
+                   facesView && look.smooth);
+    }
+
+    // count points of source, discs when round, squares else.
+    function drawPoints(m, pixels, source, count, rgb, radius, round) {
+      if (count === 0) return;
       gl.useProgram(points.id);
       gl.uniformMatrix4fv(points.uniforms.transform, false, m);
       gl.uniform2fv(points.uniforms.pixels, pixels);
-      gl.uniform3fv(points.uniforms.colour, colour('point'));
-      // Mesa keeps a smoothed point at least 2 pixels across.
-      const round = facesView && look.smooth;
-      gl.uniform1f(points.uniforms.radius, round ? Math.max(pointSize / 2, scale) : pointSize / 2);
+      gl.uniform3fv(points.uniforms.colour, rgb);
+      gl.uniform1f(points.uniforms.radius, radius);
       gl.uniform1f(points.uniforms.round, round ? 1 : 0);
       const used = [
         attribute(points, 'corner', squareCorners, 2, 0, 0, 0),
-        attribute(points, 'position', positions, 3, 0, 0, 1),
+        attribute(points, 'position', source, 3, 0, 0, 1),
       ];
-      made.instanced(gl.TRIANGLE_STRIP, 0, 4, pointCount);
+      made.instanced(gl.TRIANGLE_STRIP, 0, 4, count);
       finish(used);
+    }
+
+    // The viewer's points; Mesa keeps a smoothed point at least 2 pixels
+    // across.
+    function drawViewerPoints(m, pixels) {
+      const round = facesView && look.smooth;
+      const radius = round ? Math.max(pointSize / 2, scale) : pointSize / 2;
+      drawPoints(m, pixels, positions, pointCount, colour('point'), radius, round);
+    }
+
+    function pixels() {
+      return [gl.drawingBufferWidth, gl.drawingBufferHeight];
     }
 
     return function draw() {
@@ -450,17 +483,21 @@
       gl.enable(gl.DEPTH_TEST);
       gl.depthFunc(gl.LESS);
       gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-      const m = transform(width, height);
-      const pixels = [width, height];
-      if (facesView && view.style === 'shaded') {
-        drawShaded(m);
-      } else if (facesView) {
+      if (view.style === 'shaded') {
+        // The sphere that holds the points, framed as render frames it.
+        const radius = look.shaded.radius || 1;
+        drawShaded(transform(width, height, look.shaded.margin * radius, look.depthHalf * radius));
+        return;
+      }
+      const m = transform(width, height, look.orthoHalf, look.depthHalf);
+      const size = pixels();
+      if (facesView) {
         drawFaces(m);
-        drawSegments(m, pixels);
-        drawPoints(m, pixels);
+        drawViewerSegments(m, size);
+        drawViewerPoints(m, size);
       } else {
-        drawPoints(m, pixels);
-        drawSegments(m, pixels);
+        drawViewerPoints(m, size);
+        drawViewerSegments(m, size);
       }
     };
   }
@@ -602,7 +639,7 @@
       else if (key === 'x' || key === 'y' || key === 'z') view.axis = 'xyz'.indexOf(key);
       else if (key === 'r') reset();
       else if (key === 'p') togglePanel();
-      else if (key === 's' && scene.kind === 'faces')
+      else if (key === 's')
         view.style = view.style === 'viewer' ? 'shaded' : 'viewer';
       else return;
       event.preventDefault();
@@ -625,6 +662,8 @@
       xyz: await unpack(scene.xyz, Float32Array),
       sizes: await unpack(scene.sizes, Int32Array),
       corners: await unpack(scene.corners, Int32Array),
+      lineSizes: await unpack(scene.lineSizes, Int32Array),
+      lineCorners: await unpack(scene.lineCorners, Int32Array),
     };
     fitCanvas();
     const made = context();
@@ -647,7 +686,12 @@
       }
       before = now;
       if (wanted) {
-        draw();
+        try {
+          draw();
+        } catch (error) {
+          fail('The scene cannot be shown: ' + error.message);
+          return;
+        }
         wanted = false;
         view.frames++;
         if (!view.ready) {

@@ -119,7 +119,30 @@ static std::string json_colour(const look_colour &c)
   return "[" + byte(c.red) + "," + byte(c.green) + "," + byte(c.blue) + "]";
 }
 
-static std::string json_look(const page_options &options, int set_points)
+// A colour the shader takes as it is, as render's glColor3f gives it.
+static std::string json_float_colour(const look_colour &c)
+{
+  return "[" + json_number(c.red) + "," + json_number(c.green) + "," + json_number(c.blue) + "]";
+}
+
+// The shaded look, and how far the points reach from the centre of the
+// viewer's box: the page frames that sphere as render's shaded style does.
+static std::string json_shaded_look(const scene &shown, int set_points)
+{
+  const float *l = shaded_look::light;
+  return std::string("{\"light\":[") + json_number(l[0]) + "," + json_number(l[1]) + ","
+         + json_number(l[2]) + "],\"ambient\":" + json_number(shaded_look::ambient)
+         + ",\"diffuse\":" + json_number(shaded_look::diffuse)
+         + ",\"highlight\":" + json_number(shaded_look::highlight) + ",\"shininess\":"
+         + json_number(shaded_look::shininess) + ",\"face\":" + json_float_colour(shaded_look::face)
+         + ",\"line\":" + json_float_colour(shaded_look::line)
+         + ",\"lineWidth\":" + json_number(shaded_look::line_width)
+         + ",\"pointSize\":" + json_number(shaded_point_size(set_points))
+         + ",\"margin\":" + json_number(shaded_look::margin)
+         + ",\"radius\":" + json_number(scene_radius(shown)) + "}";
+}
+
+static std::string json_look(const scene &shown, const page_options &options, int set_points)
 {
   GLfloat large = options.faces ? viewer_look::faces_large_point : viewer_look::lines_large_point;
   return std::string("{\"colours\":{") + "\"background\":" + json_colour(viewer_look::background)
@@ -128,10 +151,8 @@ static std::string json_look(const page_options &options, int set_points)
          + ",\"point\":" + json_colour(viewer_look::point) + "}"
          + ",\"facesLineWidth\":" + json_number(viewer_look::faces_line_width)
          + ",\"linesLineWidth\":" + json_number(viewer_look::lines_line_width)
-         + ",\"pointSize\":" + json_number(viewer_point_size(set_points, large))
-         + ",\"smooth\":" + (options.faces ? "true" : "false")
-         + ",\"shadedGrey\":" + json_number(viewer_look::shaded_grey)
-         + ",\"shadedAmbient\":" + json_number(viewer_look::shaded_ambient)
+         + ",\"pointSize\":" + json_number(viewer_point_size(set_points, large)) + ",\"smooth\":"
+         + (options.faces ? "true" : "false") + ",\"shaded\":" + json_shaded_look(shown, set_points)
          + ",\"orthoHalf\":" + json_number(viewer_look::ortho_half)
          + ",\"depthHalf\":" + json_number(viewer_look::depth_half) + "}";
 }
@@ -150,21 +171,34 @@ static std::vector<std::int32_t> item_sizes(const xyzio::index_list &items)
   return sizes;
 }
 
+static packed_array item_corners(const xyzio::index_list &items)
+{
+  std::vector<std::int32_t> data(items.data.begin(), items.data.begin() + items.pointer.back());
+  return pack_ints(data, true);
+}
+
+// The items, and the lines of a set of faces, which the shaded look
+// draws beside them.
 struct packed_scene {
   packed_array xyz, sizes, corners;
+  packed_array line_sizes, line_corners;
 };
 
-// The three arrays deflated at the same time.
+// The three large arrays deflated at the same time.
 static packed_scene pack_scene(const scene &shown)
 {
   const xyzio::index_list &items = items_of(shown);
   auto xyz = std::async(std::launch::async, [&shown] { return pack_floats(shown.xyz); });
-  auto corners = std::async(std::launch::async, [&items] {
-    std::vector<std::int32_t> data(items.data.begin(), items.data.begin() + items.pointer.back());
-    return pack_ints(data, true);
-  });
-  packed_array sizes = pack_ints(item_sizes(items), false);
-  return packed_scene{ xyz.get(), std::move(sizes), corners.get() };
+  auto corners = std::async(std::launch::async, [&items] { return item_corners(items); });
+  const xyzio::index_list no_lines;
+  const xyzio::index_list &lines = shown.how == drawing::faces ? shown.lines : no_lines;
+  packed_scene packed;
+  packed.sizes = pack_ints(item_sizes(items), false);
+  packed.line_sizes = pack_ints(item_sizes(lines), false);
+  packed.line_corners = item_corners(lines);
+  packed.xyz = xyz.get();
+  packed.corners = corners.get();
+  return packed;
 }
 
 static std::string scene_block(const scene &shown, int set_points, const page_options &options)
@@ -186,8 +220,10 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
          + ",\"bounds\":{\"min\":" + json_triple(shown.box.min)
          + ",\"max\":" + json_triple(shown.box.max) + ",\"range\":" + json_triple(shown.box.range)
          + "},\"note\":" + (note.empty() ? "null" : json_string(note)) + ",\"look\":"
-         + json_look(options, set_points) + ",\"xyz\":" + json_array(packed.xyz) + ",\"sizes\":"
-         + json_array(packed.sizes) + ",\"corners\":" + json_array(packed.corners) + "}";
+         + json_look(shown, options, set_points) + ",\"xyz\":" + json_array(packed.xyz)
+         + ",\"sizes\":" + json_array(packed.sizes) + ",\"corners\":" + json_array(packed.corners)
+         + ",\"lineSizes\":" + json_array(packed.line_sizes)
+         + ",\"lineCorners\":" + json_array(packed.line_corners) + "}";
 }
 
 static std::string sha256_source(std::string_view hex)

@@ -2,20 +2,17 @@
 
 #include "offscreen.hpp"
 #include "scene_draw.hpp"
+#include "viewer_look.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The shaded style's colours: light grey faces, dark slate lines and
-// points.
-constexpr GLfloat shaded_face_rgb[3] = { 0.78f, 0.78f, 0.78f };
-constexpr GLfloat shaded_line_rgb[3] = { 0.18f, 0.22f, 0.32f };
-
-// The unit sphere, or the viewer's box turned whole, is framed with this
-// much room: the points and lines drawn on its edge stay inside.
-constexpr double framing_margin = 1.08;
+constexpr GLfloat shaded_face_rgb[3] = { shaded_look::face.red, shaded_look::face.green,
+                                         shaded_look::face.blue };
+constexpr GLfloat shaded_line_rgb[3] = { shaded_look::line.red, shaded_look::line.green,
+                                         shaded_look::line.blue };
 
 void colour(const GLfloat rgb[3])
 {
@@ -37,32 +34,19 @@ void part_colour(const std::optional<rgb_colour> &model, const GLfloat own[3])
     colour(own);
 }
 
-// How far the points reach from the centre: the viewer's box of the
-// faces viewer reaches the corners of the cube of side 2.
-double scene_radius(const scene &shown)
-{
-  double largest = 0.0;
-  for (std::size_t i = 0; i < shown.xyz.size(); i += 3) {
-    double d = 0.0;
-    for (int k = 0; k < 3; k++)
-      d += static_cast<double>(shown.xyz[i + k]) * shown.xyz[i + k];
-    largest = std::max(largest, d);
-  }
-  return std::sqrt(largest);
-}
-
 void projection(const scene &shown, const picture_look &look, int width, int height)
 {
   double bounds[4];
   viewer_ortho_bounds(width, height, bounds);
   // The viewer's picture is its own box; a whole turn of it, and the
-  // shaded picture, frame the sphere that holds the points.
-  // The bounds span 1.05 on the shorter side: reach scales them.
+  // shaded picture, frame the sphere that holds the points with the
+  // shaded look's margin.
+  // The bounds span ortho_half on the shorter side: reach scales them.
   double reach = 1.0;
   if (shown.how == drawing::shaded)
-    reach = framing_margin / 1.05;
+    reach = shaded_look::margin / viewer_look::ortho_half;
   else if (look.whole_turn)
-    reach = std::max(reach, scene_radius(shown) * framing_margin / 1.05);
+    reach = std::max(reach, scene_radius(shown) * shaded_look::margin / viewer_look::ortho_half);
   reach /= look.zoom;
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
@@ -162,9 +146,8 @@ void set_up_picture(const scene &shown, const picture_look &look, int width, int
   } else if (shown.how == drawing::lines) {
     viewer_lines_state(shown.point_num());
   } else {
-    // The viewer's sizes, though never below 2: a cloud of many points
-    // shows as a surface.
-    glPointSize(std::max(2.0f, viewer_point_size(shown.point_num(), 6.0f)));
+    glPointSize(shaded_point_size(shown.point_num()));
+    glLineWidth(shaded_look::line_width);
     glEnable(GL_POINT_SMOOTH);
   }
   if (look.point_size > 0.0f)

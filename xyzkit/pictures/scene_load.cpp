@@ -7,6 +7,7 @@
 #include "viewer_profiles.hpp"
 #include "xyzio_rules.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -35,9 +36,10 @@ outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawi
   if (request.choice == picture_choice::lines && !lines)
     return cannot(request.input, "--lines, but it holds no lines");
   bool keep_faces = request.choice != picture_choice::lines;
-  bool keep_lines = request.choice == picture_choice::lines
-                    || (request.choice == picture_choice::by_files
-                        && (request.style == picture_style::shaded || !faces));
+  bool keep_lines =
+      request.choice == picture_choice::lines
+      || (request.choice == picture_choice::by_files
+          && (request.style == picture_style::shaded || !faces || request.lines_beside_faces));
   if (!keep_faces)
     mesh.faces = xyzio::index_list{};
   if (!keep_lines)
@@ -45,7 +47,9 @@ outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawi
   if (request.style == picture_style::shaded)
     how = drawing::shaded;
   else
-    how = mesh.lines.count() > 0 ? drawing::lines : drawing::faces;
+    how = mesh.lines.count() > 0 && (request.choice == picture_choice::lines || !faces)
+              ? drawing::lines
+              : drawing::faces;
   return std::nullopt;
 }
 
@@ -157,4 +161,16 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
   out.faces = std::move(mesh.faces);
   out.lines = std::move(mesh.lines);
   return std::nullopt;
+}
+
+double scene_radius(const scene &shown)
+{
+  double largest = 0.0;
+  for (std::size_t i = 0; i < shown.xyz.size(); i += 3) {
+    double d = 0.0;
+    for (int k = 0; k < 3; k++)
+      d += static_cast<double>(shown.xyz[i + k]) * shown.xyz[i + k];
+    largest = std::max(largest, d);
+  }
+  return std::sqrt(largest);
 }

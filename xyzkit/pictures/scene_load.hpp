@@ -29,6 +29,7 @@ struct scene_request {
   bool colours_chosen = false; // colours was asked for, not the default
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said; // of a point file
+  bool lines_beside_faces = false; // the viewer style keeps the file's lines too
 };
 
 // The points as floats in the picture's box: the viewer's own for the
@@ -48,6 +49,9 @@ struct scene {
 // A set of more faces than this hides its shape under its outlines in the
 // viewer's picture.
 constexpr int dense_faces = 100000;
+
+// How far the points of the picture's box reach from its centre.
+double scene_radius(const scene &shown);
 
 outcome load_scene(const scene_request &request, scene &out, std::ostream &notes);
 
