@@ -6,11 +6,11 @@
 #include "stl_file.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
-#include <cctype>
 #include <iterator>
+#include <unistd.h>
 
 namespace xyzkit {
 namespace {
