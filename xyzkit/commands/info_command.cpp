@@ -4,9 +4,9 @@
 
 #include "convert.hpp"
 #include "data_set.hpp"
-#include "set_options.hpp"
 #include "mesh_formats.hpp"
 #include "private_folder.hpp"
+#include "set_options.hpp"
 #include "viewer_profiles.hpp"
 
 #include <sys/stat.h>
@@ -322,10 +322,12 @@ subcommand add_info_command(CLI::App &app)
   CLI::App *info = app.add_subcommand(
       "info", "Tell what the files of each PREFIX (or FILE of any format convert reads) hold "
               "and whether each viewer would show them");
-  take_file_names(*info->add_option("PREFIX", options->prefixes,
-                   "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl, or a FILE of another "
-                   "format converted as convert converts it; -- before a PREFIX that starts with -")
-      ->required());
+  take_file_names(
+      *info->add_option(
+               "PREFIX", options->prefixes,
+               "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl, or a FILE of another "
+               "format converted as convert converts it; -- before a PREFIX that starts with -")
+           ->required());
   CLI::Option *faces = info->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; },
       "Only the faces viewer and PREFIX.xyzf");
