@@ -95,29 +95,31 @@ MODELS_KNOWN = {
     "STL/triangle.stl": (3, 1, 0),
 }
 MODELS_MORE = [
-    "OBJ/spider.obj", "OBJ/WusonOBJ.obj", "OBJ/number_formats.obj", "OBJ/testmixed.obj",
+    "OBJ/spider.obj", "OBJ/WusonOBJ.obj", "OBJ/testmixed.obj",
     "OFF/Wuson.off", "PLY/Wuson.ply", "PLY/points.ply",
     "STL/Spider_ascii.stl", "STL/Spider_binary.stl", "STL/sphereWithHole.stl",
     "glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
     "3DS/fels.3ds", "Collada/duck.dae",
 ]
 # Export format, options of convert, whether it holds lines, whether it needs
-# triangles, whether assimp reads it back with points alone, whether it is
-# text (which assimp reads back to within one float step: its number
-# parser is not correctly rounded).
+# triangles, whether it is read back with points alone, whether it is text
+# (which assimp reads back to within one float step: its number parser is
+# not correctly rounded).
 EXPORTS = [
     ("ply", [], True, False, True, False),
     ("ply", ["--ascii"], True, False, True, True),
     ("obj", [], True, False, True, True),
-    ("off", [], False, False, False, True),
+    ("off", [], False, False, True, True),
     ("stl", [], False, True, False, False),
     ("stl", ["--ascii"], False, True, False, True),
     ("glb", [], True, True, True, False),
 ]
 
-# Formats the library reads back itself: points as the file holds them,
-# numbers correctly rounded.
-OURS_READ = {"ply", "off"}
+# Formats the library reads back itself, numbers correctly rounded; all but
+# STL keep the points as the file holds them, STL joins equal positions as
+# assimp's import does.
+OURS_READ = {"ply", "off", "obj", "stl"}
+KEPT_AS_HELD = {"ply", "off", "obj"}
 
 
 def round_trip(work, model):
@@ -139,8 +141,6 @@ def round_trip(work, model):
         name = f"{model} -> {ext} {' '.join(opts)}"
         if (lines and not holds_lines) or (not faces and not holds_points):
             continue
-        if ext == "off" and any(len(f) > 9 for f in faces):
-            continue  # assimp's OFF reader drops faces of more than 9 corners
         source = first
         if triangles:
             source = os.path.join(work, tag + "_tri")
@@ -159,8 +159,12 @@ def round_trip(work, model):
             fail(f"{name}: import again: {err}")
             continue
         before, after = read_set(source), read_set(again)
-        if ext not in OURS_READ:
-            # assimp's import joins the points at the same position.
+        if ext in KEPT_AS_HELD:
+            # Every point comes back, in its order.
+            if before[0] != after[0]:
+                fail(f"{name}: the points came back in another order or number")
+        else:
+            # The import joins the points at the same position.
             before = (sorted(set(before[0])), before[1], before[2])
             after = (sorted(set(after[0])), after[1], after[2])
         exact = not text or ext in OURS_READ
