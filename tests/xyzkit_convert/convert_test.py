@@ -5,6 +5,7 @@ Usage: convert_test.py XYZKIT MODELS_DIR SAMPLES_DIR GROUP
 GROUP is roundtrip, cases, mutants or signals.  Every check that fails is printed;
 the exit status is 1 when any did.  A model that is missing fails too.
 """
+import base64
 import concurrent.futures
 import json
 import os
@@ -95,29 +96,31 @@ MODELS_KNOWN = {
     "STL/triangle.stl": (3, 1, 0),
 }
 MODELS_MORE = [
-    "OBJ/spider.obj", "OBJ/WusonOBJ.obj", "OBJ/number_formats.obj", "OBJ/testmixed.obj",
+    "OBJ/spider.obj", "OBJ/WusonOBJ.obj", "OBJ/testmixed.obj",
     "OFF/Wuson.off", "PLY/Wuson.ply", "PLY/points.ply",
     "STL/Spider_ascii.stl", "STL/Spider_binary.stl", "STL/sphereWithHole.stl",
     "glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
     "3DS/fels.3ds", "Collada/duck.dae",
 ]
 # Export format, options of convert, whether it holds lines, whether it needs
-# triangles, whether assimp reads it back with points alone, whether it is
-# text (which assimp reads back to within one float step: its number
-# parser is not correctly rounded).
+# triangles, whether it is read back with points alone, whether it is text
+# (which assimp reads back to within one float step: its number parser is
+# not correctly rounded).
 EXPORTS = [
     ("ply", [], True, False, True, False),
     ("ply", ["--ascii"], True, False, True, True),
     ("obj", [], True, False, True, True),
-    ("off", [], False, False, False, True),
+    ("off", [], False, False, True, True),
     ("stl", [], False, True, False, False),
     ("stl", ["--ascii"], False, True, False, True),
     ("glb", [], True, True, True, False),
 ]
 
-# Formats the library reads back itself: points as the file holds them,
-# numbers correctly rounded.
-OURS_READ = {"ply", "off"}
+# Formats the library reads back itself, numbers correctly rounded; all but
+# STL keep the points as the file holds them, STL joins equal positions as
+# assimp's import does.
+OURS_READ = {"ply", "off", "obj", "stl"}
+KEPT_AS_HELD = {"ply", "off", "obj"}
 
 
 def round_trip(work, model):
@@ -139,8 +142,6 @@ def round_trip(work, model):
         name = f"{model} -> {ext} {' '.join(opts)}"
         if (lines and not holds_lines) or (not faces and not holds_points):
             continue
-        if ext == "off" and any(len(f) > 9 for f in faces):
-            continue  # assimp's OFF reader drops faces of more than 9 corners
         source = first
         if triangles:
             source = os.path.join(work, tag + "_tri")
@@ -159,8 +160,12 @@ def round_trip(work, model):
             fail(f"{name}: import again: {err}")
             continue
         before, after = read_set(source), read_set(again)
-        if ext not in OURS_READ:
-            # assimp's import joins the points at the same position.
+        if ext in KEPT_AS_HELD:
+            # Every point comes back, in its order.
+            if before[0] != after[0]:
+                fail(f"{name}: the points came back in another order or number")
+        else:
+            # The import joins the points at the same position.
             before = (sorted(set(before[0])), before[1], before[2])
             after = (sorted(set(after[0])), after[1], after[2])
         exact = not text or ext in OURS_READ
@@ -242,22 +247,73 @@ def check_polyline_joining(work):
     want = [["0", "1", "2", "3", "0"], ["3", "4"], ["1", "4"]]
     if got != want:
         fail(f"OBJ polylines: {got}, expected {want}")
-    if "joined 6 line segments that share their ends into 3 polylines" not in err:
-        fail(f"OBJ polylines: report {err!r}")
+    if "joined" in err:
+        fail(f"OBJ polylines: the file's own polylines reported as joined: {err!r}")
+    # PLY holds edges of two points: consecutive ones that share their ends
+    # become one polyline.
+    ply = os.path.join(work, "edges.ply")
+    write(ply, "ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\n"
+               "property float z\nelement edge 6\nproperty int vertex1\nproperty int vertex2\n"
+               "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n5 5 5\n0 1\n1 2\n2 3\n3 0\n3 4\n1 4\n")
+    expect_ok([ply, out + "_ply"], "PLY edges")
+    got = [l.split() for l in open(out + "_ply.xyzl")]
+    if got != want:
+        fail(f"PLY edges: {got}, expected {want}")
+
+
+def gltf_text(meshes, nodes):
+    """A glTF of float32 triangle meshes, each a list of 9n coordinates
+    (points in order, a face of every three), and nodes, each a mesh number
+    or (mesh, translation), the buffer inside it."""
+    raw, views, accessors, gltf_meshes = b"", [], [], []
+    for coordinates in meshes:
+        count = len(coordinates) // 3
+        for data, kind, type_ in ((struct.pack(f"<{len(coordinates)}f", *coordinates), 5126,
+                                   "VEC3"),
+                                  (struct.pack(f"<{count}H", *range(count)), 5123, "SCALAR")):
+            views.append({"buffer": 0, "byteOffset": len(raw), "byteLength": len(data)})
+            accessors.append({"bufferView": len(views) - 1, "componentType": kind,
+                              "count": count, "type": type_})
+            raw += data + b"\0" * (-len(data) % 4)
+        position = accessors[-2]
+        position["min"] = [min(coordinates[a::3]) for a in range(3)]
+        position["max"] = [max(coordinates[a::3]) for a in range(3)]
+        gltf_meshes.append({"primitives": [{"attributes": {"POSITION": len(accessors) - 2},
+                                            "indices": len(accessors) - 1}]})
+    gltf_nodes = [{"mesh": n} if isinstance(n, int) else {"mesh": n[0], "translation": n[1]}
+                  for n in nodes]
+    uri = "data:application/octet-stream;base64," + base64.b64encode(raw).decode()
+    return json.dumps({"asset": {"version": "2.0"}, "scene": 0,
+                       "scenes": [{"nodes": list(range(len(nodes)))}], "nodes": gltf_nodes,
+                       "meshes": gltf_meshes, "buffers": [{"byteLength": len(raw), "uri": uri}],
+                       "bufferViews": views, "accessors": accessors})
 
 
 def check_zero_joining(work):
-    obj = os.path.join(work, "zeros.obj")
-    write(obj, "o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
-               "o b\nv -0 -0 -0\nv 1 -0 0\nv 0 0 1\nf 4 5 6\n")
+    # Through assimp, points at the same position are joined across the
+    # meshes, -0 with 0.
+    gltf = os.path.join(work, "zeros.gltf")
+    write(gltf, gltf_text([[0, 0, 0, 1, 0, 0, 0, 1, 0], [-0.0, -0.0, -0.0, 1, -0.0, 0, 0, 0, 1]],
+                          [0, 1]))
     out = os.path.join(work, "zeros")
-    expect_ok([obj, out], "-0 and 0")
+    expect_ok([gltf, out], "-0 and 0")
     points, faces, _ = read_set(out)
     if sorted(points) != sorted([("0", "0", "0"), ("1", "0", "0"), ("0", "1", "0"),
                                  ("0", "0", "1")]):
         fail(f"-0 and 0: points {points}")
     if [l.split() for l in open(out + ".xyzf")] != [["0", "1", "2"], ["0", "1", "3"]]:
         fail("-0 and 0: faces not joined across meshes")
+    # The library's readers keep the points as the file holds them, -0 too.
+    obj = os.path.join(work, "zeros.obj")
+    write(obj, "o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+               "o b\nv -0 -0 -0\nv 1 -0 0\nv 0 0 1\nf 4 5 6\n")
+    expect_ok([obj, out + "_obj"], "-0 and 0 in OBJ")
+    points, faces, _ = read_set(out + "_obj")
+    if points != [("0", "0", "0"), ("1", "0", "0"), ("0", "1", "0"), ("-0", "-0", "-0"),
+                  ("1", "-0", "0"), ("0", "0", "1")]:
+        fail(f"-0 and 0 in OBJ: points {points}")
+    if [l.split() for l in open(out + "_obj.xyzf")] != [["0", "1", "2"], ["3", "4", "5"]]:
+        fail("-0 and 0 in OBJ: faces not as the file holds them")
 
 
 def check_precision(work):
@@ -362,18 +418,7 @@ def check_number_text(work):
 def check_transforms(work):
     # Two instances of one triangle, the second moved by its node.
     gltf = os.path.join(work, "moved.gltf")
-    import base64
-    raw = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0) + struct.pack("<3H", 0, 1, 2) + b"\0\0"
-    uri = "data:application/octet-stream;base64," + base64.b64encode(raw).decode()
-    write(gltf, '{"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],'
-          '"nodes":[{"mesh":0},{"mesh":0,"translation":[10,0,0]}],'
-          '"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],'
-          '"buffers":[{"byteLength":44,"uri":"' + uri + '"}],'
-          '"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},'
-          '{"buffer":0,"byteOffset":36,"byteLength":6}],'
-          '"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",'
-          '"min":[0,0,0],"max":[1,1,0]},'
-          '{"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]}')
+    write(gltf, gltf_text([[0, 0, 0, 1, 0, 0, 0, 1, 0]], [0, (0, [10, 0, 0])]))
     out = os.path.join(work, "moved")
     expect_ok([gltf, out], "node transforms")
     points = read_set(out)[0]
@@ -434,8 +479,8 @@ def check_refusals(work):
          f"xyzkit: cannot convert {work}/a.unknownformat: unknown format"),
         ([work + "/", out],
          f'xyzkit: cannot convert {work}/.xyz: Cannot open the input file "{work}/.xyz".'),
-        ([empty, out], f"xyzkit: cannot convert {empty}: OBJ-file is too small."),
-        ([nothing, out], f"xyzkit: cannot convert {nothing}: the scene holds no points"),
+        ([empty, out], f"xyzkit: cannot convert {empty}: the file holds no points"),
+        ([nothing, out], f"xyzkit: cannot convert {nothing}: the file holds no points"),
         ([noface, out], f"xyzkit: cannot convert {noface}.xyz: The point file holds no points."),
         ([badref, out],
          f"xyzkit: cannot convert {badref}.xyzf: Face 0 refers to point 7, outside 0 to 2."),
@@ -454,6 +499,28 @@ def check_refusals(work):
          f"xyzkit: cannot convert {MODELS}/invalid/OutOfMemory.off: line 17: the file ends "
          "after 14 of 353,535,235,358 points"),
     ]
+    # Files whose counts say they hold no points, well formed, in every
+    # format the library reads, and in one assimp reads.
+    for name, text in [
+            ("zero.off", "OFF\n0 0 0\n"),
+            ("zero.ply", "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\n"
+                         "property float y\nproperty float z\nend_header\n"),
+            ("zero.stl", "solid none\nendsolid none\n"),
+            ("zero.obj", "# texture coordinates alone\nvt 0 0\nvt 1 0\n")]:
+        write(os.path.join(work, name), text)
+        cases.append(([os.path.join(work, name), out],
+                      f"xyzkit: cannot convert {work}/{name}: the file holds no points"))
+    gltf = os.path.join(work, "zero.gltf")
+    write(gltf, '{"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[]}],"nodes":[]}')
+    cases.append(([gltf, out], f"xyzkit: cannot convert {gltf}: the scene holds no points"))
+    # A number OBJ cannot hold ("3.1+e2", which assimp read as 3.1), named
+    # by its line and its point, counted from 1 as OBJ counts them.
+    model = os.path.join(MODELS, "OBJ/number_formats.obj")
+    lines = open(model).read().split("\n")
+    bad = next(k for k, l in enumerate(lines) if "3.1+e2" in l)
+    point = sum(1 for l in lines[:bad + 1] if l.startswith("v "))
+    cases.append(([model, out], f"xyzkit: cannot convert {model}: line {bad + 1}: point {point}: "
+                                '"3.1+e2" is not a number'))
     # 500,000 triangles of assimp's RAW format take it past 64 MiB.
     heavy = os.path.join(work, "heavy.raw")
     write(heavy, "0.1 0.2 0.3 1.1 1.2 1.3 2.1 2.2 2.3\n" * 500000)
@@ -476,33 +543,41 @@ def check_refusals(work):
 
 
 def check_truncated(work):
-    """A file cut short is refused, not read as the faces it still holds.
-    The first face without corners is the first the cut file has no line
-    of (counted here from the text)."""
+    """A file cut short is refused, not read as the faces it still holds:
+    the library's readers hold the file to its header's counts and name
+    the line where it ends (counted here from the text)."""
     off = open(os.path.join(MODELS, "OFF/Wuson.off"), "rb").read()
     lines = off.split(b"\n")
     points, faces = map(int, lines[1].split()[:2])
     kept_faces = faces // 2
     half = b"\n".join(lines[:2 + points + kept_faces]) + b"\n"
+    # cut inside a line of the faces: the words left of it are all read
+    cut_face = off[len(half):len(half) + 5].split()
     ply = open(os.path.join(MODELS, "PLY/Wuson.ply"), "rb").read()
+    ply_lines = ply[:60000].split(b"\n")
+    header = ply_lines.index(b"end_header") + 1
+    properties = [l.split()[-1].decode() for l in ply_lines[:header]
+                  if l.startswith(b"property ")]
     cases = [
-        ("half.off", half, f"face {kept_faces}"),
-        # cut inside a line of the faces: which face comes last is
-        # assimp's affair
-        ("mid_line.off", off[:len(half) + 5], None),
+        ("half.off", half,
+         f"line {3 + points + kept_faces}: the file ends after {kept_faces:,} of {faces:,} faces"),
+        ("mid_line.off", off[:len(half) + 5],
+         f"line {3 + points + kept_faces}: face {kept_faces} ends after {len(cut_face) - 1} of "
+         f"its {int(cut_face[0])} corners"),
         # cut among the points, as the issue's 60,000 bytes
-        ("cut.ply", ply[:60000], "face 0"),
+        ("cut.ply", ply[:60000],
+         f"line {len(ply_lines)}: vertex {len(ply_lines) - header - 1} ends before its property "
+         f"{properties[len(ply_lines[-1].split())]}"),
     ]
-    for name, data, face in cases:
+    for name, data, reason in cases:
         src = os.path.join(work, name)
         write(src, data, "wb")
         out = os.path.join(work, "cut_out")
         code, err = run(src, out)
         last = err.rstrip("\n").split("\n")[-1]
-        start, end = f"xyzkit: cannot convert {src}: face ", " has no corners: the file is cut or corrupt"
-        want = f"xyzkit: cannot convert {src}: {face}{end}" if face else None
-        if code != 1 or (last != want if want else not (last.startswith(start) and last.endswith(end))):
-            fail(f"truncated {name}: status {code}, {last!r}")
+        want = f"xyzkit: cannot convert {src}: {reason}"
+        if code != 1 or last != want:
+            fail(f"truncated {name}: status {code}, {last!r}, expected {want!r}")
         left = sorted(n for n in os.listdir(work) if n.startswith("cut_out"))
         if left:
             fail(f"truncated {name}: left {left}")
@@ -555,8 +630,9 @@ def check_set_kept_after_late_refusal(work):
 
 
 def check_names_inside(work):
-    """Files naming each other name the final names."""
-    for ext, other in [("obj", "mtl"), ("gltf", "bin")]:
+    """Files naming each other name the final names; an OBJ is written
+    alone, with no material file to name."""
+    for ext, other in [("gltf", "bin")]:
         out = os.path.join(work, "named." + ext)
         expect_ok([os.path.join(SAMPLES, "cube"), out], "named " + ext)
         text = open(out).read()
@@ -564,6 +640,10 @@ def check_names_inside(work):
             fail(f"named {ext}: does not name named.{other}")
         if not os.path.exists(os.path.join(work, "named." + other)):
             fail(f"named {ext}: no named.{other}")
+    out = os.path.join(work, "named.obj")
+    expect_ok([os.path.join(SAMPLES, "cube"), out], "named obj")
+    if "mtllib" in open(out).read() or names_in(work) != ["named.bin", "named.gltf", "named.obj"]:
+        fail(f"named obj: names a material file, or one beside it: {names_in(work)}")
     if any(n.startswith(".xyzkit") for n in os.listdir(work)):
         fail("named: private folder left")
 
@@ -609,26 +689,74 @@ def check_command_line(work):
         fail(f"view without a display: status {p.returncode}, {p.stderr!r}")
 
 
+def obj_counts(path):
+    """How many lines of each keyword an OBJ file holds."""
+    counts = {}
+    for line in open(path):
+        w = line.split()
+        if w:
+            counts[w[0]] = counts.get(w[0], 0) + 1
+    return counts
+
+
+def gltf_positions(path):
+    """Every vertex position of a glTF's meshes, as float32 triples read
+    from its buffers."""
+    doc = json.load(open(path))
+    buffers = [open(os.path.join(os.path.dirname(path), b["uri"]), "rb").read()
+               for b in doc["buffers"]]
+    out = []
+    for m in doc["meshes"]:
+        for p in m["primitives"]:
+            a = doc["accessors"][p["attributes"]["POSITION"]]
+            v = doc["bufferViews"][a["bufferView"]]
+            start = v.get("byteOffset", 0) + a.get("byteOffset", 0)
+            stride = v.get("byteStride", 12)
+            out += [struct.unpack_from("<3f", buffers[v["buffer"]], start + stride * k)
+                    for k in range(a["count"])]
+    return out
+
+
 def check_report(work):
-    """The whole report of a conversion that drops and joins."""
+    """The whole report of a conversion that drops, joins and splits; the
+    counts are the files' own."""
+    # The library's OBJ reader: the points as the file holds them, its
+    # colours kept (OFF holds them), what it cannot keep named.
     model = os.path.join(MODELS, "OBJ/cube_with_vertexcolors.obj")
+    c = obj_counts(model)
     out = os.path.join(work, "cube.off")
     code, err = run(model, out)
-    # 12 triangles of 3 corners each, 8 positions (counted in the file).
-    want = (f"xyzkit: read {model}: 8 points, 12 faces, 0 lines (1 mesh)\n"
-            "xyzkit: joined 36 vertices at 8 distinct positions into as many points\n"
-            "xyzkit: dropped the normals of 1 mesh\n"
-            "xyzkit: dropped the vertex colours of 1 mesh\n"
-            f"xyzkit: wrote {out}: 8 points, 12 faces, 0 lines\n")
+    want = (f"xyzkit: read {model}: {c['v']} points, {c['f']} faces, 0 lines, with colours\n"
+            f"xyzkit: dropped the file's normals ({c['vn']})\n"
+            f"xyzkit: dropped the file's groups ({c['g']})\n"
+            f"xyzkit: wrote {out}: {c['v']} points, {c['f']} faces, 0 lines\n")
     if code != 0 or err != want:
         fail(f"report: status {code}, {err!r}, expected {want!r}")
+    if open(out).readline() != "COFF\n":
+        fail("report: the colours were not written")
     model = os.path.join(MODELS, "OBJ/box.obj")
+    c = obj_counts(model)
     out = os.path.join(work, "box.stl")
     code, err = run(model, out)
-    want = (f"xyzkit: read {model}: 8 points, 6 faces, 0 lines (1 mesh)\n"
-            "xyzkit: joined 24 vertices at 8 distinct positions into as many points\n"
-            "xyzkit: split 6 polygons into triangles (6 faces, now 12): STL holds triangles only\n"
-            f"xyzkit: wrote {out}: 8 points, 12 faces, 0 lines\n")
+    want = (f"xyzkit: read {model}: {c['v']} points, {c['f']} faces, 0 lines\n"
+            f"xyzkit: dropped the file's object names ({c['o']})\n"
+            f"xyzkit: dropped the file's material uses ({c['usemtl']})\n"
+            f"xyzkit: split {c['f']} polygons into triangles ({c['f']} faces, now 12): "
+            "STL holds triangles only\n"
+            f"xyzkit: wrote {out}: {c['v']} points, 12 faces, 0 lines\n")
+    if code != 0 or err != want:
+        fail(f"report: status {code}, {err!r}, expected {want!r}")
+    # Through assimp: the vertices of every face corner joined by position.
+    model = os.path.join(MODELS, "glTF2/BoxTextured-glTF/BoxTextured.gltf")
+    vertices = gltf_positions(model)
+    out = os.path.join(work, "boxtextured.stl")
+    code, err = run(model, out)
+    want = (f"xyzkit: read {model}: {len(set(vertices))} points, 12 faces, 0 lines (1 mesh)\n"
+            f"xyzkit: joined {len(vertices)} vertices at {len(set(vertices))} distinct positions "
+            "into as many points\n"
+            "xyzkit: dropped the normals of 1 mesh\n"
+            "xyzkit: dropped the texture coordinates of 1 mesh\n"
+            f"xyzkit: wrote {out}: {len(set(vertices))} points, 12 faces, 0 lines\n")
     if code != 0 or err != want:
         fail(f"report: status {code}, {err!r}, expected {want!r}")
 
@@ -636,53 +764,63 @@ def check_report(work):
 def check_large_set(work):
     """A set of many thousand points and faces, written in many pieces,
     comes out whole and in order; a bad point near its end is refused
-    with its number in the whole file."""
+    with its number in the whole file.  Read by the library (OBJ) and by
+    assimp (RAW), whose points and faces are written while it reads."""
     n = 200
-    obj = os.path.join(work, "grid.obj")
     corners = []
     for i in range(n - 1):
         for j in range(n - 1):
             a = i * n + j
             corners += [(a, a + 1, a + n + 1), (a, a + n + 1, a + n)]
     position = [(i % n, i // n, (i * 7) % 13) for i in range(n * n)]
+    obj = os.path.join(work, "grid.obj")
     write(obj, "".join("v %d %d %d\n" % p for p in position)
           + "".join("f %d %d %d\n" % tuple(c + 1 for c in f) for f in corners))
-    # assimp hands the OBJ over corner by corner, so the points come in
-    # the order the faces first name them.
-    number = {}
+    # RAW holds each triangle's corners, so assimp's points come in the
+    # order the faces first name them.
+    raw = os.path.join(work, "grid.raw")
+    write(raw, "".join(" ".join("%d %d %d" % position[c] for c in f) + "\n" for f in corners))
+    first_named = {}
     for f in corners:
         for c in f:
-            number.setdefault(c, len(number))
-    want_xyz = "".join("%d %d %d\n" % position[c] for c in number)
-    want_xyzf = "".join("%d %d %d\n" % tuple(number[c] for c in f) for f in corners)
-    out = os.path.join(work, "grid")
-    expect_ok([obj, out], "large set")
-    if open(out + ".xyz").read() != want_xyz or open(out + ".xyzf").read() != want_xyzf:
-        fail("large set: the text is not the set's, in its order")
-    # The faces come from the import in batches; written by way of the
-    # whole set (OFF), they must still be the same faces.
-    expect_ok([obj, out + ".off"], "large set as OFF")
-    off = open(out + ".off").read().split("\n")
-    want_off = ["%d %d %d %d" % (3, *(number[c] for c in f)) for f in corners]
-    if off[1] != "%d %d 0" % (n * n, len(corners)) or off[2 + n * n:-1] != want_off:
-        fail("large set as OFF: the faces are not the set's")
-    # The faces file is written while the points file is, so the refusal
-    # of the points must also drop the faces written by then.
+            first_named.setdefault(c, len(first_named))
+    for source, number in ((obj, {c: c for c in range(n * n)}), (raw, first_named)):
+        what = "large set from " + source.rsplit(".", 1)[1]
+        in_order = sorted(number, key=number.get)
+        want_xyz = "".join("%d %d %d\n" % position[c] for c in in_order)
+        want_xyzf = "".join("%d %d %d\n" % tuple(number[c] for c in f) for f in corners)
+        out = os.path.join(work, "grid")
+        expect_ok([source, out], what)
+        if open(out + ".xyz").read() != want_xyz or open(out + ".xyzf").read() != want_xyzf:
+            fail(f"{what}: the text is not the set's, in its order")
+        # Written by way of the whole set (OFF), the faces must still be
+        # the same faces.
+        expect_ok([source, out + ".off"], what + " as OFF")
+        off = open(out + ".off").read().split("\n")
+        want_off = ["%d %d %d %d" % (3, *(number[c] for c in f)) for f in corners]
+        if off[1] != "%d %d 0" % (n * n, len(corners)) or off[2 + n * n:-1] != want_off:
+            fail(f"{what} as OFF: the faces are not the set's")
+    # A refusal of the points must also drop the faces written by then
+    # (from RAW, the faces file is written while the points file is).
     with open(obj, "a") as f:
         f.write("v nan 0 0\nf 1 2 %d\n" % (n * n + 1))
-    kept = {out + "_nan.xyz": "old points\n", out + "_nan.xyzf": "old faces\n"}
-    for path, text in kept.items():
-        write(path, text)
-    code, err = run(obj, out + "_nan")
-    want = f"xyzkit: cannot convert {out}_nan.xyz: Point {n * n} has a coordinate that is NaN.\n"
-    if code != 1 or not err.endswith(want):
-        fail(f"large set with NaN: {code} {err!r}")
-    for path, text in kept.items():
-        if open(path).read() != text:
-            fail(f"large set with NaN: {path} changed")
-    left = sorted(name for name in os.listdir(work) if name.startswith("grid_nan"))
-    if left != ["grid_nan.xyz", "grid_nan.xyzf"]:
-        fail(f"large set with NaN: left {left}")
+    with open(raw, "a") as f:
+        f.write("1e39 0 0 1 0 0 0 1 0\n")  # beyond the largest float
+    for source, reason in ((obj, "NaN"), (raw, "infinite")):
+        out = os.path.join(work, "grid_bad")
+        kept = {out + ".xyz": "old points\n", out + ".xyzf": "old faces\n"}
+        for path, text in kept.items():
+            write(path, text)
+        code, err = run(source, out)
+        want = f"xyzkit: cannot convert {out}.xyz: Point {n * n} has a coordinate that is {reason}.\n"
+        if code != 1 or not err.endswith(want):
+            fail(f"large set with a {reason} point: {code} {err!r}")
+        for path, text in kept.items():
+            if open(path).read() != text:
+                fail(f"large set with a {reason} point: {path} changed")
+        left = sorted(name for name in os.listdir(work) if name.startswith("grid_bad"))
+        if left != ["grid_bad.xyz", "grid_bad.xyzf"]:
+            fail(f"large set with a {reason} point: left {left}")
 
 
 # ---- files never lost ----
@@ -766,7 +904,7 @@ def check_links_and_modes(work):
     and a file's mode is kept."""
     cube = os.path.join(SAMPLES, "cube")
     os.mkdir(os.path.join(work, "real"))
-    for ext, other in [("obj", "mtl"), ("gltf", "bin"), ("glb", None), ("ply", None),
+    for ext, other in [("obj", None), ("gltf", "bin"), ("glb", None), ("ply", None),
                        ("stl", None)]:
         real = os.path.join(work, "real", "real." + ext)
         link = os.path.join(work, "link." + ext)
@@ -908,7 +1046,7 @@ def check_report_counts(work):
     u = os.path.join(work, "u")
     write(u + ".xyz", "0 0 0\n1 0 0\n0 1 0\n5 5 5\n6 6 6\n")
     write(u + ".xyzf", "0 1 2\n")
-    for ext, companions in [("obj", [".mtl"]), ("gltf", [".bin"]), ("glb", []), ("stl", []),
+    for ext, companions in [("obj", []), ("gltf", [".bin"]), ("glb", []), ("stl", []),
                             ("dae", [])]:
         out = u + "." + ext
         code, err = run(u, out)

@@ -57,6 +57,10 @@ xyzio::result<mesh_data> read_library_format(const library_format &format, const
     return refusal(path, where + e.explanation);
   }
   xyzio::mesh &m = read.value();
+  // A file may well count no points (an OFF of "0 0 0", an OBJ of comments
+  // alone), but our set cannot hold none: nothing is written from it.
+  if (m.points.count() == 0)
+    return refusal(path, "the file holds no points");
   mesh_data mesh;
   mesh.points = std::move(m.points);
   mesh.colours = std::move(m.colours);
