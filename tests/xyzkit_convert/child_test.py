@@ -3,9 +3,8 @@ viewer die with xyzkit however it ends, the import's child holds a limit
 of processor time of its own, and when the child ends by itself, how it
 ended is the reason given.
 
-XYZKIT and MESHSPIN name the built programs, MODELS assimp's test models;
-XYZKIT_SANITIZED is 1 in the sanitizer build.  Runs in an X server (the
-viewer case opens a window)."""
+XYZKIT and MESHSPIN name the built programs, XYZKIT_SANITIZED is 1 in the
+sanitizer build.  Runs in an X server (the viewer case opens a window)."""
 
 import os
 import signal
@@ -17,7 +16,6 @@ import uuid
 
 XYZKIT = os.environ["XYZKIT"]
 MESHSPIN = os.environ["MESHSPIN"]
-MODELS = os.environ["MODELS"]
 SANITIZED = os.environ.get("XYZKIT_SANITIZED") == "1"
 WAIT_SECONDS = 30
 MARK = "XYZKIT_TEST_MARK"
@@ -74,12 +72,12 @@ class Children(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.TemporaryDirectory()
         self.addCleanup(self.work.cleanup)
-        # The first 32 bytes of a binary PLY: assimp loops on them for ever.
-        with open(os.path.join(MODELS, "PLY/cube_binary.ply"), "rb") as f:
-            head = f.read(32)
-        self.hang = self.path("t32.ply")
-        with open(self.hang, "wb") as f:
-            f.write(head)
+        # An SMD file whose nodes section never ends: assimp's importer
+        # (a child of xyzkit, the library reading no SMD) loops on it for
+        # ever at the end of the file, spending processor time.
+        self.hang = self.path("hang.smd")
+        with open(self.hang, "w") as f:
+            f.write("version 1\nnodes\n")
         with open(self.path("tetra.obj"), "w") as f:
             f.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n")
 
@@ -158,7 +156,7 @@ class Children(unittest.TestCase):
                 self.assertEqual(process.wait(timeout=WAIT_SECONDS), 1)
                 self.assertEqual(self.stderr(process),
                                  f"xyzkit: cannot convert {self.hang}: {reason}\n")
-                self.assertEqual(sorted(os.listdir(self.work.name)), ["t32.ply", "tetra.obj"])
+                self.assertEqual(sorted(os.listdir(self.work.name)), ["hang.smd", "tetra.obj"])
                 self.assertAllGone(mark)
 
     def test_child_holds_a_processor_time_limit_of_its_own(self):

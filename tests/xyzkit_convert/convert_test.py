@@ -533,6 +533,12 @@ def check_refusals(work):
     write(hang, open(os.path.join(MODELS, "PLY/cube.ply"), "rb").read()[:32], "wb")
     cases.append(([hang, out, "--time-limit", "1"],
                   f"xyzkit: cannot convert {hang}: line 3: the header has no end_header line"))
+    # An SMD file whose nodes section never ends keeps assimp's importer
+    # busy for ever: the time limit ends it.
+    endless = os.path.join(work, "endless.smd")
+    write(endless, "version 1\nnodes\n")
+    cases.append(([endless, out, "--time-limit", "1"],
+                  f"xyzkit: cannot convert {endless}: the import took longer than the limit of 1 s"))
     for args, message in cases:
         code, err = run(*args)
         last = err.rstrip("\n").split("\n")[-1]
