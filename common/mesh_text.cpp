@@ -1,11 +1,11 @@
 #include "mesh_text.hpp"
 
 #include "real_text.hpp"
+#include "text_pieces.hpp"
 
 #include "xyzio_number.hpp"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include <charconv>
@@ -101,24 +101,19 @@ void append_real(std::string &out, double v, bool as_float)
 std::string text_in_parts(std::size_t n,
                           const std::function<void(std::size_t, std::size_t, std::string &)> &part)
 {
-  // Below this many items a thread costs more than it saves.
-  const std::size_t least = 32768;
-  std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-  threads = std::max<std::size_t>(1, std::min(threads, n / least));
-  std::vector<std::string> parts(threads);
-  std::vector<std::thread> workers;
-  for (std::size_t t = 1; t < threads; t++)
-    workers.emplace_back([&, t] { part(n * t / threads, n * (t + 1) / threads, parts[t]); });
-  part(0, n / threads, parts[0]);
-  for (std::thread &w : workers)
-    w.join();
-  std::size_t size = 0;
-  for (const std::string &p : parts)
-    size += p.size();
+  // Pieces of this many items: below it a thread costs more than it saves.
+  const std::size_t piece = 32768;
+  const std::size_t count = std::max<std::size_t>(1, (n + piece - 1) / piece);
   std::string all;
-  all.reserve(size);
-  for (const std::string &p : parts)
-    all += p;
+  auto make = [&](std::size_t k, std::string &out) -> status {
+    part(k * piece, std::min(n, (k + 1) * piece), out);
+    return std::nullopt;
+  };
+  auto take = [&](std::size_t, const std::string &text) -> status {
+    all += text;
+    return std::nullopt;
+  };
+  run_pieces(count, count > 1 ? piece_threads() : 1, make, take);
   return all;
 }
 
