@@ -95,8 +95,11 @@
       out[at] = xyz[3 * a]; out[at + 1] = xyz[3 * a + 1]; out[at + 2] = xyz[3 * a + 2];
       out[at + 3] = xyz[3 * b]; out[at + 4] = xyz[3 * b + 1]; out[at + 5] = xyz[3 * b + 2];
       if (tints) {
-        tints.set(rgb.subarray(4 * a, 4 * a + 4), (at / 6) * 8);
-        tints.set(rgb.subarray(4 * b, 4 * b + 4), (at / 6) * 8 + 4);
+        const t = (at / 6) * 8;
+        for (let k = 0; k < 3; k++) {
+          tints[t + k] = rgb[4 * a + k];
+          tints[t + 4 + k] = rgb[4 * b + k];
+        }
       }
       at += 6;
     };
@@ -271,7 +274,7 @@
     let at = 0;
     for (let k = 0; k < used.length; k++)
       if (!used[k]) {
-        if (tints) tints.set(rgb.subarray(4 * k, 4 * k + 4), (at / 3) * 4);
+        if (tints) for (let c = 0; c < 3; c++) tints[(at / 3) * 4 + c] = rgb[4 * k + c];
         out[at++] = xyz[3 * k]; out[at++] = xyz[3 * k + 1]; out[at++] = xyz[3 * k + 2];
       }
     return { positions: out, tints: tints };
