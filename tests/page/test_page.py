@@ -293,6 +293,18 @@ class PageColours(unittest.TestCase):
         self.assertGreater(len(red), 0.9 * len(drawn), "the faces are not the file's red")
         off = [p for p in drawn if max(abs(a[p][k] - b[p][k]) for k in range(3)) > 2]
         self.assertLessEqual(len(off), 0.01 * len(drawn), "%d of %d" % (len(off), len(drawn)))
+        # Opened in the viewer's look, the page keeps the viewer's colours
+        # (as render's viewer style does: grey-green faces, a few red
+        # points), and s shows the file's.
+        def reddish(picture):
+            return sum(1 for p in drawn if picture.getpixel(p)[0] > picture.getpixel(p)[1] + 60)
+
+        self.assertLess(reddish(self.open(ply, "coloured-viewer", "--angles", "20,30,0",
+                                         "--style", "viewer")), 0.1 * len(drawn))
+        frames = browser.state()["frames"]
+        browser.driver.find_element("tag name", "body").send_keys("s")
+        browser.wait_for("xyzkitView.frames > %d" % frames)
+        self.assertGreater(reddish(browser.canvas_picture()), 0.9 * len(drawn))
 
 
 class PageControls(unittest.TestCase):
