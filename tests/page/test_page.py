@@ -222,6 +222,91 @@ class ShadedLookMatchesRender(unittest.TestCase):
                 self.compare(prefix, angles, webgl1, limit)
 
 
+class PageColours(unittest.TestCase):
+    """--style, --color-by and --background, as render takes them."""
+
+    def open(self, prefix, name, *options):
+        log = browser.open(make_page(prefix, name, "--size", "300x300", "--still", *options))
+        self.assertEqual(console_errors(log), [])
+        self.assertIsNone(browser.state()["error"])
+        return browser.canvas_picture()
+
+    def test_background_and_starting_style(self):
+        torus = os.path.join(SAMPLES, "torus")
+        for style in ("viewer", "shaded"):
+            with self.subTest(style):
+                shown = self.open(torus, "background-" + style, "--style", style,
+                                  "--background", "#336699")
+                self.assertEqual(shown.getpixel((0, 0)), (0x33, 0x66, 0x99))
+                self.assertEqual(shown.getpixel((299, 299)), (0x33, 0x66, 0x99))
+                self.assertEqual(browser.state()["style"], style)
+                browser.driver.find_element("tag name", "body").send_keys("r")
+                self.assertEqual(browser.state()["style"], style, "r goes back to the start")
+
+    def test_color_by_z_matches_render(self):
+        # The torus's points alone, in the viewer style: each point is its
+        # height's colour.
+        cloud = os.path.join(work, "colour-cloud")
+        shutil.copyfile(os.path.join(SAMPLES, "torus.xyz"), cloud + ".xyz")
+        for angles in ("0,0,0", "60,0,30"):
+            with self.subTest(angles):
+                png = os.path.join(work, "colour-cloud.png")
+                run = xyzkit("render", cloud, png, "--size", "300x300", "--angles", angles,
+                             "--color-by", "z")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z")
+                rendered = Image.open(png).convert("RGB")
+                a, b = shown.load(), rendered.load()
+                drawn = [(x, y) for y in range(300) for x in range(300)
+                         if b[x, y] != (255, 255, 255)]
+                self.assertGreater(len(set(b[p] for p in drawn)), 20, "render used few colours")
+                off = [p for p in drawn if max(abs(a[p][k] - b[p][k]) for k in range(3)) > 2]
+                print("color-by z", angles, "%d of %d pixels off" % (len(off), len(drawn)),
+                      file=sys.stderr)
+                if len(off) > 0.05 * len(drawn):
+                    saved = os.path.join(FAILED_PICTURES, "page-colour-difference.png")
+                    difference_picture(shown, rendered).save(saved)
+                    self.fail("%d of %d pixels off; the difference is in %s"
+                              % (len(off), len(drawn), saved))
+
+    def test_ply_colours_in_the_shaded_style(self):
+        # Two red triangles and a blue point beside them.
+        ply = os.path.join(work, "coloured.ply")
+        with open(ply, "w") as out:
+            out.write("ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\n"
+                      "property float y\nproperty float z\nproperty uchar red\n"
+                      "property uchar green\nproperty uchar blue\nelement face 2\n"
+                      "property list uchar int vertex_indices\nend_header\n"
+                      "-1 -1 0 255 0 0\n1 -1 0 255 0 0\n1 1 0 255 0 0\n-1 1 0 255 0 0\n"
+                      "0 0 0.5 0 0 255\n"
+                      "3 0 1 2\n3 0 2 3\n")
+        png = os.path.join(work, "coloured.png")
+        run = xyzkit("render", ply, png, "--size", "300x300", "--angles", "20,30,0")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        shown = self.open(ply, "coloured", "--angles", "20,30,0")
+        self.assertEqual(browser.state()["style"], "shaded")
+        rendered = Image.open(png).convert("RGB")
+        a, b = shown.load(), rendered.load()
+        drawn = [(x, y) for y in range(300) for x in range(300) if b[x, y] != (255, 255, 255)]
+        # Lit red: no green or blue beyond the highlight's grey.
+        red = [p for p in drawn if a[p][0] > a[p][1] + 60 and a[p][1] == a[p][2]]
+        self.assertGreater(len(red), 0.9 * len(drawn), "the faces are not the file's red")
+        off = [p for p in drawn if max(abs(a[p][k] - b[p][k]) for k in range(3)) > 2]
+        self.assertLessEqual(len(off), 0.01 * len(drawn), "%d of %d" % (len(off), len(drawn)))
+        # Opened in the viewer's look, the page keeps the viewer's colours
+        # (as render's viewer style does: grey-green faces, a few red
+        # points), and s shows the file's.
+        def reddish(picture):
+            return sum(1 for p in drawn if picture.getpixel(p)[0] > picture.getpixel(p)[1] + 60)
+
+        self.assertLess(reddish(self.open(ply, "coloured-viewer", "--angles", "20,30,0",
+                                         "--style", "viewer")), 0.1 * len(drawn))
+        frames = browser.state()["frames"]
+        browser.driver.find_element("tag name", "body").send_keys("s")
+        browser.wait_for("xyzkitView.frames > %d" % frames)
+        self.assertGreater(reddish(browser.canvas_picture()), 0.9 * len(drawn))
+
+
 class PageControls(unittest.TestCase):
     """What a person does with the page, as the viewer's rules say."""
 
@@ -418,6 +503,10 @@ class PageFile(unittest.TestCase):
               "--angles", "1,2"], 2, "--angles"),
             (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),
               "--speed", "nan"], 2, "--speed"),
+            (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),
+              "--background", "nocolour"], 2, "--background"),
+            (["html", os.path.join(SAMPLES, "torus"), os.path.join(work, "x.html"),
+              "--color-by", "file"], 1, "--color-by file, but it holds no colours"),
         ]
         for args, status, message in cases:
             with self.subTest(args[-1]):

@@ -30,7 +30,7 @@ class Completion(unittest.TestCase):
     CASES = [
         (["xyzkit", ""], ["--help", "--version", "convert", "html", "info", "print", "render",
                           "view"]),
-        (["xyzkit", "html", "--s"], ["--size", "--speed", "--still"]),
+        (["xyzkit", "html", "--s"], ["--size", "--speed", "--still", "--style"]),
         (["xyzkit", "html", "--speed", ""], []),
         (["xyzkit", "in"], ["info"]),
         (["xyzkit", "info", "--"], ["--", "--columns", "--faces", "--help", "--json", "--lines"]),
@@ -45,6 +45,10 @@ class Completion(unittest.TestCase):
         (["xyzkit", "render", "--up", "+"], ["+x", "+y", "+z"]),
         (["xyzkit", "render", "--color-by", ""], ["file", "x", "y", "z"]),
         (["xyzkit", "render", "--background", ""], []),
+        (["xyzkit", "html", "--style", ""], ["shaded", "viewer"]),
+        (["xyzkit", "html", "--color-by", ""], ["file", "x", "y", "z"]),
+        (["xyzkit", "html", "--background", ""], []),
+        (["xyzkit", "html", "--co"], ["--color-by"]),
         (["xyzkit", "render", "--el"], ["--elevation"]),
         (["xyzkit", "render", "--frames", ""], []),
         # prefixes: the point files without .xyz, and folders

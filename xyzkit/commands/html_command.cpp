@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "look_options.hpp"
 #include "output_file.hpp"
 #include "page_write.hpp"
 #include "render_command.hpp"
@@ -20,6 +21,10 @@ struct html_options {
   std::string prefix;
   std::string out;
   picture_choice choice = picture_choice::by_files;
+  picture_style style = picture_style::viewer;
+  bool style_chosen = false;
+  colour_source colours = colour_source::style;
+  bool colours_chosen = false;
   page_options page;
 };
 
@@ -47,6 +52,11 @@ int run_html(html_options &options)
   request.choice = options.choice;
   // The shaded look (key s) draws the lines of a set of faces too.
   request.lines_beside_faces = true;
+  // The points stay in the viewer's box for both looks; the colours are
+  // the ones chosen, else the file's, which the shaded look alone shows.
+  request.colours_chosen = options.colours_chosen;
+  request.colours = options.colours;
+  request.file_colours_kept = true;
   scene shown;
   if (outcome failed = load_scene(request, shown, std::cerr))
     return report(failed->message);
@@ -61,6 +71,9 @@ int run_html(html_options &options)
   thin_points(shown, max_points);
   options.page.faces = faces;
   options.page.title = options.prefix;
+  options.page.shaded = (options.style_chosen ? options.style : default_style(options.prefix))
+                        == picture_style::shaded;
+  options.page.colours_in_viewer = options.colours_chosen;
   std::string page = make_page(shown, set_points, options.page);
   if (outcome failed =
           write_output(options.out, std::vector<unsigned char>(page.begin(), page.end())))
@@ -124,5 +137,12 @@ subcommand add_html_command(CLI::App &app)
   html->add_option("--max-points", options->page.max_points,
                    "Show at most N points of a point cloud, evenly spread (a note says so)")
       ->check(CLI::Range(1, 2147483647));
+  add_style_option(*html, options->style, "The look the page opens with (key s switches).");
+  add_color_by_option(*html, options->colours);
+  add_background_option(*html, [options](rgb_colour c) { options->page.background = c; });
+  html->parse_complete_callback([options, html] {
+    options->style_chosen = html->count("--style") > 0;
+    options->colours_chosen = html->count("--color-by") > 0;
+  });
   return subcommand{ html, [options] { return run_html(*options); } };
 }

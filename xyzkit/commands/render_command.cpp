@@ -4,6 +4,7 @@
 
 #include "colour_text.hpp"
 #include "gif_encode.hpp"
+#include "look_options.hpp"
 #include "offscreen.hpp"
 #include "option_numbers.hpp"
 #include "output_file.hpp"
@@ -224,14 +225,6 @@ static double real_of(const std::string &option, const std::string &text, double
   return *value;
 }
 
-static rgb_colour colour_of(const std::string &option, const std::string &text)
-{
-  std::optional<rgb_colour> colour = parse_colour(text);
-  if (!colour)
-    throw CLI::ValidationError(option, "wants #rrggbb or a colour name (steelblue): " + text);
-  return *colour;
-}
-
 // --azimuth, --elevation, --up, --zoom.
 static void add_camera_options(CLI::App &render, const std::shared_ptr<render_options> &options)
 {
@@ -266,12 +259,7 @@ static void add_camera_options(CLI::App &render, const std::shared_ptr<render_op
 // --line-width.
 static void add_look_options(CLI::App &render, const std::shared_ptr<render_options> &options)
 {
-  render.add_option_function<std::string>(
-      "--background",
-      [options](const std::string &text) {
-        options->look.background = colour_of("--background", text);
-      },
-      "The background: #rrggbb or a colour name (default white)");
+  add_background_option(render, [options](rgb_colour c) { options->look.background = c; });
   render.add_flag_callback(
       "--transparent", [options] { options->look.transparent = true; },
       "A transparent background: PNG with alpha, GIF with a transparent colour");
@@ -279,15 +267,7 @@ static void add_look_options(CLI::App &render, const std::shared_ptr<render_opti
       "--color",
       [options](const std::string &text) { options->look.model = colour_of("--color", text); },
       "The model's colour: its faces, or its lines or points when it has none");
-  std::map<std::string, colour_source> sources{ { "x", colour_source::x },
-                                                { "y", colour_source::y },
-                                                { "z", colour_source::z },
-                                                { "file", colour_source::file } };
-  render
-      .add_option("--color-by", options->colours,
-                  "Colour the points by height along x, y or z (viridis), or by the file's "
-                  "colours (the shaded default when it has them)")
-      ->transform(CLI::CheckedTransformer(sources, CLI::ignore_case));
+  add_color_by_option(render, options->colours);
   render.add_option_function<std::string>(
       "--point-size",
       [options](const std::string &text) {
@@ -345,13 +325,7 @@ subcommand add_render_command(CLI::App &app)
           throw CLI::ValidationError("--angles", "wants three degrees X,Y,Z: " + text);
       },
       "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
-  std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
-                                               { "shaded", picture_style::shaded } };
-  render
-      ->add_option("--style", options->style,
-                   "viewer: the viewer's own picture (the default for our data sets); shaded: lit "
-                   "faces, lines and points, framed whole (the default for other files)")
-      ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
+  add_style_option(*render, options->style, "");
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
       ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));

@@ -15,7 +15,7 @@
     axis: 2,
     turning: !scene.still,
     zoom: 1,
-    style: 'viewer',
+    style: scene.style,
     panel: true,
     webgl: 0,
     frames: 0,
@@ -79,19 +79,28 @@
   }
 
   // The segments' ends as coordinates: closed outlines of faces, or open
-  // strips of lines.
-  function segments(xyz, sizes, corners, closed) {
+  // strips of lines; with the points' colours (4 bytes a point), the
+  // ends' colours too.
+  function segments(xyz, sizes, corners, closed, rgb) {
     let count = 0;
     for (let f = 0; f < sizes.length; f++) {
       const n = sizes[f];
       count += closed ? (n >= 2 ? n : 0) : Math.max(n - 1, 0);
     }
     const out = new Float32Array(6 * count);
+    const tints = rgb ? new Uint8Array(8 * count) : null;
     let at = 0;
     let start = 0;
     const put = (a, b) => {
       out[at] = xyz[3 * a]; out[at + 1] = xyz[3 * a + 1]; out[at + 2] = xyz[3 * a + 2];
       out[at + 3] = xyz[3 * b]; out[at + 4] = xyz[3 * b + 1]; out[at + 5] = xyz[3 * b + 2];
+      if (tints) {
+        const t = (at / 6) * 8;
+        for (let k = 0; k < 3; k++) {
+          tints[t + k] = rgb[4 * a + k];
+          tints[t + 4 + k] = rgb[4 * b + k];
+        }
+      }
       at += 6;
     };
     for (let f = 0; f < sizes.length; f++) {
@@ -100,7 +109,7 @@
       if (closed && n >= 2) put(corners[start + n - 1], corners[start]);
       start += n;
     }
-    return { ends: out, count: count };
+    return { ends: out, tints: tints, count: count };
   }
 
   // WebGL 2 where there is one, else WebGL 1 with its extensions.
@@ -129,15 +138,24 @@
     };
   }
 
+  // Each shader takes one colour, or (own) the colours of the points
+  // (tint), blended across a face or line as the GL blends them.
   const faceShader = {
     vertex: `
       attribute vec3 position;
+      attribute vec4 tint;
       uniform mat4 transform;
-      void main() { gl_Position = transform * vec4(position, 1.0); }`,
+      varying vec3 shade;
+      void main() {
+        shade = tint.rgb;
+        gl_Position = transform * vec4(position, 1.0);
+      }`,
     fragment: `
       precision mediump float;
       uniform vec3 colour;
-      void main() { gl_FragColor = vec4(colour, 1.0); }`,
+      uniform float own;
+      varying vec3 shade;
+      void main() { gl_FragColor = vec4(own > 0.5 ? shade : colour, 1.0); }`,
   };
 
   // A segment as a quad: across = half its width; along = how far it
@@ -148,12 +166,16 @@
       attribute vec2 corner;
       attribute vec3 from;
       attribute vec3 to;
+      attribute vec4 fromTint;
+      attribute vec4 toTint;
       uniform mat4 transform;
       uniform vec2 pixels;
       uniform float across;
       uniform float along;
       uniform float aliased;
+      varying vec3 shade;
       void main() {
+        shade = corner.x < 0.5 ? fromTint.rgb : toTint.rgb;
         vec4 a = transform * vec4(from, 1.0);
         vec4 b = transform * vec4(to, 1.0);
         vec2 d = (b.xy - a.xy) * pixels * 0.5;
@@ -175,11 +197,14 @@
     vertex: `
       attribute vec2 corner;
       attribute vec3 position;
+      attribute vec4 tint;
       uniform mat4 transform;
       uniform vec2 pixels;
       uniform float radius;
       varying vec2 offset;
+      varying vec3 shade;
       void main() {
+        shade = tint.rgb;
         vec4 p = transform * vec4(position, 1.0);
         offset = corner * radius;
         gl_Position = vec4(p.xy + offset * 2.0 / pixels, p.z, 1.0);
@@ -189,10 +214,12 @@
       uniform vec3 colour;
       uniform float radius;
       uniform float round;
+      uniform float own;
       varying vec2 offset;
+      varying vec3 shade;
       void main() {
         if (round > 0.5 && dot(offset, offset) > radius * radius) discard;
-        gl_FragColor = vec4(colour, 1.0);
+        gl_FragColor = vec4(own > 0.5 ? shade : colour, 1.0);
       }`,
   };
 
@@ -203,18 +230,20 @@
   function shadedShader(webgl) {
     const two = webgl === 2;
     return {
-      vertex: (two ? '#version 300 es\nin vec3 position;\nout vec3 eye;\n'
-                   : 'attribute vec3 position;\nvarying vec3 eye;\n') + `
+      vertex: (two ? '#version 300 es\nin vec3 position;\nin vec4 tint;\nout vec3 eye;\nout vec3 shade;\n'
+                   : 'attribute vec3 position;\nattribute vec4 tint;\nvarying vec3 eye;\nvarying vec3 shade;\n') + `
         uniform mat4 transform;
         uniform mat4 turn;
         void main() {
+          shade = tint.rgb;
           eye = (turn * vec4(position, 1.0)).xyz;
           gl_Position = transform * vec4(position, 1.0);
         }`,
-      fragment: (two ? '#version 300 es\nprecision highp float;\nin vec3 eye;\nout vec4 fragColour;\n'
+      fragment: (two ? '#version 300 es\nprecision highp float;\nin vec3 eye;\nin vec3 shade;\nout vec4 fragColour;\n'
                      : '#extension GL_OES_standard_derivatives : enable\nprecision highp float;\n'
-                       + 'varying vec3 eye;\n#define fragColour gl_FragColor\n') + `
+                       + 'varying vec3 eye;\nvarying vec3 shade;\n#define fragColour gl_FragColor\n') + `
         uniform vec3 colour;
+        uniform float own;
         uniform vec3 light;
         uniform float ambient;
         uniform float diffuse;
@@ -226,26 +255,29 @@
           vec3 towards = normalize(light);
           float litSide = max(dot(normal, towards), 0.0);
           float shine = pow(max(dot(normal, normalize(towards + vec3(0.0, 0.0, 1.0))), 0.0), shininess);
-          vec3 lit = colour * (ambient + diffuse * litSide) + vec3(highlight * shine);
+          vec3 lit = (own > 0.5 ? shade : colour) * (ambient + diffuse * litSide) + vec3(highlight * shine);
           fragColour = vec4(min(lit, vec3(1.0)), 1.0);
         }`,
     };
   }
 
   // The points no face or line uses (their corners are in lists), as
-  // coordinates: the shaded look draws them.
-  function loosePoints(xyz, lists) {
+  // coordinates, with their colours when the points have them: the
+  // shaded look draws them.
+  function loosePoints(xyz, lists, rgb) {
     const used = new Uint8Array(xyz.length / 3);
     for (const corners of lists) for (let k = 0; k < corners.length; k++) used[corners[k]] = 1;
     let count = 0;
     for (let k = 0; k < used.length; k++) if (!used[k]) count++;
     const out = new Float32Array(3 * count);
+    const tints = rgb ? new Uint8Array(4 * count) : null;
     let at = 0;
     for (let k = 0; k < used.length; k++)
       if (!used[k]) {
+        if (tints) for (let c = 0; c < 3; c++) tints[(at / 3) * 4 + c] = rgb[4 * k + c];
         out[at++] = xyz[3 * k]; out[at++] = xyz[3 * k + 1]; out[at++] = xyz[3 * k + 2];
       }
-    return out;
+    return { positions: out, tints: tints };
   }
 
   function program(gl, source) {
@@ -338,8 +370,13 @@
       triangleCount = list.length;
       triangleBuffer = buffer(gl, gl.ELEMENT_ARRAY_BUFFER, list);
     }
-    const strips = segments(data.xyz, data.sizes, data.corners, facesView);
+    const strips = segments(data.xyz, data.sizes, data.corners, facesView, data.rgb);
     const ends = buffer(gl, gl.ARRAY_BUFFER, strips.ends);
+    // The points' colours, as render takes them: in the shaded look, and
+    // in the viewer's when they were asked for.
+    const tints = data.rgb ? buffer(gl, gl.ARRAY_BUFFER, data.rgb) : null;
+    const ownViewer = tints !== null && scene.coloursInViewer;
+    const lineTints = ownViewer && !facesView ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null;
     const pointCount = data.xyz.length / 3;
     const scale = scene.size ? 1 : (window.devicePixelRatio || 1);
     const lineWidth = (facesView ? look.facesLineWidth : look.linesLineWidth) * scale;
@@ -352,6 +389,21 @@
       gl.vertexAttribPointer(index, size, gl.FLOAT, false, stride, offset);
       made.divisor(index, divisor);
       return index;
+    }
+
+    // The colours of source (4 bytes each) for the names, or, without a
+    // source, the program's one colour.
+    function tint(p, names, source, stride, divisor) {
+      gl.uniform1f(p.uniforms.own, source ? 1 : 0);
+      if (!source) return [];
+      gl.bindBuffer(gl.ARRAY_BUFFER, source);
+      return names.map((name, k) => {
+        const index = p.attributes[name];
+        gl.enableVertexAttribArray(index);
+        gl.vertexAttribPointer(index, 4, gl.UNSIGNED_BYTE, true, stride, 4 * k);
+        made.divisor(index, divisor);
+        return index;
+      });
     }
 
     function finish(indices) {
@@ -372,13 +424,15 @@
         // The lines of a set of faces, or the lines viewer's own.
         const lineSizes = facesView ? data.lineSizes : data.sizes;
         const lineCorners = facesView ? data.lineCorners : data.corners;
-        const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners]);
-        const strips = segments(data.xyz, lineSizes, lineCorners, false);
+        const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners], data.rgb);
+        const strips = segments(data.xyz, lineSizes, lineCorners, false, data.rgb);
         shaded = {
           program: program(gl, shadedShader(view.webgl)),
-          loose: buffer(gl, gl.ARRAY_BUFFER, loose),
-          looseCount: loose.length / 3,
+          loose: buffer(gl, gl.ARRAY_BUFFER, loose.positions),
+          looseTints: tints ? buffer(gl, gl.ARRAY_BUFFER, loose.tints) : null,
+          looseCount: loose.positions.length / 3,
           lines: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
+          lineTints: tints ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null,
           lineCount: strips.count,
         };
       }
@@ -394,16 +448,17 @@
         gl.uniform1f(p.uniforms.diffuse, lit.diffuse);
         gl.uniform1f(p.uniforms.highlight, lit.highlight);
         gl.uniform1f(p.uniforms.shininess, lit.shininess);
-        const used = [attribute(p, 'position', positions, 3, 0, 0, 0)];
+        const used = [attribute(p, 'position', positions, 3, 0, 0, 0)]
+          .concat(tint(p, ['tint'], tints, 0, 0));
         gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
         gl.drawElements(gl.TRIANGLES, triangleCount, gl.UNSIGNED_INT, 0);
         finish(used);
       }
       drawSegments(m, pixels(), shaded.lines, shaded.lineCount, lit.line, lit.lineWidth * scale,
-                   false);
+                   false, shaded.lineTints);
       // Smoothed points, kept at least 2 pixels across as Mesa keeps them.
       drawPoints(m, pixels(), shaded.loose, shaded.looseCount, lit.line,
-                 Math.max(lit.pointSize * scale / 2, scale), true);
+                 Math.max(lit.pointSize * scale / 2, scale), true, shaded.looseTints);
     }
 
     function drawFaces(m) {
@@ -411,15 +466,16 @@
       gl.useProgram(faces.id);
       gl.uniformMatrix4fv(faces.uniforms.transform, false, m);
       gl.uniform3fv(faces.uniforms.colour, colour('face'));
-      const used = [attribute(faces, 'position', positions, 3, 0, 0, 0)];
+      const used = [attribute(faces, 'position', positions, 3, 0, 0, 0)]
+        .concat(tint(faces, ['tint'], ownViewer ? tints : null, 0, 0));
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
       gl.drawElements(gl.TRIANGLES, triangleCount, gl.UNSIGNED_INT, 0);
       finish(used);
     }
 
     // count segments of source (the two ends of each in a row), width
-    // pixels wide.
-    function drawSegments(m, pixels, source, count, rgb, width, smooth) {
+    // pixels wide, in one colour or the colours of their ends (ownTints).
+    function drawSegments(m, pixels, source, count, rgb, width, smooth, ownTints) {
       if (count === 0) return;
       gl.useProgram(lines.id);
       gl.uniformMatrix4fv(lines.uniforms.transform, false, m);
@@ -434,18 +490,19 @@
         attribute(lines, 'corner', corners, 2, 0, 0, 0),
         attribute(lines, 'from', source, 3, 24, 0, 1),
         attribute(lines, 'to', source, 3, 24, 12, 1),
-      ];
+      ].concat(tint(lines, ['fromTint', 'toTint'], ownTints, 8, 1));
       made.instanced(gl.TRIANGLE_STRIP, 0, 4, count);
       finish(used);
     }
 
     function drawViewerSegments(m, pixels) {
       drawSegments(m, pixels, ends, strips.count, colour(facesView ? 'outline' : 'line'), lineWidth,
-                   facesView && look.smooth);
+                   facesView && look.smooth, lineTints);
     }
 
-    // count points of source, discs when round, squares else.
-    function drawPoints(m, pixels, source, count, rgb, radius, round) {
+    // count points of source, discs when round, squares else, in one
+    // colour or their own (ownTints).
+    function drawPoints(m, pixels, source, count, rgb, radius, round, ownTints) {
       if (count === 0) return;
       gl.useProgram(points.id);
       gl.uniformMatrix4fv(points.uniforms.transform, false, m);
@@ -456,7 +513,7 @@
       const used = [
         attribute(points, 'corner', squareCorners, 2, 0, 0, 0),
         attribute(points, 'position', source, 3, 0, 0, 1),
-      ];
+      ].concat(tint(points, ['tint'], ownTints, 0, 1));
       made.instanced(gl.TRIANGLE_STRIP, 0, 4, count);
       finish(used);
     }
@@ -466,7 +523,8 @@
     function drawViewerPoints(m, pixels) {
       const round = facesView && look.smooth;
       const radius = round ? Math.max(pointSize / 2, scale) : pointSize / 2;
-      drawPoints(m, pixels, positions, pointCount, colour('point'), radius, round);
+      drawPoints(m, pixels, positions, pointCount, colour('point'), radius, round,
+                 ownViewer ? tints : null);
     }
 
     function pixels() {
@@ -572,7 +630,7 @@
   }
 
   function reset() {
-    view.style = 'viewer';
+    view.style = scene.style;
     view.angles = scene.angles.slice();
     view.axis = 2;
     view.zoom = 1;
@@ -660,6 +718,8 @@
     const data = {
       kind: scene.kind,
       xyz: await unpack(scene.xyz, Float32Array),
+      // 4 bytes a point: red, green, blue and nought; none for the look's colours.
+      rgb: scene.rgb.count > 0 ? new Uint8Array((await unpack(scene.rgb, Int32Array)).buffer) : null,
       sizes: await unpack(scene.sizes, Int32Array),
       corners: await unpack(scene.corners, Int32Array),
       lineSizes: await unpack(scene.lineSizes, Int32Array),

@@ -142,12 +142,20 @@ static std::string json_shaded_look(const scene &shown, int set_points)
          + ",\"radius\":" + json_number(scene_radius(shown)) + "}";
 }
 
+static std::string json_bytes(const rgb_colour &c)
+{
+  return "[" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue)
+         + "]";
+}
+
 static std::string json_look(const scene &shown, const page_options &options, int set_points)
 {
   GLfloat large = options.faces ? viewer_look::faces_large_point : viewer_look::lines_large_point;
-  return std::string("{\"colours\":{") + "\"background\":" + json_colour(viewer_look::background)
-         + ",\"face\":" + json_colour(viewer_look::face) + ",\"outline\":"
-         + json_colour(viewer_look::outline) + ",\"line\":" + json_colour(viewer_look::line)
+  std::string background =
+      options.background ? json_bytes(*options.background) : json_colour(viewer_look::background);
+  return std::string("{\"colours\":{") + "\"background\":" + background + ",\"face\":"
+         + json_colour(viewer_look::face) + ",\"outline\":" + json_colour(viewer_look::outline)
+         + ",\"line\":" + json_colour(viewer_look::line)
          + ",\"point\":" + json_colour(viewer_look::point) + "}"
          + ",\"facesLineWidth\":" + json_number(viewer_look::faces_line_width)
          + ",\"linesLineWidth\":" + json_number(viewer_look::lines_line_width)
@@ -180,16 +188,27 @@ static packed_array item_corners(const xyzio::index_list &items)
 // The items, and the lines of a set of faces, which the shaded look
 // draws beside them.
 struct packed_scene {
-  packed_array xyz, sizes, corners;
+  packed_array xyz, rgb, sizes, corners;
   packed_array line_sizes, line_corners;
 };
 
-// The three large arrays deflated at the same time.
+// The points' colours, a number a point: red, green and blue in its
+// first three bytes.
+static packed_array point_colours(const std::vector<unsigned char> &rgb)
+{
+  std::vector<std::int32_t> packed(rgb.size() / 3);
+  for (std::size_t k = 0; k < packed.size(); k++)
+    packed[k] = static_cast<std::int32_t>(rgb[3 * k] | rgb[3 * k + 1] << 8 | rgb[3 * k + 2] << 16);
+  return pack_ints(packed, false);
+}
+
+// The large arrays deflated at the same time.
 static packed_scene pack_scene(const scene &shown)
 {
   const xyzio::index_list &items = items_of(shown);
   auto xyz = std::async(std::launch::async, [&shown] { return pack_floats(shown.xyz); });
   auto corners = std::async(std::launch::async, [&items] { return item_corners(items); });
+  auto rgb = std::async(std::launch::async, [&shown] { return point_colours(shown.rgb); });
   const xyzio::index_list no_lines;
   const xyzio::index_list &lines = shown.how == drawing::faces ? shown.lines : no_lines;
   packed_scene packed;
@@ -198,6 +217,7 @@ static packed_scene pack_scene(const scene &shown)
   packed.line_corners = item_corners(lines);
   packed.xyz = xyz.get();
   packed.corners = corners.get();
+  packed.rgb = rgb.get();
   return packed;
 }
 
@@ -214,13 +234,16 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
                                        : "null";
   return "{\"title\":" + json_string(options.title) + ",\"kind\":\"" + kind + "\"" + ",\"angles\":"
          + json_triple(options.angles) + ",\"still\":" + (options.still ? "true" : "false")
-         + ",\"speed\":" + json_number(options.speed) + ",\"size\":" + size
+         + ",\"speed\":" + json_number(options.speed) + ",\"size\":" + size + ",\"style\":\""
+         + (options.shaded ? "shaded" : "viewer") + "\""
+         + ",\"coloursInViewer\":" + (options.colours_in_viewer ? "true" : "false")
          + ",\"counts\":{\"points\":" + std::to_string(set_points) + ",\"" + kind
          + "\":" + std::to_string(items_of(shown).count()) + "}"
          + ",\"bounds\":{\"min\":" + json_triple(shown.box.min)
          + ",\"max\":" + json_triple(shown.box.max) + ",\"range\":" + json_triple(shown.box.range)
-         + "},\"note\":" + (note.empty() ? "null" : json_string(note)) + ",\"look\":"
-         + json_look(shown, options, set_points) + ",\"xyz\":" + json_array(packed.xyz)
+         + "},\"note\":" + (note.empty() ? "null" : json_string(note))
+         + ",\"look\":" + json_look(shown, options, set_points)
+         + ",\"xyz\":" + json_array(packed.xyz) + ",\"rgb\":" + json_array(packed.rgb)
          + ",\"sizes\":" + json_array(packed.sizes) + ",\"corners\":" + json_array(packed.corners)
          + ",\"lineSizes\":" + json_array(packed.line_sizes)
          + ",\"lineCorners\":" + json_array(packed.line_corners) + "}";

@@ -5,8 +5,10 @@
 #ifndef XYZKIT_PAGE_WRITE_HPP
 #define XYZKIT_PAGE_WRITE_HPP
 
+#include "colour_text.hpp"
 #include "scene_load.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,11 @@ struct page_options {
   bool still = false;  // opens without turning
   double speed = 12.0; // degrees a second
   int max_points = 0;  // 0: every point
+  bool shaded = false; // opens in the shaded look, else the viewer's
+  // The points' colours (scene.rgb) show in the viewer's look too, else
+  // in the shaded look alone.
+  bool colours_in_viewer = false;
+  std::optional<rgb_colour> background; // else the viewer's
 };
 
 // The page; shown may have been thinned (thin_points) already.  A note

@@ -104,9 +104,11 @@ outcome place_points(const std::string &in, drawing how, xyzio::point_set &point
 
 outcome choose_colours(const scene_request &request, const xyzkit::mesh_data &mesh, scene &out)
 {
-  colour_source source = request.colours_chosen
-                             ? request.colours
-                             : default_colours(request.style, !mesh.colours.empty());
+  colour_source source =
+      request.colours_chosen
+          ? request.colours
+          : default_colours(request.file_colours_kept ? picture_style::shaded : request.style,
+                            !mesh.colours.empty());
   const int n = mesh.points.count();
   if (source == colour_source::file) {
     if (mesh.colours.empty())

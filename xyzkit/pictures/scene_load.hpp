@@ -30,6 +30,9 @@ struct scene_request {
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said; // of a point file
   bool lines_beside_faces = false; // the viewer style keeps the file's lines too
+  // Unless colours are chosen, the file's when it has them, in any style
+  // (the page keeps them for its shaded look).
+  bool file_colours_kept = false;
 };
 
 // The points as floats in the picture's box: the viewer's own for the

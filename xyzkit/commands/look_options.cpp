@@ -1,0 +1,47 @@
+#include "look_options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <optional>
+
+rgb_colour colour_of(const std::string &option, const std::string &text)
+{
+  std::optional<rgb_colour> colour = parse_colour(text);
+  if (!colour)
+    throw CLI::ValidationError(option, "wants #rrggbb or a colour name (steelblue): " + text);
+  return *colour;
+}
+
+void add_style_option(CLI::App &command, picture_style &style, const std::string &what)
+{
+  std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
+                                               { "shaded", picture_style::shaded } };
+  command
+      .add_option("--style", style,
+                  (what.empty() ? what : what + " ")
+                      + "viewer: the viewer's own picture (the default for our data sets); "
+                        "shaded: lit faces, lines and points, framed whole (the default for "
+                        "other files)")
+      ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
+}
+
+void add_color_by_option(CLI::App &command, colour_source &colours)
+{
+  std::map<std::string, colour_source> sources{ { "x", colour_source::x },
+                                                { "y", colour_source::y },
+                                                { "z", colour_source::z },
+                                                { "file", colour_source::file } };
+  command
+      .add_option("--color-by", colours,
+                  "Colour the points by height along x, y or z (viridis), or by the file's "
+                  "colours (the shaded default when it has them)")
+      ->transform(CLI::CheckedTransformer(sources, CLI::ignore_case));
+}
+
+void add_background_option(CLI::App &command, std::function<void(rgb_colour)> take)
+{
+  command.add_option_function<std::string>(
+      "--background", [take](const std::string &text) { take(colour_of("--background", text)); },
+      "The background: #rrggbb or a colour name (default white)");
+}
