@@ -1,5 +1,7 @@
 #include "mesh_formats.hpp"
 
+#include "mesh_export.hpp"
+
 #include "obj_file.hpp"
 #include "off_file.hpp"
 #include "ply_file.hpp"
@@ -22,23 +24,11 @@ const library_format formats[] = {
   { "stl", "STL", xyzio::read_stl },
 };
 
-std::string lowercase_extension(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 } // namespace
 
 const library_format *library_format_of(const std::string &path)
 {
-  const std::string ext = lowercase_extension(path);
+  const std::string ext = extension_of(path);
   auto found = std::find_if(std::begin(formats), std::end(formats),
                             [&](const library_format &f) { return ext == f.extension; });
   return found == std::end(formats) ? nullptr : found;
