@@ -493,6 +493,25 @@ int slot_of(role r)
 
 // ---- binary ----
 
+// A record read whole, in either encoding: a vertex or face kept, an edge
+// (ends given) checked and joined to the lines.
+template <typename body>
+status end_record(body &b, const element &e, const kept &k, sink &s, std::int64_t item,
+                  const std::int64_t *ends)
+{
+  if (e.kind == element_kind::vertex) {
+    end_vertex(s, k);
+  } else if (e.kind == element_kind::face) {
+    end_face(s);
+  } else if (ends) {
+    for (int j = 0; j < 2; j++)
+      if (!s.refers(ends[j]))
+        return b.fail_here(reference_refusal("edge", item, j + 1, ends[j], s.point_num));
+    add_edge(s, static_cast<int>(ends[0]), static_cast<int>(ends[1]));
+  }
+  return std::nullopt;
+}
+
 struct binary_body {
   const char *first; // the start of the file, for the offsets in messages
   const char *at;
@@ -730,16 +749,8 @@ status read_records_binary(binary_body &b, const element &e, const kept &k, sink
         }
       b.at += is * static_cast<std::size_t>(n);
     }
-    if (e.kind == element_kind::vertex) {
-      end_vertex(s, k);
-    } else if (e.kind == element_kind::face) {
-      end_face(s);
-    } else if (is_edge) {
-      for (int j = 0; j < 2; j++)
-        if (!s.refers(ends[j]))
-          return b.fail_here(reference_refusal("edge", item, j + 1, ends[j], s.point_num));
-      add_edge(s, static_cast<int>(ends[0]), static_cast<int>(ends[1]));
-    }
+    if (status st = end_record(b, e, k, s, item, is_edge ? ends : nullptr))
+      return st;
   }
   return std::nullopt;
 }
@@ -896,17 +907,7 @@ status text_record(text_body &b, const element &e, std::int64_t item, const kept
   if (!b.t.line_done())
     return b.fail_here(e.name + " " + std::to_string(item) + " has more values than its "
                        + std::to_string(e.props.size()) + " properties");
-  if (e.kind == element_kind::vertex) {
-    end_vertex(s, k);
-  } else if (e.kind == element_kind::face) {
-    end_face(s);
-  } else if (is_edge) {
-    for (int j = 0; j < 2; j++)
-      if (!s.refers(ends[j]))
-        return b.fail_here(reference_refusal("edge", item, j + 1, ends[j], s.point_num));
-    add_edge(s, static_cast<int>(ends[0]), static_cast<int>(ends[1]));
-  }
-  return std::nullopt;
+  return end_record(b, e, k, s, item, is_edge ? ends : nullptr);
 }
 
 status read_element_text(text_body &b, const element &e, const kept &k, sink &s)
