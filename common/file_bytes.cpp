@@ -1,6 +1,7 @@
 #include "file_bytes.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -77,6 +78,19 @@ void file_bytes::release()
   map_size_ = 0;
   bytes_ = {};
   copy_.clear();
+}
+
+void file_bytes::done_with(std::string_view part) const
+{
+  if (map_ == nullptr || part.empty())
+    return;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(part.data());
+  const std::uintptr_t last = first + part.size();
+  const std::uintptr_t from = (first + page - 1) / page * page;
+  const std::uintptr_t to = last / page * page;
+  if (from < to)
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
 
 result<file_bytes> read_file_bytes(const std::string &name, const std::string &title)

@@ -27,6 +27,13 @@ public:
 
   std::string_view bytes() const { return bytes_; }
 
+  // The reader is done with part (a view into bytes()): the whole pages
+  // of a mapped file inside it leave the process's memory, and are read
+  // again from the file should they be touched after all.  So a reader
+  // holds no more of a large file at once than it is reading.  Safe from
+  // several threads at once; nothing for bytes read into memory.
+  void done_with(std::string_view part) const;
+
 private:
   friend result<file_bytes> read_file_bytes(const std::string &name, const std::string &title);
   friend result<file_bytes> source_bytes(const source &from, const std::string &title);
