@@ -4,9 +4,11 @@
 #include "file_bytes.hpp"
 #include "message_text.hpp"
 #include "real_text.hpp"
+#include "text_parts.hpp"
 #include "text_pieces.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -152,9 +154,103 @@ inline bool whole_number(const char *&p, const char *end, long long &value, bool
   return p != digits;
 }
 
+// What a part of the text holds, as the first pass counts it: the
+// statements that fill the mesh's arrays and the references they hold.
+// Summed over the parts before one, they say where that part's points,
+// faces and polylines go, and summed over all, the size of every array,
+// made once (OBJ gives no counts).  A statement is counted by its words,
+// so for a text read without fault the counts are exactly what the
+// second pass reads; where there is a fault, that pass stops at it.
+struct obj_counts {
+  std::size_t lines = 0;            // lines of text
+  std::size_t points = 0;           // v statements
+  std::size_t coloured = 0;         // of them, those of six numbers
+  std::size_t faces = 0;            // f statements
+  std::size_t corners = 0;          // their references
+  std::size_t polylines = 0;        // l statements
+  std::size_t polyline_points = 0;  // their references
+  std::size_t point_statements = 0; // p statements
+
+  void add(const obj_counts &o)
+  {
+    lines += o.lines;
+    points += o.points;
+    coloured += o.coloured;
+    faces += o.faces;
+    corners += o.corners;
+    polylines += o.polylines;
+    polyline_points += o.polyline_points;
+    point_statements += o.point_statements;
+  }
+};
+
+// The words after a statement's keyword up to a comment: one number or
+// one reference each, as vertex() and references() read them.
+std::size_t word_count(const char *p, const char *end)
+{
+  std::size_t n = 0;
+  for (;;) {
+    p = skip_blanks(p, end);
+    if (p == end || *p == '#')
+      return n;
+    p = word_end(p, end);
+    n++;
+  }
+}
+
+// Counts one statement (continuations joined) into c.
+void count_statement(const char *p, const char *end, obj_counts &c)
+{
+  p = skip_blanks(p, end);
+  const char *w = word_end(p, end);
+  if (w - p != 1)
+    return;
+  switch (*p) {
+  case 'v':
+    c.points++;
+    if (word_count(w, end) == 6)
+      c.coloured++;
+    break;
+  case 'f':
+    c.faces++;
+    c.corners += word_count(w, end);
+    break;
+  case 'l':
+    c.polylines++;
+    c.polyline_points += word_count(w, end);
+    break;
+  case 'p':
+    c.point_statements++;
+    break;
+  }
+}
+
+// How a part's polylines meet those of the parts before it, for joining
+// them once every part is read: a polyline that starts where the one of
+// the statement just before ends continues it, and the statement just
+// before may lie in an earlier part.
+struct obj_polylines {
+  std::size_t written = 0; // polylines, after joins inside the part
+  std::size_t points = 0;  // their references
+  bool leads = false;      // an l is the part's first f, l, p, o or g
+  bool ends_open = false;  // the part's last f, l, p, o or g is an l
+  bool settles = false;    // the part holds an f, l, p, o or g
+};
+
+// Reads the statements of one part of the text into a mesh whose arrays
+// are made at their full size: the part's points, faces and polylines go
+// where the counts of the parts before it (before) say.  Parts read at
+// once write to places apart.
 class obj_reader {
 public:
-  explicit obj_reader(const std::string &file) : file_(file) {}
+  obj_reader(const std::string &file, mesh &m, const obj_counts &before)
+      : file_(file), m_(m), point_(before.points), face_(before.faces), corner_(before.corners),
+        polylines_(static_cast<std::int64_t>(before.polylines)),
+        point_statements_(static_cast<std::int64_t>(before.point_statements)),
+        line_point_(before.polyline_points), line_slot_(before.polylines + 1),
+        line_first_(before.polyline_points)
+  {
+  }
 
   // One statement, continuations joined, without its line feed.
   status statement(const char *p, const char *end, long line)
@@ -177,25 +273,16 @@ public:
       return fail("the line holds no OBJ statement: it starts with " + quoted(p, end));
     passed_[passed_kind(word)]++;
     if (word == "o" || word == "g")
-      open_line_ = false;
+      ends_polyline();
     return std::nullopt;
   }
 
-  mesh finish()
+  const std::int64_t *passed_counts() const { return passed_; }
+  std::size_t coloured() const { return coloured_; }
+
+  obj_polylines polylines() const
   {
-    const std::size_t point_num = m_.points.xyz.size() / 3;
-    if (coloured_ == point_num && point_num > 0) {
-      m_.colours.kind = colour_kind::reals;
-    } else {
-      m_.colours.values.clear();
-      if (coloured_ > 0)
-        m_.dropped.push_back(
-            { "colours, on some points only", static_cast<std::int64_t>(coloured_) });
-    }
-    for (int k = 0; k < passed_kinds; k++)
-      if (passed_[k] > 0)
-        m_.dropped.push_back({ passed_names[k], passed_[k] });
-    return std::move(m_);
+    return { written_polylines_, line_point_ - line_first_, leads_, open_line_, settles_ };
   }
 
 private:
@@ -204,10 +291,17 @@ private:
     return error{ title, std::move(explanation), file_, line_, item };
   }
 
+  // An f, p, o or g: the polyline of the statement before is not
+  // continued by the next l.
+  void ends_polyline()
+  {
+    open_line_ = false;
+    settles_ = true;
+  }
+
   status vertex(const char *p, const char *end)
   {
-    std::vector<double> &xyz = m_.points.xyz;
-    const std::size_t point = xyz.size() / 3 + 1;
+    const std::size_t point = point_ + 1;
     if (point > static_cast<std::size_t>(INT_MAX))
       return fail("more than " + count_text(INT_MAX) + " points");
     double v[7];
@@ -235,12 +329,15 @@ private:
                   + (n == 1 ? " number" : " numbers") + ", and a point needs x y z");
     if (n == 5 || n == 7)
       return too_many_numbers(point, p, end);
-    xyz.insert(xyz.end(), v, v + 3);
+    std::copy(v, v + 3, m_.points.xyz.begin() + static_cast<std::ptrdiff_t>(3 * point_));
     if (n == 6) {
-      m_.colours.values.resize(3 * (point - 1));
-      m_.colours.values.insert(m_.colours.values.end(), v + 3, v + 6);
+      // Made only when every point has a colour: else they are dropped.
+      if (!m_.colours.values.empty())
+        std::copy(v + 3, v + 6,
+                  m_.colours.values.begin() + static_cast<std::ptrdiff_t>(3 * point_));
       coloured_++;
     }
+    point_++;
     return std::nullopt;
   }
 
@@ -279,7 +376,7 @@ private:
       return fail(where(kind, item, corner) + ": " + quoted(start, end)
                       + " is not a point reference",
                   item);
-    const long long point_num = static_cast<long long>(m_.points.xyz.size() / 3);
+    const long long point_num = static_cast<long long>(point_);
     if (value == 0 && !huge)
       return fail(where(kind, item, corner)
                       + " refers to point 0, and references count from 1 (or back from -1)",
@@ -292,92 +389,116 @@ private:
     return std::nullopt;
   }
 
-  // The references of a statement added to the end of into, which holds
-  // no more than INT_MAX of them.
-  status references(const char *p, const char *end, const char *kind, std::int64_t item,
-                    std::vector<int> &into)
+  // The references of a statement written at into[at] on, at moved past
+  // them; into has room for them (the first pass counted them), and at
+  // stays below INT_MAX.
+  status references(const char *p, const char *end, const char *kind, std::int64_t item, int *into,
+                    std::size_t &at)
   {
-    const std::size_t first = into.size();
+    const std::size_t first = at;
     for (;;) {
       p = skip_blanks(p, end);
       if (p == end || *p == '#')
         return std::nullopt;
-      if (into.size() >= static_cast<std::size_t>(INT_MAX))
+      if (at >= static_cast<std::size_t>(INT_MAX))
         return fail("more than " + count_text(INT_MAX) + " references", item);
-      int r = 0;
-      if (status s = reference(p, end, kind, item, static_cast<int>(into.size() - first) + 1, r))
+      if (status s = reference(p, end, kind, item, static_cast<int>(at - first) + 1, into[at]))
         return s;
-      into.push_back(r);
+      at++;
     }
   }
 
-  status append(index_list &list, const int *first, const int *last, std::int64_t item)
+  // The references of an l or p statement, in refs_.
+  status statement_references(const char *p, const char *end, const char *kind, std::int64_t item,
+                              std::size_t &count)
   {
-    if (list.data.size() + static_cast<std::size_t>(last - first)
-        > static_cast<std::size_t>(INT_MAX))
-      return fail("more than " + count_text(INT_MAX) + " references", item);
-    list.data.insert(list.data.end(), first, last);
-    return std::nullopt;
+    refs_.resize(word_count(p, end));
+    count = 0;
+    return references(p, end, kind, item, refs_.data(), count);
   }
 
   status face(const char *p, const char *end)
   {
-    index_list &faces = m_.faces;
-    const std::int64_t item = faces.count() + 1;
-    if (status s = references(p, end, "face", item, faces.data))
+    const std::int64_t item = static_cast<std::int64_t>(face_) + 1;
+    std::size_t at = corner_;
+    if (status s = references(p, end, "face", item, m_.faces.data.data(), at))
       return s;
-    const std::size_t corners = faces.data.size() - static_cast<std::size_t>(faces.pointer.back());
+    const std::size_t corners = at - corner_;
     if (corners < 3)
       return fail("face " + count_text(item) + " has " + std::to_string(corners)
                       + (corners == 1 ? " corner" : " corners") + ", and a face needs 3",
                   item);
-    faces.pointer.push_back(static_cast<int>(faces.data.size()));
-    open_line_ = false;
+    corner_ = at;
+    m_.faces.pointer[++face_] = static_cast<int>(at);
+    ends_polyline();
+    return std::nullopt;
+  }
+
+  // The references first ... last added to the part's polylines.
+  status append(const int *first, const int *last, std::int64_t item)
+  {
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (line_point_ + n > static_cast<std::size_t>(INT_MAX))
+      return fail("more than " + count_text(INT_MAX) + " references", item);
+    std::copy(first, last, m_.lines.data.begin() + static_cast<std::ptrdiff_t>(line_point_));
+    line_point_ += n;
     return std::nullopt;
   }
 
   status polyline(const char *p, const char *end)
   {
-    index_list &lines = m_.lines;
     const std::int64_t item = ++polylines_;
-    refs_.clear();
-    if (status s = references(p, end, "polyline", item, refs_))
+    std::size_t n = 0;
+    if (status s = statement_references(p, end, "polyline", item, n))
       return s;
-    if (refs_.size() < 2)
-      return fail("polyline " + count_text(item) + " has " + std::to_string(refs_.size())
-                      + (refs_.size() == 1 ? " point" : " points") + ", and a polyline needs 2",
+    if (n < 2)
+      return fail("polyline " + count_text(item) + " has " + std::to_string(n)
+                      + (n == 1 ? " point" : " points") + ", and a polyline needs 2",
                   item);
+    if (!settles_)
+      leads_ = true;
+    settles_ = true;
     const int *first = refs_.data();
-    if (open_line_ && lines.data.back() == refs_.front()) {
+    if (open_line_ && m_.lines.data[line_point_ - 1] == refs_.front()) {
       // Continues the polyline before it.
-      if (status s = append(lines, first + 1, first + refs_.size(), item))
+      if (status s = append(first + 1, first + n, item))
         return s;
-      lines.pointer.back() = static_cast<int>(lines.data.size());
+      m_.lines.pointer[line_slot_ - 1] = static_cast<int>(line_point_);
       return std::nullopt;
     }
-    if (status s = append(lines, first, first + refs_.size(), item))
+    if (status s = append(first, first + n, item))
       return s;
-    lines.pointer.push_back(static_cast<int>(lines.data.size()));
+    m_.lines.pointer[line_slot_++] = static_cast<int>(line_point_);
+    written_polylines_++;
     open_line_ = true;
     return std::nullopt;
   }
 
   status points(const char *p, const char *end)
   {
-    open_line_ = false;
-    refs_.clear();
-    return references(p, end, "points statement", ++point_statements_, refs_);
+    ends_polyline();
+    std::size_t n = 0;
+    return statement_references(p, end, "points statement", ++point_statements_, n);
   }
 
   const std::string &file_;
+  mesh &m_;
   long line_ = 0;
-  mesh m_;
+  std::size_t point_;  // points read so far, in the whole file
+  std::size_t face_;   // faces so far
+  std::size_t corner_; // their references
+  std::int64_t polylines_;
+  std::int64_t point_statements_;
+  std::size_t line_point_; // where the part's next polyline reference goes
+  std::size_t line_slot_;  // where the end of its next polyline goes
+  std::size_t line_first_; // where its first polyline reference went
+  std::size_t written_polylines_ = 0;
   std::size_t coloured_ = 0; // points given a colour
   std::int64_t passed_[passed_kinds] = {};
   std::vector<int> refs_;
-  std::int64_t polylines_ = 0;
-  std::int64_t point_statements_ = 0;
-  bool open_line_ = false; // the statement before was a polyline
+  bool open_line_ = false; // the part's last f, l, p, o or g was an l
+  bool leads_ = false;     // an l came before any f, p, o or g
+  bool settles_ = false;   // the part holds an f, l, p, o or g
 };
 
 // Where the physical line [p, end) continues on the next: at its final
@@ -391,6 +512,214 @@ const char *continued(const char *p, const char *end)
   if (end == p || end[-1] != '\\')
     return nullptr;
   return std::memchr(p, '#', static_cast<std::size_t>(end - p)) ? nullptr : end - 1;
+}
+
+// A part gives back the text it has read at least this often...
+constexpr std::ptrdiff_t give_back_bytes = 1 << 18;
+// ... keeping this much of it, so that no page it is still reading goes
+// (a page is at most this long).
+constexpr std::ptrdiff_t give_back_keep = 1 << 16;
+
+// Calls take(first, end, line) for each statement of text, its continued
+// lines joined (each backslash a blank), line numbering the lines of text
+// on from its value on entry (the lines before the text); stops at the
+// first failure of take and returns it.  The text read so far goes back
+// to bytes as the walk goes.
+template <class Take>
+status each_statement(std::string_view text, const file_bytes &bytes, long &line, Take &&take)
+{
+  std::string joined; // a statement continued over several lines
+  const char *p = text.data(), *const end = text.data() + text.size();
+  const char *kept = p;
+  while (p != end) {
+    if (p - kept >= give_back_bytes) {
+      bytes.done_with(std::string_view(kept, static_cast<std::size_t>(p - kept)));
+      kept = p - give_back_keep;
+    }
+    const char *feed =
+        static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char *stop = feed ? feed : end;
+    const long first_line = ++line;
+    const char *cut = continued(p, stop);
+    if (!cut) {
+      if (status s = take(p, stop, first_line))
+        return s;
+      p = feed ? feed + 1 : end;
+      continue;
+    }
+    joined.clear();
+    while (cut && feed) {
+      joined.append(p, cut);
+      joined += ' ';
+      p = feed + 1;
+      feed = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      stop = feed ? feed : end;
+      line++;
+      cut = continued(p, stop);
+    }
+    joined.append(p, cut ? cut : stop);
+    if (status s = take(joined.data(), joined.data() + joined.size(), first_line))
+      return s;
+    p = feed ? feed + 1 : end;
+  }
+  return std::nullopt;
+}
+
+// The text cut into about parts parts, each starting a statement: no cut
+// follows a line that continues on the next.
+std::vector<std::string_view> statement_parts(std::string_view text, std::size_t parts)
+{
+  std::vector<std::string_view> cut = cut_at_lines(text, parts, true);
+  std::vector<std::string_view> out;
+  for (std::string_view part : cut) {
+    if (!out.empty()) {
+      // cut_at_lines keeps lines ending "\\\r\n" together, but not those
+      // ending in "\\\r\r\n", which continue too.
+      std::string_view &last = out.back();
+      const char *feed = last.data() + last.size() - 1; // its final line feed
+      const char *line = feed;
+      while (line != last.data() && line[-1] != '\n')
+        line--;
+      if (continued(line, feed)) {
+        last = std::string_view(last.data(), last.size() + part.size());
+        continue;
+      }
+    }
+    out.push_back(part);
+  }
+  return out;
+}
+
+// A part of the text and what reading it gave.
+struct obj_part {
+  std::string_view text;
+  obj_counts counts; // its own, from the first pass
+  obj_counts before; // of the parts before it
+  status fault;
+  obj_polylines polylines;
+  std::size_t coloured = 0;
+  std::int64_t passed[passed_kinds] = {};
+};
+
+// The first pass: every part counts its statements; then every part
+// learns what the parts before it hold, and the whole what they all do.
+obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, unsigned threads)
+{
+  run_parts(parts.size(), threads, [&](std::size_t k) {
+    obj_part &part = parts[k];
+    long line = 0;
+    each_statement(part.text, bytes, line, [&](const char *p, const char *end, long) -> status {
+      count_statement(p, end, part.counts);
+      return std::nullopt;
+    });
+    part.counts.lines = static_cast<std::size_t>(line);
+    bytes.done_with(part.text);
+  });
+  obj_counts total;
+  for (obj_part &part : parts) {
+    part.before = total;
+    total.add(part.counts);
+  }
+  return total;
+}
+
+// The mesh's arrays at the sizes the first pass found.  With more than
+// INT_MAX of a kind, the text is read in one part, which stops at the
+// first too many.
+void make_arrays(mesh &m, const obj_counts &total)
+{
+  const std::size_t most = static_cast<std::size_t>(INT_MAX);
+  m.points.xyz.resize(3 * std::min(total.points, most));
+  if (total.coloured == total.points && total.points > 0 && total.points <= most)
+    m.colours.values.resize(3 * total.points);
+  m.faces.pointer.resize(std::min(total.faces, most) + 1);
+  m.faces.data.resize(std::min(total.corners, most));
+  m.lines.pointer.resize(std::min(total.polylines, most) + 1);
+  m.lines.data.resize(std::min(total.polyline_points, most));
+}
+
+// The second pass: every part reads its statements into its places.  A
+// fault stops the parts after it (the first fault of the file is the one
+// told), not those before.
+void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
+                const std::string &file, unsigned threads)
+{
+  std::atomic<std::size_t> first_fault{ parts.size() };
+  run_parts(parts.size(), threads, [&](std::size_t k) {
+    obj_part &part = parts[k];
+    obj_reader reader(file, m, part.before);
+    long line = static_cast<long>(part.before.lines);
+    part.fault = each_statement(part.text, bytes, line,
+                                [&](const char *p, const char *end, long at) -> status {
+                                  if (first_fault.load(std::memory_order_relaxed) < k)
+                                    return error{}; // told by an earlier part
+                                  return reader.statement(p, end, at);
+                                });
+    if (part.fault) {
+      std::size_t was = first_fault.load();
+      while (k < was && !first_fault.compare_exchange_weak(was, k)) {
+      }
+    }
+    bytes.done_with(part.text);
+    part.polylines = reader.polylines();
+    part.coloured = reader.coloured();
+    std::copy(reader.passed_counts(), reader.passed_counts() + passed_kinds, part.passed);
+  });
+}
+
+// The polylines of the parts as one list: each part's moved down after
+// those before it, its first continuing the last before it where the
+// file says so (an l that follows an l, across the cut, and starts where
+// it ends).
+void join_polylines(index_list &lines, const std::vector<obj_part> &parts)
+{
+  std::size_t at = 0;   // references placed
+  std::size_t slot = 1; // polyline ends placed, after pointer[0]
+  bool open = false;    // the last f, l, p, o or g so far is an l
+  for (const obj_part &part : parts) {
+    const obj_polylines &pl = part.polylines;
+    const std::size_t from = part.before.polyline_points;
+    const std::size_t first_slot = part.before.polylines + 1;
+    const bool joins = pl.leads && open && lines.data[from] == lines.data[at - 1];
+    const std::size_t skip = joins ? 1 : 0;
+    const std::size_t moved = pl.points - skip;
+    if (moved > 0)
+      std::memmove(lines.data.data() + at, lines.data.data() + from + skip, moved * sizeof(int));
+    const int shift = static_cast<int>(from + skip - at);
+    for (std::size_t i = 0; i < pl.written; i++) {
+      const int end = lines.pointer[first_slot + i] - shift;
+      if (i == 0 && joins)
+        lines.pointer[slot - 1] = end;
+      else
+        lines.pointer[slot++] = end;
+    }
+    at += moved;
+    if (pl.settles)
+      open = pl.ends_open;
+  }
+  lines.data.resize(at);
+  lines.pointer.resize(slot);
+  lines.data.shrink_to_fit();
+  lines.pointer.shrink_to_fit();
+}
+
+// What the file held that the mesh does not keep.
+void note_dropped(mesh &m, const std::vector<obj_part> &parts)
+{
+  std::size_t coloured = 0;
+  std::int64_t passed[passed_kinds] = {};
+  for (const obj_part &part : parts) {
+    coloured += part.coloured;
+    for (int k = 0; k < passed_kinds; k++)
+      passed[k] += part.passed[k];
+  }
+  if (!m.colours.values.empty())
+    m.colours.kind = colour_kind::reals;
+  else if (coloured > 0)
+    m.dropped.push_back({ "colours, on some points only", static_cast<std::int64_t>(coloured) });
+  for (int k = 0; k < passed_kinds; k++)
+    if (passed[k] > 0)
+      m.dropped.push_back({ passed_names[k], passed[k] });
 }
 
 // ---- writing ----
@@ -551,44 +880,39 @@ status write_pieces(const mesh &m, const std::function<status(const std::string 
 
 } // namespace
 
-result<mesh> read_obj(const source &from)
+result<mesh> read_obj(const source &from, std::size_t parts)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
-  const std::string_view b = bytes.value().bytes();
-  obj_reader reader(from.name);
-  std::string joined; // a statement continued over several lines
-  const char *p = b.data(), *const end = b.data() + b.size();
-  long line = 0;
-  while (p != end) {
-    const char *feed =
-        static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char *stop = feed ? feed : end;
-    const long first_line = ++line;
-    const char *cut = continued(p, stop);
-    if (!cut) {
-      if (status s = reader.statement(p, stop, first_line))
-        return *s;
-      p = feed ? feed + 1 : end;
-      continue;
-    }
-    joined.clear();
-    while (cut && feed) {
-      joined.append(p, cut);
-      joined += ' ';
-      p = feed + 1;
-      feed = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      stop = feed ? feed : end;
-      line++;
-      cut = continued(p, stop);
-    }
-    joined.append(p, cut ? cut : stop);
-    if (status s = reader.statement(joined.data(), joined.data() + joined.size(), first_line))
-      return *s;
-    p = feed ? feed + 1 : end;
+  const file_bytes &b = bytes.value();
+  const unsigned threads = piece_threads();
+  if (parts == 0)
+    parts = parts_for(b.bytes().size(), threads);
+  std::vector<obj_part> pieces;
+  for (std::string_view text : statement_parts(b.bytes(), parts))
+    pieces.push_back({ text, {}, {}, std::nullopt, {}, 0, {} });
+  const obj_counts total = count_parts(pieces, b, threads);
+  const std::size_t most = static_cast<std::size_t>(INT_MAX);
+  if (pieces.size() > 1
+      && (total.points > most || total.corners > most || total.polyline_points > most)) {
+    // Too many for the arrays: one part finds the first too many.
+    pieces = { { b.bytes(), total, {}, std::nullopt, {}, 0, {} } };
   }
-  return reader.finish();
+  mesh m;
+  make_arrays(m, total);
+  read_parts(pieces, m, b, from.name, threads);
+  for (const obj_part &part : pieces)
+    if (part.fault)
+      return *part.fault;
+  join_polylines(m.lines, pieces);
+  note_dropped(m, pieces);
+  return m;
+}
+
+result<mesh> read_obj(const source &from)
+{
+  return read_obj(from, 0);
 }
 
 result<std::string> obj_text(const mesh &m)

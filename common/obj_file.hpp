@@ -30,6 +30,7 @@
 #include "xyzio_mesh.hpp"
 #include "xyzio_read.hpp"
 
+#include <cstddef>
 #include <string>
 
 namespace xyzio {
@@ -37,6 +38,11 @@ namespace xyzio {
 // Errors: title "OBJ", the file's name, its line from 1, and the face or
 // polyline as item.
 result<mesh> read_obj(const source &from);
+
+// The same, the text read in about parts parts at once on several threads
+// (0: as many as its size is worth, as read_obj does); any count gives
+// the same mesh or the same error.
+result<mesh> read_obj(const source &from, std::size_t parts);
 
 // The whole file in memory; errors: title "OBJ", no file.
 result<std::string> obj_text(const mesh &m);
