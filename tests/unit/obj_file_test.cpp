@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -16,9 +18,47 @@
 
 namespace {
 
+// Two readings give the same mesh (bit for bit: NaN too) or the same
+// refusal.
+void expect_same(const xyzio::result<xyzio::mesh> &a, const xyzio::result<xyzio::mesh> &b,
+                 const std::string &what)
+{
+  ASSERT_EQ(a.ok(), b.ok()) << what;
+  if (!a.ok()) {
+    EXPECT_EQ(a.failure().explanation, b.failure().explanation) << what;
+    EXPECT_EQ(a.failure().line, b.failure().line) << what;
+    EXPECT_EQ(a.failure().item, b.failure().item) << what;
+    return;
+  }
+  const xyzio::mesh &x = a.value(), &y = b.value();
+  ASSERT_EQ(x.points.xyz.size(), y.points.xyz.size()) << what;
+  EXPECT_EQ(std::memcmp(x.points.xyz.data(), y.points.xyz.data(), x.points.xyz.size() * 8), 0)
+      << what;
+  EXPECT_EQ(x.colours.kind, y.colours.kind) << what;
+  EXPECT_EQ(x.colours.values, y.colours.values) << what;
+  EXPECT_EQ(x.faces.pointer, y.faces.pointer) << what;
+  EXPECT_EQ(x.faces.data, y.faces.data) << what;
+  EXPECT_EQ(x.lines.pointer, y.lines.pointer) << what;
+  EXPECT_EQ(x.lines.data, y.lines.data) << what;
+  ASSERT_EQ(x.dropped.size(), y.dropped.size()) << what;
+  for (std::size_t i = 0; i < x.dropped.size(); i++) {
+    EXPECT_EQ(x.dropped[i].what, y.dropped[i].what) << what;
+    EXPECT_EQ(x.dropped[i].count, y.dropped[i].count) << what;
+  }
+}
+
+// The text read whole, in one part; read cut into any number of parts,
+// up to a part a line, each on its own thread, it must read the same: a
+// statement's place in the file, the lines, points, faces and polylines
+// before it, and the first fault come out the same across every cut.
 xyzio::result<xyzio::mesh> read_text(const std::string &text)
 {
-  return xyzio::read_obj(xyzio::text_source(text, "t.obj"));
+  const xyzio::source from = xyzio::text_source(text, "t.obj");
+  xyzio::result<xyzio::mesh> whole = xyzio::read_obj(from, 1);
+  for (std::size_t parts = 2; parts <= std::min<std::size_t>(text.size(), 40); parts++)
+    expect_same(whole, xyzio::read_obj(from, parts), text + " in " + std::to_string(parts));
+  expect_same(whole, xyzio::read_obj(from, text.size() + 1), text + " a part a line");
+  return whole;
 }
 
 xyzio::mesh read_ok(const std::string &text)
@@ -121,6 +161,13 @@ TEST(obj_read, consecutive_polylines_that_meet_are_joined)
     { "l 1 2\ng next\nl 2 3\n", { { 0, 1 }, { 1, 2 } } },
     { "l 1 2\nv 9 9 9\nl 2 3\n", { { 0, 1, 2 } } },
     { "l 1/1 2/2\n", { { 0, 1 } } },
+    // What lies between does not part them, and the point may be named
+    // either way.
+    { "l 1 2\n# note\nvt 0 0\n\nl 2 3\n", { { 0, 1, 2 } } },
+    { "l 1 2\nl -4 3\n", { { 0, 1, 2 } } },
+    { "l 1 2\np 3\nl 2 3\n", { { 0, 1 }, { 1, 2 } } },
+    { "l 1 2\no thing\nl 2 3\n", { { 0, 1 }, { 1, 2 } } },
+    { "l 1 2\nl 2 3\nl 4 5\nl 5 1\nl 1 3\n", { { 0, 1, 2 }, { 3, 4, 0, 2 } } },
   };
   for (const row &r : rows)
     EXPECT_EQ(items(read_ok(five + r.statements).lines), r.lines) << r.statements;
@@ -150,6 +197,9 @@ TEST(obj_read, continued_lines_comments_and_line_ends)
   EXPECT_EQ(read_ok("# C:\\models\\\nv 1 2 3\nv 4 5 6 # from D:\\\nv 7 8 9\n").points.count(), 3);
   // A backslash on the last line continues into nothing.
   EXPECT_EQ(read_ok("v 1 2 3 \\").points.count(), 1);
+  // Any run of carriage returns may follow the backslash.
+  EXPECT_EQ(items(read_ok(square + "f 1 \\\r\r\n2 3\n").faces),
+            (std::vector<std::vector<int>>{ { 0, 1, 2 } }));
 }
 
 TEST(obj_read, passed_over_statements_are_counted_in_dropped)
@@ -216,6 +266,11 @@ TEST(obj_read, refusals_name_the_statement_and_the_line)
       "polyline 1 point 2 refers to point 9, and there are 4 points before it", 1 },
     { square + "p 1 5\n", 5,
       "points statement 1 point 2 refers to point 5, and there are 4 points before it", 1 },
+    // The first fault in the file is told, whatever follows.
+    { "v 0 0 0\nf 1 2 3\nv 1 1 1\nv 1 1 1\nv 1 2\nf 0 0 0\n", 2,
+      "face 1 corner 2 refers to point 2, and there are 1 points before it", 1 },
+    { square + "f 1 2 3\nv 1 1 1\nl 1 5\nl 5 6\nf 1\n", 8,
+      "polyline 2 point 2 refers to point 6, and there are 5 points before it", 2 },
     { "v 0 0 0\n\x01\x02 3\n", 2, "the line holds no OBJ statement: it starts with \"\\x01\\x02\"",
       -1 },
   };
@@ -229,6 +284,97 @@ TEST(obj_read, refusals_name_the_statement_and_the_line)
     EXPECT_EQ(e.line, r.line) << r.text;
     EXPECT_EQ(e.item, r.item) << r.text;
   }
+}
+
+// A file large enough to be read in parts on several threads, written by
+// the test with the mesh it holds beside it: blocks of points with colours
+// (numbers as the %.17g text of their double, now and then continued on
+// the next line), faces in every corner form and counting back, a
+// polyline of a few hundred segment statements, groups, points
+// statements and comments.
+struct large_obj {
+  std::string text;
+  xyzio::mesh mesh;
+};
+
+large_obj large_file(int blocks)
+{
+  const int block = 1000, segments = 400;
+  large_obj out;
+  xyzio::mesh &m = out.mesh;
+  auto add = [&](const std::string &line) { out.text += line + "\n"; };
+  auto number = [](int i) { return " " + std::to_string(i); };
+  std::int64_t groups = 0;
+  for (int b = 0; b < blocks; b++) {
+    const int first = b * block;
+    for (int i = first; i < first + block; i++) {
+      const double v[6] = { i * 0.001, -i / 7.0, 1e-5 * i * i, (i % 256) / 255.0, 0.5, 1 };
+      std::string line = "v";
+      for (int j = 0; j < 6; j++) {
+        char text[40];
+        std::snprintf(text, sizeof text, " %.17g", v[j]);
+        line += text;
+        if (i % 97 == 5 && j == 1)
+          line += " \\\n";
+      }
+      add(line);
+      m.points.xyz.insert(m.points.xyz.end(), v, v + 3);
+      m.colours.values.insert(m.colours.values.end(), v + 3, v + 6);
+    }
+    for (int i = first; i + 2 < first + block; i += 3) {
+      add(i % 2 ? "f -" + std::to_string(first + block - i) + number(i + 2) + "/5" + number(i + 3)
+                      + "//6"
+                : "f" + number(i + 1) + "/1" + number(i + 2) + "//2" + number(i + 3) + "/3/4");
+      m.faces.data.insert(m.faces.data.end(), { i, i + 1, i + 2 });
+      m.faces.pointer.push_back(static_cast<int>(m.faces.data.size()));
+    }
+    if (b % 5 == 0) {
+      add("g block" + std::to_string(b));
+      groups++;
+    }
+    for (int k = 0; k < segments; k++)
+      add("l" + number(first + k + 1) + number(first + k + 2));
+    for (int k = 0; k <= segments; k++)
+      m.lines.data.push_back(first + k);
+    m.lines.pointer.push_back(static_cast<int>(m.lines.data.size()));
+    add("p" + number(first + 1) + " # block " + std::to_string(b));
+  }
+  m.colours.kind = xyzio::colour_kind::reals;
+  m.dropped.push_back({ "groups", groups });
+  return out;
+}
+
+TEST(obj_read, a_large_file_reads_the_same_in_parts_on_threads)
+{
+  const large_obj large = large_file(50);
+  ASSERT_GT(large.text.size(), 4u << 20) << "too small to be read in parts";
+  fixture_dir dir;
+  fixture_dir_make(dir);
+  const std::string path = dir.path + "/large.obj";
+  std::ofstream(path, std::ios::binary) << large.text;
+  // Mapped, each page given back once read in the first pass and read
+  // again from the file in the second.
+  expect_same(xyzio::read_obj(xyzio::file_source(path)), large.mesh, "the file");
+  expect_same(xyzio::read_obj(xyzio::text_source(large.text, "t.obj"), 1), large.mesh, "whole");
+  expect_same(xyzio::read_obj(xyzio::text_source(large.text, "t.obj"), 100), large.mesh, "100");
+  fixture_dir_remove(dir);
+
+  // Faults in the middle and near the end: the first is told, at its line.
+  std::string text = large.text;
+  const std::size_t middle = text.find("\nf ", text.size() / 2) + 1;
+  const std::size_t late = text.rfind("\nv ") + 1;
+  text.insert(late, "v 1 2\n");
+  text.insert(middle, "f 1 2\n");
+  const long line = std::count(text.begin(), text.begin() + middle, '\n') + 1;
+  xyzio::result<xyzio::mesh> bad = xyzio::read_obj(xyzio::text_source(text, "t.obj"));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.failure().line, line);
+  long face = 1;
+  for (std::size_t at = 0; (at = text.find("\nf ", at)) < middle - 1; at++)
+    face++;
+  EXPECT_EQ(bad.failure().item, face);
+  const std::string &told = bad.failure().explanation;
+  EXPECT_EQ(told.substr(told.find(" has ")), " has 2 corners, and a face needs 3") << told;
 }
 
 TEST(obj_read, a_missing_file_is_an_error)
