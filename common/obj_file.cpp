@@ -515,7 +515,7 @@ const char *continued(const char *p, const char *end)
 }
 
 // A part gives back the text it has read at least this often...
-constexpr std::ptrdiff_t give_back_bytes = 1 << 18;
+constexpr std::ptrdiff_t give_back_bytes = 1 << 19;
 // ... keeping this much of it, so that no page it is still reading goes
 // (a page is at most this long).
 constexpr std::ptrdiff_t give_back_keep = 1 << 16;
