@@ -880,13 +880,14 @@ status write_pieces(const mesh &m, const std::function<status(const std::string 
 
 } // namespace
 
-result<mesh> read_obj(const source &from, std::size_t parts)
+result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
   const file_bytes &b = bytes.value();
-  const unsigned threads = piece_threads();
+  if (threads == 0)
+    threads = piece_threads();
   if (parts == 0)
     parts = parts_for(b.bytes().size(), threads);
   std::vector<obj_part> pieces;
@@ -912,7 +913,7 @@ result<mesh> read_obj(const source &from, std::size_t parts)
 
 result<mesh> read_obj(const source &from)
 {
-  return read_obj(from, 0);
+  return read_obj(from, 0, 0);
 }
 
 result<std::string> obj_text(const mesh &m)

@@ -39,10 +39,11 @@ namespace xyzio {
 // polyline as item.
 result<mesh> read_obj(const source &from);
 
-// The same, the text read in about parts parts at once on several threads
-// (0: as many as its size is worth, as read_obj does); any count gives
-// the same mesh or the same error.
-result<mesh> read_obj(const source &from, std::size_t parts);
+// The same, the text cut into about parts parts read at once on up to
+// threads threads (0 parts: as many as its size is worth; 0 threads: as
+// many as the machine runs at once, piece_threads(); read_obj(from) is
+// read_obj(from, 0, 0)).  Any cut gives the same mesh or the same error.
+result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads);
 
 // The whole file in memory; errors: title "OBJ", no file.
 result<std::string> obj_text(const mesh &m);

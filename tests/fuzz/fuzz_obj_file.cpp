@@ -1,8 +1,9 @@
 // The OBJ reader on any bytes, from memory: it never reads past the end
 // and what it accepts is a sound mesh (references in range, faces of 3
 // corners or more, polylines of 2 points or more, a colour for each point
-// or none); a mesh of finite points written by the writer reads back the
-// same, its polylines as the same segments.
+// or none); read in parts on several threads it gives the same; a mesh of
+// finite points written by the writer reads back the same, its polylines
+// as the same segments.
 #include "fuzz_support.hpp"
 #include "obj_file.hpp"
 
@@ -66,6 +67,42 @@ void check_round_trip(const xyzio::mesh &m)
   fuzz_check(b.dropped.empty(), "the written text holds something dropped");
 }
 
+// The text read in several parts, up to a part a line, gives what the
+// whole did: the same mesh, bit for bit, or the same refusal.  On one
+// thread, for speed: the unit tests run the parts on several.
+void check_parts(const xyzio::source &from, const xyzio::result<xyzio::mesh> &whole)
+{
+  for (std::size_t parts : { std::size_t{ 3 }, from.text.size() + 1 }) {
+    xyzio::result<xyzio::mesh> cut = xyzio::read_obj(from, parts, 1);
+    fuzz_check(cut.ok() == whole.ok(), "read in parts, it is taken or refused otherwise");
+    if (!cut) {
+      const xyzio::error &a = cut.failure(), &b = whole.failure();
+      fuzz_check(a.explanation == b.explanation && a.line == b.line && a.item == b.item,
+                 "read in parts, another refusal");
+      continue;
+    }
+    const xyzio::mesh &a = cut.value(), &b = whole.value();
+    fuzz_check(a.points.xyz.size() == b.points.xyz.size()
+                   && (a.points.xyz.empty()
+                       || std::memcmp(a.points.xyz.data(), b.points.xyz.data(),
+                                      a.points.xyz.size() * sizeof(double))
+                              == 0)
+                   && a.colours.kind == b.colours.kind
+                   && a.colours.values.size() == b.colours.values.size()
+                   && (a.colours.values.empty()
+                       || std::memcmp(a.colours.values.data(), b.colours.values.data(),
+                                      a.colours.values.size() * sizeof(double))
+                              == 0)
+                   && a.faces.data == b.faces.data && a.faces.pointer == b.faces.pointer
+                   && a.lines.data == b.lines.data && a.lines.pointer == b.lines.pointer
+                   && a.dropped.size() == b.dropped.size(),
+               "read in parts, another mesh");
+    for (std::size_t i = 0; i < a.dropped.size(); i++)
+      fuzz_check(a.dropped[i].what == b.dropped[i].what && a.dropped[i].count == b.dropped[i].count,
+                 "read in parts, another report of what was dropped");
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -73,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // A copy of exactly the input's bytes, so that a read past its end is
   // seen by the sanitizer.
   std::vector<char> bytes(data, data + size);
-  xyzio::result<xyzio::mesh> m =
-      xyzio::read_obj(xyzio::text_source(std::string_view(bytes.data(), size), "fuzz.obj"));
+  const xyzio::source from = xyzio::text_source(std::string_view(bytes.data(), size), "fuzz.obj");
+  xyzio::result<xyzio::mesh> m = xyzio::read_obj(from);
+  check_parts(from, m);
   if (!m) {
     const xyzio::error &e = m.failure();
     fuzz_check(e.title == "OBJ" && !e.explanation.empty() && e.line >= 1,

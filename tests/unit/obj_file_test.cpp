@@ -54,10 +54,10 @@ void expect_same(const xyzio::result<xyzio::mesh> &a, const xyzio::result<xyzio:
 xyzio::result<xyzio::mesh> read_text(const std::string &text)
 {
   const xyzio::source from = xyzio::text_source(text, "t.obj");
-  xyzio::result<xyzio::mesh> whole = xyzio::read_obj(from, 1);
+  xyzio::result<xyzio::mesh> whole = xyzio::read_obj(from, 1, 0);
   for (std::size_t parts = 2; parts <= std::min<std::size_t>(text.size(), 40); parts++)
-    expect_same(whole, xyzio::read_obj(from, parts), text + " in " + std::to_string(parts));
-  expect_same(whole, xyzio::read_obj(from, text.size() + 1), text + " a part a line");
+    expect_same(whole, xyzio::read_obj(from, parts, 0), text + " in " + std::to_string(parts));
+  expect_same(whole, xyzio::read_obj(from, text.size() + 1, 0), text + " a part a line");
   return whole;
 }
 
@@ -355,8 +355,8 @@ TEST(obj_read, a_large_file_reads_the_same_in_parts_on_threads)
   // Mapped, each page given back once read in the first pass and read
   // again from the file in the second.
   expect_same(xyzio::read_obj(xyzio::file_source(path)), large.mesh, "the file");
-  expect_same(xyzio::read_obj(xyzio::text_source(large.text, "t.obj"), 1), large.mesh, "whole");
-  expect_same(xyzio::read_obj(xyzio::text_source(large.text, "t.obj"), 100), large.mesh, "100");
+  expect_same(xyzio::read_obj(xyzio::text_source(large.text, "t.obj"), 1, 0), large.mesh, "whole");
+  expect_same(xyzio::read_obj(xyzio::text_source(large.text, "t.obj"), 100, 0), large.mesh, "100");
   fixture_dir_remove(dir);
 
   // Faults in the middle and near the end: the first is told, at its line.
