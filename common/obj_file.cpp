@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "message_text.hpp"
 #include "real_text.hpp"
 #include "text_parts.hpp"
@@ -623,19 +624,20 @@ obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, un
   return total;
 }
 
-// The mesh's arrays at the sizes the first pass found.  With more than
-// INT_MAX of a kind, the text is read in one part, which stops at the
-// first too many.
+// The mesh's arrays at the sizes the first pass found, in huge pages (a
+// fault for 2 MiB of them, not for each 4 KiB, as they are filled).
+// With more than INT_MAX of a kind, the text is read in one part, which
+// stops at the first too many.
 void make_arrays(mesh &m, const obj_counts &total)
 {
   const std::size_t most = static_cast<std::size_t>(INT_MAX);
-  m.points.xyz.resize(3 * std::min(total.points, most));
+  m.points.xyz = huge_page_vector<double>(3 * std::min(total.points, most));
   if (total.coloured == total.points && total.points > 0 && total.points <= most)
-    m.colours.values.resize(3 * total.points);
-  m.faces.pointer.resize(std::min(total.faces, most) + 1);
-  m.faces.data.resize(std::min(total.corners, most));
-  m.lines.pointer.resize(std::min(total.polylines, most) + 1);
-  m.lines.data.resize(std::min(total.polyline_points, most));
+    m.colours.values = huge_page_vector<double>(3 * total.points);
+  m.faces.pointer = huge_page_vector<int>(std::min(total.faces, most) + 1);
+  m.faces.data = huge_page_vector<int>(std::min(total.corners, most));
+  m.lines.pointer = huge_page_vector<int>(std::min(total.polylines, most) + 1);
+  m.lines.data = huge_page_vector<int>(std::min(total.polyline_points, most));
 }
 
 // The second pass: every part reads its statements into its places.  A
