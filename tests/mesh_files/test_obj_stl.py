@@ -350,6 +350,40 @@ class other_tools(reading_case):
                     self.assertEqual(code, 1, out)
                     self.assertIn(reason, out)
 
+    def test_a_large_open3d_obj_reads_as_the_plain_reading(self):
+        """Large enough for the reader to cut it in parts read on several
+        threads; its broken twin, with faults in its middle and near its
+        end, is refused at the first."""
+        import numpy
+        import open3d
+        open3d.utility.set_verbosity_level(open3d.utility.VerbosityLevel.Error)
+        mesh = open3d.geometry.TriangleMesh.create_sphere(1.0, 120)
+        mesh.vertex_colors = open3d.utility.Vector3dVector(
+            numpy.random.default_rng(8).random((len(mesh.vertices), 3)))
+        mesh.compute_vertex_normals()
+        n = len(mesh.vertices)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.obj")
+            self.assertTrue(open3d.io.write_triangle_mesh(path, mesh, write_ascii=True))
+            self.assertGreater(os.path.getsize(path), 2 << 20)
+            got = self.check_same("obj", path)
+            self.assertEqual(got["count faces"], len(mesh.triangles))
+            self.assertEqual(len(got["colours"]), n)
+            with open(path, "rb") as f:
+                lines = f.read().split(b"\n")
+            faces = [i for i, line in enumerate(lines) if line.startswith(b"f ")]
+            first = faces[len(faces) // 2]
+            last = faces[-1]
+            lines.insert(last, b"v 1 2")
+            lines.insert(first, b"f 1 2 %d" % (n + 1))
+            with open(path, "wb") as f:
+                f.write(b"\n".join(lines))
+            code, out, _ = dump("obj", path)
+            self.assertEqual(code, 1, out)
+            self.assertTrue(out.startswith("refused line %d: face " % (first + 1)), out)
+            self.assertIn("corner 3 refers to point %d, and there are {:,} points before it"
+                          .format(n) % (n + 1), out)
+
     def test_meshio_files(self):
         import meshio
         import numpy
