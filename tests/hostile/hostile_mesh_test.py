@@ -83,8 +83,8 @@ ROWS = [
      b"v 0 0 0\n" * 500000 + b"f 1 2 500001\n", "refers to point 500001"),
     ("obj", "garbage between 4 MB of points and faces",
      b"v 0 0 0\n" * 500000 + garbage(1000, 5) + b"f -3 -2 -1\n" * 400000, "no OBJ statement"),
-    ("obj", "4 MB of faces counting back", b"v 0 0 0\nv 1 0 0\nv 0 1 0\n" + b"f -3 -2 -1\n" * 400000,
-     None),
+    ("obj", "4 MB of faces counting back",
+     b"v 0 0 0\nv 1 0 0\nv 0 1 0\n" + b"f -3 -2 -1\n" * 400000, None),
     ("obj", "a million segments in one polyline",
      b"v 0 0 0\n" * 1000 + b"".join(b"l %d %d\n" % (i % 1000 + 1, (i + 1) % 1000 + 1)
                                     for i in range(1000000)), None),
