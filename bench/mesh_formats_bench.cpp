@@ -49,23 +49,20 @@ struct write_format {
 };
 
 const write_format write_formats[] = {
-  { "ply", "plyb", [](const xyzio::mesh &m, const std::string &path) {
-     return xyzio::write_ply(m, path);
-   } },
-  { "ply-ascii", "ply", [](const xyzio::mesh &m, const std::string &path) {
-     xyzio::ply_write_options ascii;
-     ascii.encoding = xyzio::ply_encoding::ascii;
-     return xyzio::write_ply(m, path, ascii);
-   } },
-  { "off", nullptr, [](const xyzio::mesh &m, const std::string &path) {
-     return xyzio::write_off(m, path);
-   } },
-  { "obj", "obj", [](const xyzio::mesh &m, const std::string &path) {
-     return xyzio::write_obj(m, path);
-   } },
-  { "stl", "stlb", [](const xyzio::mesh &m, const std::string &path) {
-     return xyzio::write_stl(m, path);
-   } },
+  { "ply", "plyb",
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_ply(m, path); } },
+  { "ply-ascii", "ply",
+    [](const xyzio::mesh &m, const std::string &path) {
+      xyzio::ply_write_options ascii;
+      ascii.encoding = xyzio::ply_encoding::ascii;
+      return xyzio::write_ply(m, path, ascii);
+    } },
+  { "off", nullptr,
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_off(m, path); } },
+  { "obj", "obj",
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_obj(m, path); } },
+  { "stl", "stlb",
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_stl(m, path); } },
 };
 
 const write_format *write_format_named(const std::string &name)

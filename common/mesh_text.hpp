@@ -1,8 +1,8 @@
 // Pieces shared by the readers and writers of the text mesh formats (OFF,
 // ASCII PLY): a cursor that walks the bytes a line at a time, integers
 // with the leading '+' those files' writers put, counts written with
-// thousands separators for the messages, and the checks every writer
-// makes before it writes.
+// thousands separators for the messages, the checks every writer makes
+// before it writes, and the parts every writer's file is made of.
 #ifndef XYZIO_MESH_TEXT_HPP
 #define XYZIO_MESH_TEXT_HPP
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xyzio {
 
@@ -73,8 +74,26 @@ inline error mesh_error(const std::string &title, std::string reason, const std:
   return error{ title, std::move(reason), file, line };
 }
 
-// Before a writer writes: every coordinate finite (and a finite float when
-// written as one), every reference to a point that is there.
+// What a writer checks of what it writes: every coordinate finite (and a
+// finite float when written as one), the colours one for each point,
+// every reference to a point that is there.  By ranges, so that each
+// piece of a file checks the items it writes, on its thread, and a mesh
+// refused half way writes nothing all the same; the first fault by
+// point, then face, then line is the one told.  Errors titled title,
+// naming path.
+struct mesh_checks {
+  const mesh &m;
+  std::string title;
+  std::string path;
+  bool as_float;
+
+  status colours() const; // before any point is written
+  status points(std::size_t first, std::size_t last) const;
+  status faces(std::size_t first, std::size_t last) const;
+  status lines(std::size_t first, std::size_t last) const;
+};
+
+// Every check of mesh_checks over the whole mesh, before a writer writes.
 status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
                               bool as_float);
 
@@ -82,10 +101,33 @@ status check_mesh_for_writing(const mesh &m, const std::string &title, const std
 // correctly rounded reader reads back as v.
 void append_real(std::string &out, double v, bool as_float);
 
-// The text of n items made by part(begin, end, out) over ranges of them,
-// on several threads when there are many, joined in order.
-std::string text_in_parts(std::size_t n,
-                          const std::function<void(std::size_t, std::size_t, std::string &)> &part);
+// A run of like items of a file (its points, its faces, ...): make
+// appends the text or bytes of items first to last (not included) to
+// out, and is called on several threads at once for ranges of piece
+// items, so it must only read what they share.
+// A refusal of make (a check of mesh_checks) stops the file.
+struct mesh_part {
+  std::size_t items = 0;
+  std::function<status(std::size_t first, std::size_t last, std::string &out)> make;
+  std::size_t piece = 32768; // below this many a thread costs more than it saves
+};
+
+// A part of bytes given whole (a header, a closing line).
+mesh_part fixed_part(std::string bytes);
+
+// The bytes of the parts, one after the other, made in pieces on several
+// threads when there are many and handed to take in their order, so
+// that only a few pieces are held at any time.
+status text_in_parts(const std::vector<mesh_part> &parts,
+                     const std::function<status(std::string_view)> &take);
+
+// The same joined into one string: the file in memory.
+result<std::string> text_in_parts(const std::vector<mesh_part> &parts);
+
+// The same as the file at path, written whole or not at all
+// (atomic_file.hpp); errors titled title.
+status write_parts(const std::string &path, const std::string &title,
+                   const std::vector<mesh_part> &parts);
 
 } // namespace xyzio
 

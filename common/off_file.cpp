@@ -289,32 +289,47 @@ void face_lines(const index_list &f, std::size_t first, std::size_t last, std::s
   }
 }
 
+// The file: its header, then the point lines and the face lines, each
+// piece checked as it is made.
+std::vector<mesh_part> off_parts(const mesh_checks &check)
+{
+  const mesh &m = check.m;
+  std::string header = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
+                       + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
+                       + " 0\n";
+  return { fixed_part(std::move(header)),
+           { static_cast<std::size_t>(m.points.count()),
+             [&check](std::size_t a, std::size_t b, std::string &out) -> status {
+               if (status s = check.points(a, b))
+                 return s;
+               point_lines(check.m, a, b, out);
+               return std::nullopt;
+             } },
+           { static_cast<std::size_t>(m.faces.count()),
+             [&check](std::size_t a, std::size_t b, std::string &out) -> status {
+               if (status s = check.faces(a, b))
+                 return s;
+               face_lines(check.m.faces, a, b, out);
+               return std::nullopt;
+             } } };
+}
+
 } // namespace
 
 result<std::string> off_text(const mesh &m, const std::string &path)
 {
-  if (status s = check_mesh_for_writing(m, title, path, m.floats))
+  const mesh_checks check{ m, title, path, m.floats };
+  if (status s = check.colours())
     return *s;
-  std::string out = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
-                    + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
-                    + " 0\n";
-  out += text_in_parts(
-      static_cast<std::size_t>(m.points.count()),
-      [&](std::size_t a, std::size_t b, std::string &part) { point_lines(m, a, b, part); });
-  out += text_in_parts(
-      static_cast<std::size_t>(m.faces.count()),
-      [&](std::size_t a, std::size_t b, std::string &part) { face_lines(m.faces, a, b, part); });
-  return out;
+  return text_in_parts(off_parts(check));
 }
 
 status write_off(const mesh &m, const std::string &path)
 {
-  result<std::string> text = off_text(m, path);
-  if (!text)
-    return text.failure();
-  if (status s = write_file_atomic(path, text.value()))
-    return error{ title, s->explanation, path };
-  return std::nullopt;
+  const mesh_checks check{ m, title, path, m.floats };
+  if (status s = check.colours())
+    return s;
+  return write_parts(path, title, off_parts(check));
 }
 
 } // namespace xyzio
