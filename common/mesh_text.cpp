@@ -125,6 +125,21 @@ void append_real(std::string &out, double v, bool as_float)
   out.append(text, end);
 }
 
+void index_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out)
+{
+  const std::size_t corners = static_cast<std::size_t>(f.pointer[last] - f.pointer[first]);
+  text_room room(out, (last - first) * (text_room::integer_space + 1)
+                          + corners * text_room::integer_space);
+  for (std::size_t k = first; k < last; k++) {
+    room.integer(f.pointer[k + 1] - f.pointer[k]);
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
+      room.put(' ');
+      room.integer(f.data[i]);
+    }
+    room.put('\n');
+  }
+}
+
 mesh_part fixed_part(std::string bytes)
 {
   return mesh_part{ 1,

@@ -7,11 +7,14 @@
 #define XYZIO_MESH_TEXT_HPP
 
 #include "message_text.hpp"
+#include "real_text.hpp"
 #include "xyzio_error.hpp"
 #include "xyzio_mesh.hpp"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -100,6 +103,54 @@ status check_mesh_for_writing(const mesh &m, const std::string &title, const std
 // Appends the shortest text of v (as a float or a double) that a
 // correctly rounded reader reads back as v.
 void append_real(std::string &out, double v, bool as_float);
+
+// Text written in place at the end of out, without an append for each
+// value of a hot loop: room for at most most bytes is made, the caller
+// writes through it, and out is cut to what was written when the room
+// goes.  most must hold all that is written (a real takes at most
+// real_space bytes, an integer integer_space, each with a blank).
+class text_room {
+public:
+  static constexpr std::size_t real_space = real_text_max + 1;
+  static constexpr std::size_t integer_space = 21;
+
+  text_room(std::string &out, std::size_t most) : out_(out)
+  {
+    const std::size_t start = out.size();
+    out.resize(start + most);
+    at_ = &out[start];
+  }
+  text_room(const text_room &) = delete;
+  text_room &operator=(const text_room &) = delete;
+  ~text_room() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+
+  void put(char c) { *at_++ = c; }
+  void put(std::string_view s)
+  {
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  // As append_real writes it.
+  void real(double v, bool as_float)
+  {
+    at_ = as_float ? write_real(static_cast<float>(v), at_) : write_real(v, at_);
+  }
+  void integer(std::int64_t v) { at_ = std::to_chars(at_, at_ + integer_space, v).ptr; }
+  // The text written since mark (a pointer from here()).
+  std::string_view since(const char *mark) const
+  {
+    return std::string_view(mark, static_cast<std::size_t>(at_ - mark));
+  }
+  const char *here() const { return at_; }
+
+private:
+  std::string &out_;
+  char *at_;
+};
+
+// The lines of faces first to last as OFF and ASCII PLY hold them: the
+// corner count, then the 0-based references, one blank between.
+void index_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out);
 
 // A run of like items of a file (its points, its faces, ...): make
 // appends the text or bytes of items first to last (not included) to

@@ -252,40 +252,31 @@ namespace {
 void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
   const bool colours = !m.colours.empty();
-  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  const std::size_t channels = colours ? static_cast<std::size_t>(m.colours.channels()) : 0;
+  // A real colour may take ".0" after its text.
+  text_room room(out,
+                 (last - first)
+                     * (3 * text_room::real_space + channels * (text_room::real_space + 2) + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
-        out += ' ';
-      append_real(out, m.points.xyz[3 * i + j], m.floats);
+        room.put(' ');
+      room.real(m.points.xyz[3 * i + j], m.floats);
     }
-    for (std::size_t c = 0; colours && c < channels; c++) {
-      out += ' ';
+    for (std::size_t c = 0; c < channels; c++) {
+      room.put(' ');
       double v = m.colours.values[channels * i + c];
       if (m.colours.kind == colour_kind::bytes) {
-        out += std::to_string(static_cast<int>(v));
+        room.integer(static_cast<int>(v));
       } else {
         // Reals keep a point, or a reader takes them for bytes.
-        const std::size_t start = out.size();
-        append_real(out, v, false);
-        if (out.find_first_of(".eE", start) == std::string::npos)
-          out += ".0";
+        const char *start = room.here();
+        room.real(v, false);
+        if (room.since(start).find_first_of(".eE") == std::string_view::npos)
+          room.put(".0");
       }
     }
-    out += '\n';
-  }
-}
-
-void face_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out)
-{
-  char text[16];
-  for (std::size_t k = first; k < last; k++) {
-    out.append(text, std::to_chars(text, text + sizeof text, f.pointer[k + 1] - f.pointer[k]).ptr);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
-      out += ' ';
-      out.append(text, std::to_chars(text, text + sizeof text, f.data[i]).ptr);
-    }
-    out += '\n';
+    room.put('\n');
   }
 }
 
@@ -309,7 +300,7 @@ std::vector<mesh_part> off_parts(const mesh_checks &check)
              [&check](std::size_t a, std::size_t b, std::string &out) -> status {
                if (status s = check.faces(a, b))
                  return s;
-               face_lines(check.m.faces, a, b, out);
+               index_lines(check.m.faces, a, b, out);
                return std::nullopt;
              } } };
 }

@@ -1065,53 +1065,38 @@ std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts)
 
 void text_points(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
-  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  const std::size_t channels =
+      m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
+  text_room room(out, (last - first) * ((3 + channels) * text_room::real_space + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
-        out += ' ';
-      append_real(out, m.points.xyz[3 * i + j], m.floats);
+        room.put(' ');
+      room.real(m.points.xyz[3 * i + j], m.floats);
     }
-    if (!m.colours.empty())
-      for (std::size_t c = 0; c < channels; c++) {
-        out += ' ';
-        double v = m.colours.values[channels * i + c];
-        if (m.colours.kind == colour_kind::bytes)
-          out += std::to_string(static_cast<int>(v));
-        else
-          append_real(out, v, true);
-      }
-    out += '\n';
-  }
-}
-
-void append_int(std::string &out, int v)
-{
-  char text[16];
-  out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-void text_faces(const index_list &f, std::size_t first, std::size_t last, std::string &out)
-{
-  for (std::size_t k = first; k < last; k++) {
-    append_int(out, f.pointer[k + 1] - f.pointer[k]);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
-      out += ' ';
-      append_int(out, f.data[i]);
+    for (std::size_t c = 0; c < channels; c++) {
+      room.put(' ');
+      double v = m.colours.values[channels * i + c];
+      if (m.colours.kind == colour_kind::bytes)
+        room.integer(static_cast<int>(v));
+      else
+        room.real(v, true);
     }
-    out += '\n';
+    room.put('\n');
   }
 }
 
 // The edges of polylines first to last, one "a b" line each.
 void text_edges(const index_list &l, std::size_t first, std::size_t last, std::string &out)
 {
+  const std::size_t corners = static_cast<std::size_t>(l.pointer[last] - l.pointer[first]);
+  text_room room(out, corners * 2 * text_room::integer_space);
   for (std::size_t k = first; k < last; k++)
     for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++) {
-      append_int(out, l.data[i]);
-      out += ' ';
-      append_int(out, l.data[i + 1]);
-      out += '\n';
+      room.integer(l.data[i]);
+      room.put(' ');
+      room.integer(l.data[i + 1]);
+      room.put('\n');
     }
 }
 
@@ -1233,7 +1218,7 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
           if (status s = check.faces(first, last))
             return s;
           if (ascii)
-            text_faces(check.m.faces, first, last, out);
+            index_lines(check.m.faces, first, last, out);
           else
             binary_faces(check.m.faces, b, first, last, out);
           return std::nullopt;
