@@ -104,6 +104,15 @@ status check_mesh_for_writing(const mesh &m, const std::string &title, const std
 // correctly rounded reader reads back as v.
 void append_real(std::string &out, double v, bool as_float);
 
+// Room for size more bytes at the end of out, to be filled through the
+// pointer returned (a binary record, whose size is known).
+inline char *append_room(std::string &out, std::size_t size)
+{
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  return &out[at];
+}
+
 // Text written in place at the end of out, without an append for each
 // value of a hot loop: room for at most most bytes is made, the caller
 // writes through it, and out is cut to what was written when the room

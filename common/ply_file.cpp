@@ -1100,15 +1100,6 @@ void text_edges(const index_list &l, std::size_t first, std::size_t last, std::s
     }
 }
 
-// Room for size more bytes at the end of out, to be filled through the
-// pointer returned.
-char *grow(std::string &out, std::size_t size)
-{
-  const std::size_t at = out.size();
-  out.resize(at + size);
-  return &out[at];
-}
-
 // How the binary body lays out a point, a face and its values.
 struct binary_layout {
   bool floats; // coordinates as float, else double
@@ -1135,7 +1126,7 @@ binary_layout layout_of(const mesh &m, bool wide_counts, bool swap)
 void binary_points(const mesh &m, const binary_layout &b, std::size_t first, std::size_t last,
                    std::string &out)
 {
-  char *o = grow(out, (last - first) * b.point());
+  char *o = append_room(out, (last - first) * b.point());
   const double *xyz = m.points.xyz.data();
   // Doubles in this machine's order, alone, are the file's bytes already.
   if (!b.floats && !b.swap && b.colour == 0) {
@@ -1165,7 +1156,7 @@ void binary_faces(const index_list &f, const binary_layout &b, std::size_t first
                   std::string &out)
 {
   const std::size_t corners = static_cast<std::size_t>(f.pointer[last] - f.pointer[first]);
-  char *o = grow(out, (last - first) * b.count + 4 * corners);
+  char *o = append_room(out, (last - first) * b.count + 4 * corners);
   for (std::size_t k = first; k < last; k++) {
     const int n = f.pointer[k + 1] - f.pointer[k];
     if (b.count == 4)
@@ -1183,7 +1174,7 @@ void binary_edges(const index_list &l, const binary_layout &b, std::size_t first
   std::size_t edges = 0;
   for (std::size_t k = first; k < last; k++)
     edges += static_cast<std::size_t>(std::max(0, l.pointer[k + 1] - l.pointer[k] - 1));
-  char *o = grow(out, 8 * edges);
+  char *o = append_room(out, 8 * edges);
   for (std::size_t k = first; k < last; k++)
     for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++) {
       put(o, static_cast<std::int32_t>(l.data[i]), b.swap);
