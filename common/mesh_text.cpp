@@ -196,6 +196,16 @@ result<std::string> text_in_parts(const std::vector<mesh_part> &parts)
   return all;
 }
 
+std::string text_in_parts(std::size_t n,
+                          const std::function<void(std::size_t, std::size_t, std::string &)> &part)
+{
+  const mesh_part one{ n, [&part](std::size_t a, std::size_t b, std::string &out) -> status {
+                        part(a, b, out);
+                        return std::nullopt;
+                      } };
+  return text_in_parts(std::vector<mesh_part>{ one }).value();
+}
+
 status write_parts(const std::string &path, const std::string &title,
                    const std::vector<mesh_part> &parts)
 {

@@ -184,7 +184,12 @@ status text_in_parts(const std::vector<mesh_part> &parts,
 // The same joined into one string: the file in memory.
 result<std::string> text_in_parts(const std::vector<mesh_part> &parts);
 
-// The same as the file at path, written whole or not at all
+// The text of n items made by part(begin, end, out) over ranges of them,
+// as one part of the above.
+std::string text_in_parts(std::size_t n,
+                          const std::function<void(std::size_t, std::size_t, std::string &)> &part);
+
+// The parts as the file at path, written whole or not at all
 // (atomic_file.hpp); errors titled title.
 status write_parts(const std::string &path, const std::string &title,
                    const std::vector<mesh_part> &parts);
