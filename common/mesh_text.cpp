@@ -152,14 +152,17 @@ mesh_part fixed_part(std::string bytes)
 
 namespace {
 
+std::size_t piece_items(const mesh_part &part)
+{
+  return std::max<std::size_t>(1, part.piece);
+}
+
 // Where each part's pieces start in the numbering of all pieces.
 std::vector<std::size_t> first_pieces(const std::vector<mesh_part> &parts)
 {
   std::vector<std::size_t> first(parts.size() + 1, 0);
-  for (std::size_t k = 0; k < parts.size(); k++) {
-    const std::size_t piece = std::max<std::size_t>(1, parts[k].piece);
-    first[k + 1] = first[k] + (parts[k].items + piece - 1) / piece;
-  }
+  for (std::size_t k = 0; k < parts.size(); k++)
+    first[k + 1] = first[k] + (parts[k].items + piece_items(parts[k]) - 1) / piece_items(parts[k]);
   return first;
 }
 
@@ -171,13 +174,13 @@ status text_in_parts(const std::vector<mesh_part> &parts,
   const std::vector<std::size_t> first = first_pieces(parts);
   const std::size_t count = first.back();
   auto make = [&](std::size_t piece, std::string &out) -> status {
-    const std::size_t k = static_cast<std::size_t>(
-                              std::upper_bound(first.begin(), first.end(), piece) - first.begin())
-                          - 1;
+    // The last part that starts at or before piece (parts of no items
+    // start where the next one does).
+    const auto after = std::upper_bound(first.begin(), first.end(), piece);
+    const std::size_t k = static_cast<std::size_t>(after - first.begin()) - 1;
     const mesh_part &part = parts[k];
-    const std::size_t begin = (piece - first[k]) * std::max<std::size_t>(1, part.piece);
-    return part.make(begin, std::min(part.items, begin + std::max<std::size_t>(1, part.piece)),
-                     out);
+    const std::size_t begin = (piece - first[k]) * piece_items(part);
+    return part.make(begin, std::min(part.items, begin + piece_items(part)), out);
   };
   // No more threads than pieces: a small file is made on one.
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(piece_threads(), count));
