@@ -4,13 +4,18 @@
 //
 //   mesh_formats_bench read-ours FILE ROUNDS
 //   mesh_formats_bench read-assimp FILE ROUNDS
-//   mesh_formats_bench write-ours IN OUT ROUNDS      IN read once, OUT timed
-//   mesh_formats_bench write-assimp IN OUT ROUNDS
+//   mesh_formats_bench write-ours IN FORMAT OUT ROUNDS     IN read once, OUT timed
+//   mesh_formats_bench write-assimp IN FORMAT OUT ROUNDS
 //
-// "n/a" when the library has no reader or writer of the format.
+// FORMAT is one of ply (binary), ply-ascii, off, obj, stl (binary): every
+// write of a run starts from the one mesh read from IN, as each writer
+// holds it.  "n/a" when the library or assimp has no reader or writer of
+// the format (assimp writes no OFF).
 #include "mesh_formats.hpp"
+#include "obj_file.hpp"
 #include "off_file.hpp"
 #include "ply_file.hpp"
+#include "stl_file.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -37,18 +42,41 @@ double best_of(int rounds, const std::function<bool()> &work)
   return best;
 }
 
-std::string extension(const std::string &path)
+struct write_format {
+  const char *name;      // as FORMAT names it
+  const char *assimp_id; // assimp's exporter, or null where it has none
+  xyzio::status (*write)(const xyzio::mesh &m, const std::string &path);
+};
+
+const write_format write_formats[] = {
+  { "ply", "plyb",
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_ply(m, path); } },
+  { "ply-ascii", "ply",
+    [](const xyzio::mesh &m, const std::string &path) {
+      xyzio::ply_write_options ascii;
+      ascii.encoding = xyzio::ply_encoding::ascii;
+      return xyzio::write_ply(m, path, ascii);
+    } },
+  { "off", nullptr,
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_off(m, path); } },
+  { "obj", "obj",
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_obj(m, path); } },
+  { "stl", "stlb",
+    [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_stl(m, path); } },
+};
+
+const write_format *write_format_named(const std::string &name)
 {
-  return path.substr(path.rfind('.') + 1);
+  for (const write_format &f : write_formats)
+    if (name == f.name)
+      return &f;
+  return nullptr;
 }
 
-const char *assimp_id(const std::string &ext)
+int not_available()
 {
-  if (ext == "ply")
-    return "plyb";
-  if (ext == "stl")
-    return "stlb";
-  return ext == "obj" ? "obj" : ext == "off" ? "off" : "";
+  std::printf("n/a\n");
+  return 0;
 }
 
 int print(double seconds)
@@ -83,28 +111,31 @@ int main(int argc, char **argv)
       Assimp::Importer importer;
       return importer.ReadFile(in, 0) != nullptr;
     }));
-  const std::string out = argv[3];
-  const std::string ext = extension(out);
+  if (argc < 6)
+    return 2;
+  const write_format *format = write_format_named(argv[3]);
+  const std::string out = argv[4];
+  if (!format)
+    return 2;
   if (mode == "write-ours") {
-    const xyzkit::library_format *format = xyzkit::library_format_of(in);
-    xyzio::result<xyzio::mesh> m = format->read(xyzio::file_source(in));
+    const xyzkit::library_format *reader = xyzkit::library_format_of(in);
+    if (!reader)
+      return not_available();
+    xyzio::result<xyzio::mesh> m = reader->read(xyzio::file_source(in));
     if (!m)
       return print(-1);
-    if (ext == "ply")
-      return print(best_of(rounds, [&] { return !xyzio::write_ply(m.value(), out); }));
-    if (ext == "off")
-      return print(best_of(rounds, [&] { return !xyzio::write_off(m.value(), out); }));
-    std::printf("n/a\n");
-    return 0;
+    return print(best_of(rounds, [&] { return !format->write(m.value(), out); }));
   }
   if (mode == "write-assimp") {
+    if (!format->assimp_id)
+      return not_available();
     Assimp::Importer importer;
     const aiScene *scene = importer.ReadFile(in, 0);
-    if (!scene || !*assimp_id(ext))
+    if (!scene)
       return print(-1);
     return print(best_of(rounds, [&] {
       Assimp::Exporter exporter;
-      return exporter.Export(scene, assimp_id(ext), out) == aiReturn_SUCCESS;
+      return exporter.Export(scene, format->assimp_id, out) == aiReturn_SUCCESS;
     }));
   }
   return 2;

@@ -470,10 +470,16 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
 
 status write_file_atomic(const std::string &path, std::string_view bytes)
 {
+  return write_file_atomic(path, "WRITE_FILE", [&](const byte_sink &sink) { return sink(bytes); });
+}
+
+status write_file_atomic(const std::string &path, const std::string &title,
+                         const std::function<status(const byte_sink &sink)> &fill)
+{
   atomic_file file;
-  if (status s = file.open(path, "WRITE_FILE"))
+  if (status s = file.open(path, title))
     return s;
-  if (status s = file.write(bytes))
+  if (status s = fill([&](std::string_view bytes) { return file.write(bytes); }))
     return s;
   if (status s = file.finish())
     return s;

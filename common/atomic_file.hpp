@@ -30,6 +30,7 @@
 #include "temp_cleanup.hpp"
 #include "xyzio_error.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -103,6 +104,15 @@ bool same_file(const std::string &a, const std::string &b);
 
 // bytes as the whole of the file at path.
 status write_file_atomic(const std::string &path, std::string_view bytes);
+
+// Takes the next bytes of a file, in order.
+using byte_sink = std::function<status(std::string_view bytes)>;
+
+// The file at path made of what fill hands its sink, in order, as one
+// file written whole or not at all: a failure of fill, or of a write,
+// leaves the old file as it was.  Errors are titled title.
+status write_file_atomic(const std::string &path, const std::string &title,
+                         const std::function<status(const byte_sink &sink)> &fill);
 
 } // namespace xyzio
 

@@ -3,6 +3,7 @@
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
 #include "huge_pages.hpp"
+#include "mesh_text.hpp"
 #include "message_text.hpp"
 #include "real_text.hpp"
 #include "text_parts.hpp"
@@ -726,158 +727,131 @@ void note_dropped(mesh &m, const std::vector<obj_part> &parts)
 
 // ---- writing ----
 
-struct obj_section {
-  enum kind_t { points, faces, lines, lone } kind;
-  std::size_t first; // item, from 0
-  std::size_t end;
+// Which points no face or line uses, once every reference is checked:
+// they are written as p statements, so that readers that keep only
+// referenced points keep them too.
+struct obj_lone_points {
+  std::vector<int> points;
+  status refused;
 };
+
+obj_lone_points lone_points(const mesh_checks &check)
+{
+  const mesh &m = check.m;
+  const int point_num = m.points.count();
+  std::vector<char> used(static_cast<std::size_t>(point_num), 0);
+  obj_lone_points lone;
+  for (const index_list *list : { &m.faces, &m.lines })
+    for (int k = 0; k < list->count(); k++)
+      for (int i = list->pointer[k]; i < list->pointer[k + 1]; i++) {
+        const int r = list->data[i];
+        if (r < 0 || r >= point_num) {
+          const std::size_t item = static_cast<std::size_t>(k);
+          lone.refused =
+              list == &m.faces ? check.faces(item, item + 1) : check.lines(item, item + 1);
+          return lone;
+        }
+        used[static_cast<std::size_t>(r)] = 1;
+      }
+  for (std::size_t i = 0; i < used.size(); i++)
+    if (!used[i])
+      lone.points.push_back(static_cast<int>(i));
+  return lone;
+}
 
 // Coordinates and colours as the shortest text a correctly rounded
 // reader reads back as the same double (or float, for float data).
-void append_number(std::string &out, double v, bool floats)
+void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
-  char text[real_text_max];
-  out += ' ';
-  out.append(text, floats ? write_real(static_cast<float>(v), text) : write_real(v, text));
-}
-
-void append_reference(std::string &out, int point)
-{
-  char text[16];
-  out += ' ';
-  out.append(text, std::to_chars(text, text + sizeof text, point + 1).ptr);
-}
-
-error write_error(std::string explanation)
-{
-  return error{ title, std::move(explanation), "", 0 };
-}
-
-status check_list(const index_list &list, const char *what, int point_num)
-{
-  for (int k = 0; k < list.count(); k++)
-    for (int i = list.pointer[k]; i < list.pointer[k + 1]; i++)
-      if (list.data[i] < 0 || list.data[i] >= point_num)
-        return write_error(std::string(what) + " " + std::to_string(k) + " refers to point "
-                           + std::to_string(list.data[i]) + ", and there are "
-                           + std::to_string(point_num) + " points");
-  return std::nullopt;
-}
-
-status check_mesh(const mesh &m)
-{
-  const std::vector<double> &xyz = m.points.xyz;
-  for (std::size_t i = 0; i < xyz.size(); i++)
-    if (!std::isfinite(xyz[i]) || (m.floats && !std::isfinite(static_cast<float>(xyz[i]))))
-      return write_error("point " + std::to_string(i / 3) + " has a coordinate that "
-                         + (m.floats ? "is no finite float" : "is not finite"));
-  if (!m.colours.empty()
-      && m.colours.values.size()
-             != static_cast<std::size_t>(m.colours.channels()) * (xyz.size() / 3))
-    return write_error("the colours are not one for each point");
-  if (status s = check_list(m.faces, "face", m.points.count()))
-    return s;
-  return check_list(m.lines, "line", m.points.count());
-}
-
-class obj_writer {
-public:
-  explicit obj_writer(const mesh &m) : m_(m)
-  {
-    used_.assign(static_cast<std::size_t>(m.points.count()), 0);
-    for (const index_list *list : { &m.faces, &m.lines })
-      for (int r : list->data)
-        used_[static_cast<std::size_t>(r)] = 1;
-    lone_.reserve(16);
-    for (std::size_t i = 0; i < used_.size(); i++)
-      if (!used_[i])
-        lone_.push_back(static_cast<int>(i));
-    cut(obj_section::points, used_.size(), 1 << 15);
-    cut(obj_section::faces, static_cast<std::size_t>(m.faces.count()), 1 << 15);
-    cut(obj_section::lines, static_cast<std::size_t>(m.lines.count()), 1 << 14);
-    cut(obj_section::lone, lone_.size(), 1 << 16);
-  }
-
-  std::size_t pieces() const { return sections_.size(); }
-
-  void make(std::size_t piece, std::string &out) const
-  {
-    const obj_section &s = sections_[piece];
-    switch (s.kind) {
-    case obj_section::points:
-      for (std::size_t i = s.first; i < s.end; i++)
-        point(out, i);
-      break;
-    case obj_section::faces:
-    case obj_section::lines:
-      list(out, s.kind == obj_section::faces ? m_.faces : m_.lines,
-           s.kind == obj_section::faces ? "f" : "l", s.first, s.end);
-      break;
-    case obj_section::lone:
-      for (std::size_t i = s.first; i < s.end; i += 16) {
-        out += 'p';
-        for (std::size_t k = i; k < std::min(s.end, i + 16); k++)
-          append_reference(out, lone_[k]);
-        out += '\n';
+  const bool colours = !m.colours.empty();
+  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  const bool bytes = m.colours.kind == colour_kind::bytes;
+  text_room room(out, (last - first) * (2 + (colours ? 6 : 3) * text_room::real_space));
+  for (std::size_t i = first; i < last; i++) {
+    room.put('v');
+    const double *p = &m.points.xyz[3 * i];
+    for (int j = 0; j < 3; j++) {
+      room.put(' ');
+      room.real(p[j], m.floats);
+    }
+    if (colours) {
+      const double *c = &m.colours.values[channels * i];
+      for (int j = 0; j < 3; j++) {
+        room.put(' ');
+        room.real(bytes ? c[j] / 255 : c[j], false);
       }
-      break;
     }
+    room.put('\n');
   }
+}
 
-private:
-  void cut(obj_section::kind_t kind, std::size_t count, std::size_t size)
-  {
-    for (std::size_t first = 0; first < count; first += size)
-      sections_.push_back({ kind, first, std::min(count, first + size) });
-  }
-
-  void point(std::string &out, std::size_t i) const
-  {
-    out += 'v';
-    const double *p = &m_.points.xyz[3 * i];
-    for (int j = 0; j < 3; j++)
-      append_number(out, p[j], m_.floats);
-    if (!m_.colours.empty()) {
-      const double *c = &m_.colours.values[static_cast<std::size_t>(m_.colours.channels()) * i];
-      const bool bytes = m_.colours.kind == colour_kind::bytes;
-      for (int j = 0; j < 3; j++)
-        append_number(out, bytes ? c[j] / 255 : c[j], false);
-    }
-    out += '\n';
-  }
-
-  static void list(std::string &out, const index_list &l, const char *word, std::size_t first,
-                   std::size_t end)
-  {
-    for (std::size_t k = first; k < end; k++) {
-      out += word;
-      for (int i = l.pointer[k]; i < l.pointer[k + 1]; i++)
-        append_reference(out, l.data[i]);
-      out += '\n';
-    }
-  }
-
-  const mesh &m_;
-  std::vector<char> used_;
-  std::vector<int> lone_;
-  std::vector<obj_section> sections_;
-};
-
-status write_pieces(const mesh &m, const std::function<status(const std::string &)> &take)
+// Statements word a b c ... of the items first to last, references from 1.
+void list_lines(const index_list &l, char word, std::size_t first, std::size_t last,
+                std::string &out)
 {
-  if (status s = check_mesh(m))
-    return s;
-  const obj_writer writer(m);
-  // No more threads than pieces: a small mesh is written on one.
-  const unsigned threads =
-      static_cast<unsigned>(std::min<std::size_t>(piece_threads(), writer.pieces()));
-  return run_pieces(
-      writer.pieces(), threads,
-      [&](std::size_t piece, std::string &out) -> status {
-        writer.make(piece, out);
+  const std::size_t corners = static_cast<std::size_t>(l.pointer[last] - l.pointer[first]);
+  text_room room(out, (last - first) * 2 + corners * text_room::integer_space);
+  for (std::size_t k = first; k < last; k++) {
+    room.put(word);
+    for (int i = l.pointer[k]; i < l.pointer[k + 1]; i++) {
+      room.put(' ');
+      room.integer(l.data[i] + std::int64_t{ 1 });
+    }
+    room.put('\n');
+  }
+}
+
+// p statements of up to this many points each.
+constexpr std::size_t lone_per_line = 16;
+
+void lone_lines(const std::vector<int> &lone, std::size_t first, std::size_t last, std::string &out)
+{
+  text_room room(out, (last - first) * text_room::integer_space
+                          + 2 * ((last - first) / lone_per_line + 1));
+  for (std::size_t i = first; i < last; i += lone_per_line) {
+    room.put('p');
+    for (std::size_t k = i; k < std::min(last, i + lone_per_line); k++) {
+      room.put(' ');
+      room.integer(lone[k] + std::int64_t{ 1 });
+    }
+    room.put('\n');
+  }
+}
+
+// The file: v, f, l and p statements, each cut into pieces made on
+// several threads, the points checked as they are made.
+std::vector<mesh_part> obj_parts(const mesh_checks &check, const std::vector<int> &lone)
+{
+  const mesh &m = check.m;
+  return {
+    { static_cast<std::size_t>(m.points.count()),
+      [&check](std::size_t a, std::size_t b, std::string &out) -> status {
+        if (status s = check.points(a, b))
+          return s;
+        point_lines(check.m, a, b, out);
         return std::nullopt;
       },
-      [&](std::size_t, const std::string &text) { return take(text); });
+      std::size_t{ 1 } << 15 },
+    { static_cast<std::size_t>(m.faces.count()),
+      [&m](std::size_t a, std::size_t b, std::string &out) -> status {
+        list_lines(m.faces, 'f', a, b, out);
+        return std::nullopt;
+      },
+      std::size_t{ 1 } << 15 },
+    { static_cast<std::size_t>(m.lines.count()),
+      [&m](std::size_t a, std::size_t b, std::string &out) -> status {
+        list_lines(m.lines, 'l', a, b, out);
+        return std::nullopt;
+      },
+      std::size_t{ 1 } << 14 },
+    // A multiple of lone_per_line, so that pieces hold whole statements.
+    { lone.size(),
+      [&lone](std::size_t a, std::size_t b, std::string &out) -> status {
+        lone_lines(lone, a, b, out);
+        return std::nullopt;
+      },
+      std::size_t{ 1 } << 16 },
+  };
 }
 
 } // namespace
@@ -918,31 +892,32 @@ result<mesh> read_obj(const source &from)
   return read_obj(from, 0, 0);
 }
 
+// The checks made before anything is written: the colours, and every
+// reference (with the points no face or line uses, found on the way).
+static status check_before_writing(const mesh_checks &check, obj_lone_points &lone)
+{
+  if (status s = check.colours())
+    return s;
+  lone = lone_points(check);
+  return lone.refused;
+}
+
 result<std::string> obj_text(const mesh &m)
 {
-  std::string text;
-  if (status s = write_pieces(m, [&](const std::string &piece) -> status {
-        text += piece;
-        return std::nullopt;
-      }))
+  const mesh_checks check{ m, title, "", m.floats };
+  obj_lone_points lone;
+  if (status s = check_before_writing(check, lone))
     return *s;
-  return text;
+  return text_in_parts(obj_parts(check, lone.points));
 }
 
 status write_obj(const mesh &m, const std::string &path)
 {
-  if (status s = check_mesh(m)) {
-    s->file = path;
+  const mesh_checks check{ m, title, path, m.floats };
+  obj_lone_points lone;
+  if (status s = check_before_writing(check, lone))
     return s;
-  }
-  atomic_file out;
-  if (status s = out.open(path, title))
-    return s;
-  if (status s = write_pieces(m, [&](const std::string &piece) { return out.write(piece); }))
-    return s;
-  if (status s = out.finish())
-    return s;
-  return out.commit();
+  return write_parts(path, title, obj_parts(check, lone.points));
 }
 
 } // namespace xyzio

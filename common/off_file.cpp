@@ -252,69 +252,75 @@ namespace {
 void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
   const bool colours = !m.colours.empty();
-  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  const std::size_t channels = colours ? static_cast<std::size_t>(m.colours.channels()) : 0;
+  // A real colour may take ".0" after its text.
+  text_room room(out,
+                 (last - first)
+                     * (3 * text_room::real_space + channels * (text_room::real_space + 2) + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
-        out += ' ';
-      append_real(out, m.points.xyz[3 * i + j], m.floats);
+        room.put(' ');
+      room.real(m.points.xyz[3 * i + j], m.floats);
     }
-    for (std::size_t c = 0; colours && c < channels; c++) {
-      out += ' ';
+    for (std::size_t c = 0; c < channels; c++) {
+      room.put(' ');
       double v = m.colours.values[channels * i + c];
       if (m.colours.kind == colour_kind::bytes) {
-        out += std::to_string(static_cast<int>(v));
+        room.integer(static_cast<int>(v));
       } else {
         // Reals keep a point, or a reader takes them for bytes.
-        const std::size_t start = out.size();
-        append_real(out, v, false);
-        if (out.find_first_of(".eE", start) == std::string::npos)
-          out += ".0";
+        const char *start = room.here();
+        room.real(v, false);
+        if (room.since(start).find_first_of(".eE") == std::string_view::npos)
+          room.put(".0");
       }
     }
-    out += '\n';
+    room.put('\n');
   }
 }
 
-void face_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out)
+// The file: its header, then the point lines and the face lines, each
+// piece checked as it is made.
+std::vector<mesh_part> off_parts(const mesh_checks &check)
 {
-  char text[16];
-  for (std::size_t k = first; k < last; k++) {
-    out.append(text, std::to_chars(text, text + sizeof text, f.pointer[k + 1] - f.pointer[k]).ptr);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
-      out += ' ';
-      out.append(text, std::to_chars(text, text + sizeof text, f.data[i]).ptr);
-    }
-    out += '\n';
-  }
+  const mesh &m = check.m;
+  std::string header = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
+                       + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
+                       + " 0\n";
+  return { fixed_part(std::move(header)),
+           { static_cast<std::size_t>(m.points.count()),
+             [&check](std::size_t a, std::size_t b, std::string &out) -> status {
+               if (status s = check.points(a, b))
+                 return s;
+               point_lines(check.m, a, b, out);
+               return std::nullopt;
+             } },
+           { static_cast<std::size_t>(m.faces.count()),
+             [&check](std::size_t a, std::size_t b, std::string &out) -> status {
+               if (status s = check.faces(a, b))
+                 return s;
+               index_lines(check.m.faces, a, b, out);
+               return std::nullopt;
+             } } };
 }
 
 } // namespace
 
 result<std::string> off_text(const mesh &m, const std::string &path)
 {
-  if (status s = check_mesh_for_writing(m, title, path, m.floats))
+  const mesh_checks check{ m, title, path, m.floats };
+  if (status s = check.colours())
     return *s;
-  std::string out = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
-                    + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
-                    + " 0\n";
-  out += text_in_parts(
-      static_cast<std::size_t>(m.points.count()),
-      [&](std::size_t a, std::size_t b, std::string &part) { point_lines(m, a, b, part); });
-  out += text_in_parts(
-      static_cast<std::size_t>(m.faces.count()),
-      [&](std::size_t a, std::size_t b, std::string &part) { face_lines(m.faces, a, b, part); });
-  return out;
+  return text_in_parts(off_parts(check));
 }
 
 status write_off(const mesh &m, const std::string &path)
 {
-  result<std::string> text = off_text(m, path);
-  if (!text)
-    return text.failure();
-  if (status s = write_file_atomic(path, text.value()))
-    return error{ title, s->explanation, path };
-  return std::nullopt;
+  const mesh_checks check{ m, title, path, m.floats };
+  if (status s = check.colours())
+    return s;
+  return write_parts(path, title, off_parts(check));
 }
 
 } // namespace xyzio

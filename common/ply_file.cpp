@@ -1065,105 +1065,167 @@ std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts)
 
 void text_points(const mesh &m, std::size_t first, std::size_t last, std::string &out)
 {
-  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  const std::size_t channels =
+      m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
+  text_room room(out, (last - first) * ((3 + channels) * text_room::real_space + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
-        out += ' ';
-      append_real(out, m.points.xyz[3 * i + j], m.floats);
+        room.put(' ');
+      room.real(m.points.xyz[3 * i + j], m.floats);
     }
-    if (!m.colours.empty())
-      for (std::size_t c = 0; c < channels; c++) {
-        out += ' ';
-        double v = m.colours.values[channels * i + c];
-        if (m.colours.kind == colour_kind::bytes)
-          out += std::to_string(static_cast<int>(v));
-        else
-          append_real(out, v, true);
-      }
-    out += '\n';
-  }
-}
-
-void append_int(std::string &out, int v)
-{
-  char text[16];
-  out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-void text_faces(const index_list &f, std::size_t first, std::size_t last, std::string &out)
-{
-  for (std::size_t k = first; k < last; k++) {
-    append_int(out, f.pointer[k + 1] - f.pointer[k]);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
-      out += ' ';
-      append_int(out, f.data[i]);
-    }
-    out += '\n';
-  }
-}
-
-void text_edges(const index_list &l, std::string &out)
-{
-  for (int k = 0; k < l.count(); k++)
-    for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++) {
-      append_int(out, l.data[i]);
-      out += ' ';
-      append_int(out, l.data[i + 1]);
-      out += '\n';
-    }
-}
-
-void binary_body_of(const mesh &m, bool wide_counts, bool swap, std::string &out)
-{
-  const int channels = m.colours.channels();
-  const std::size_t coord = m.floats ? 4 : 8;
-  std::size_t colour = m.colours.empty() ? 0
-                       : m.colours.kind == colour_kind::bytes
-                           ? static_cast<std::size_t>(channels)
-                           : 4 * static_cast<std::size_t>(channels);
-  const std::size_t n = static_cast<std::size_t>(m.points.count());
-  const std::size_t cs = wide_counts ? 4 : 1;
-  std::size_t size = n * (3 * coord + colour) + cs * static_cast<std::size_t>(m.faces.count())
-                     + 4 * m.faces.data.size() + 8 * static_cast<std::size_t>(edge_count(m.lines));
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  char *o = &out[start];
-  for (std::size_t i = 0; i < n; i++) {
-    for (int j = 0; j < 3; j++) {
-      double v = m.points.xyz[3 * i + static_cast<std::size_t>(j)];
-      if (m.floats)
-        put(o, static_cast<float>(v), swap);
-      else
-        put(o, v, swap);
-    }
-    if (m.colours.empty())
-      continue;
-    for (int c = 0; c < channels; c++) {
-      double v =
-          m.colours.values[static_cast<std::size_t>(channels) * i + static_cast<std::size_t>(c)];
+    for (std::size_t c = 0; c < channels; c++) {
+      room.put(' ');
+      double v = m.colours.values[channels * i + c];
       if (m.colours.kind == colour_kind::bytes)
-        put(o, static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)), swap);
+        room.integer(static_cast<int>(v));
       else
-        put(o, static_cast<float>(v), swap);
+        room.real(v, true);
     }
+    room.put('\n');
   }
-  const index_list &f = m.faces;
-  for (int k = 0; k < f.count(); k++) {
-    int corners = f.pointer[k + 1] - f.pointer[k];
-    if (wide_counts)
-      put(o, static_cast<std::uint32_t>(corners), swap);
-    else
-      put(o, static_cast<std::uint8_t>(corners), swap);
-    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
-      put(o, static_cast<std::int32_t>(f.data[i]), swap);
-  }
-  const index_list &l = m.lines;
-  for (int k = 0; k < l.count(); k++)
+}
+
+// The edges of polylines first to last, one "a b" line each.
+void text_edges(const index_list &l, std::size_t first, std::size_t last, std::string &out)
+{
+  const std::size_t corners = static_cast<std::size_t>(l.pointer[last] - l.pointer[first]);
+  text_room room(out, corners * 2 * text_room::integer_space);
+  for (std::size_t k = first; k < last; k++)
     for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++) {
-      put(o, static_cast<std::int32_t>(l.data[i]), swap);
-      put(o, static_cast<std::int32_t>(l.data[i + 1]), swap);
+      room.integer(l.data[i]);
+      room.put(' ');
+      room.integer(l.data[i + 1]);
+      room.put('\n');
     }
+}
+
+// How the binary body lays out a point, a face and its values.
+struct binary_layout {
+  bool floats; // coordinates as float, else double
+  std::size_t coord;
+  std::size_t colour; // the colour bytes of a point, 0 without colours
+  std::size_t count;  // the bytes of a face's corner count: 1 (uchar) or 4 (uint)
+  bool swap;          // the other byte order than this machine's
+
+  std::size_t point() const { return 3 * coord + colour; }
+};
+
+binary_layout layout_of(const mesh &m, bool wide_counts, bool swap)
+{
+  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  binary_layout b;
+  b.floats = m.floats;
+  b.coord = m.floats ? 4 : 8;
+  b.colour = m.colours.empty() ? 0 : m.colours.kind == colour_kind::bytes ? channels : 4 * channels;
+  b.count = wide_counts ? 4 : 1;
+  b.swap = swap;
+  return b;
+}
+
+void binary_points(const mesh &m, const binary_layout &b, std::size_t first, std::size_t last,
+                   std::string &out)
+{
+  char *o = append_room(out, (last - first) * b.point());
+  const double *xyz = m.points.xyz.data();
+  // Doubles in this machine's order, alone, are the file's bytes already.
+  if (!b.floats && !b.swap && b.colour == 0) {
+    std::memcpy(o, xyz + 3 * first, (last - first) * 3 * sizeof(double));
+    return;
+  }
+  const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
+  const bool bytes = m.colours.kind == colour_kind::bytes;
+  for (std::size_t i = first; i < last; i++) {
+    for (std::size_t j = 0; j < 3; j++) {
+      if (b.floats)
+        put(o, static_cast<float>(xyz[3 * i + j]), b.swap);
+      else
+        put(o, xyz[3 * i + j], b.swap);
+    }
+    for (std::size_t c = 0; b.colour > 0 && c < channels; c++) {
+      const double v = m.colours.values[channels * i + c];
+      if (bytes)
+        put(o, static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)), b.swap);
+      else
+        put(o, static_cast<float>(v), b.swap);
+    }
+  }
+}
+
+void binary_faces(const index_list &f, const binary_layout &b, std::size_t first, std::size_t last,
+                  std::string &out)
+{
+  const std::size_t corners = static_cast<std::size_t>(f.pointer[last] - f.pointer[first]);
+  char *o = append_room(out, (last - first) * b.count + 4 * corners);
+  for (std::size_t k = first; k < last; k++) {
+    const int n = f.pointer[k + 1] - f.pointer[k];
+    if (b.count == 4)
+      put(o, static_cast<std::uint32_t>(n), b.swap);
+    else
+      put(o, static_cast<std::uint8_t>(n), b.swap);
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
+      put(o, static_cast<std::int32_t>(f.data[i]), b.swap);
+  }
+}
+
+void binary_edges(const index_list &l, const binary_layout &b, std::size_t first, std::size_t last,
+                  std::string &out)
+{
+  std::size_t edges = 0;
+  for (std::size_t k = first; k < last; k++)
+    edges += static_cast<std::size_t>(std::max(0, l.pointer[k + 1] - l.pointer[k] - 1));
+  char *o = append_room(out, 8 * edges);
+  for (std::size_t k = first; k < last; k++)
+    for (int i = l.pointer[k]; i + 1 < l.pointer[k + 1]; i++) {
+      put(o, static_cast<std::int32_t>(l.data[i]), b.swap);
+      put(o, static_cast<std::int32_t>(l.data[i + 1]), b.swap);
+    }
+}
+
+// The file: its header, then the vertex, face and edge elements, each cut
+// into pieces made on several threads and checked as they are made.
+std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_options &options)
+{
+  const mesh &m = check.m;
+  const bool wide = most_corners(m.faces) > 255;
+  const bool ascii = options.encoding == ply_encoding::ascii;
+  const bool big = options.encoding == ply_encoding::binary_big_endian;
+  const binary_layout b = layout_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__));
+  std::vector<mesh_part> parts{ fixed_part(header_text(m, options.encoding, wide)) };
+  parts.push_back(
+      { static_cast<std::size_t>(m.points.count()),
+        [&check, ascii, b](std::size_t first, std::size_t last, std::string &out) -> status {
+          if (status s = check.points(first, last))
+            return s;
+          if (ascii)
+            text_points(check.m, first, last, out);
+          else
+            binary_points(check.m, b, first, last, out);
+          return std::nullopt;
+        } });
+  parts.push_back(
+      { static_cast<std::size_t>(m.faces.count()),
+        [&check, ascii, b](std::size_t first, std::size_t last, std::string &out) -> status {
+          if (status s = check.faces(first, last))
+            return s;
+          if (ascii)
+            index_lines(check.m.faces, first, last, out);
+          else
+            binary_faces(check.m.faces, b, first, last, out);
+          return std::nullopt;
+        } });
+  parts.push_back(
+      { static_cast<std::size_t>(m.lines.count()),
+        [&check, ascii, b](std::size_t first, std::size_t last, std::string &out) -> status {
+          if (status s = check.lines(first, last))
+            return s;
+          if (ascii)
+            text_edges(check.m.lines, first, last, out);
+          else
+            binary_edges(check.m.lines, b, first, last, out);
+          return std::nullopt;
+        } });
+  return parts;
 }
 
 } // namespace
@@ -1171,33 +1233,18 @@ void binary_body_of(const mesh &m, bool wide_counts, bool swap, std::string &out
 result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
                               const std::string &path)
 {
-  if (status s = check_mesh_for_writing(m, title, path, m.floats))
+  const mesh_checks check{ m, title, path, m.floats };
+  if (status s = check.colours())
     return *s;
-  const bool wide = most_corners(m.faces) > 255;
-  std::string out = header_text(m, options.encoding, wide);
-  if (options.encoding == ply_encoding::ascii) {
-    out += text_in_parts(
-        static_cast<std::size_t>(m.points.count()),
-        [&](std::size_t a, std::size_t b, std::string &part) { text_points(m, a, b, part); });
-    out += text_in_parts(
-        static_cast<std::size_t>(m.faces.count()),
-        [&](std::size_t a, std::size_t b, std::string &part) { text_faces(m.faces, a, b, part); });
-    text_edges(m.lines, out);
-  } else {
-    const bool big = options.encoding == ply_encoding::binary_big_endian;
-    binary_body_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__), out);
-  }
-  return out;
+  return text_in_parts(ply_parts(check, options));
 }
 
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options)
 {
-  result<std::string> bytes = ply_bytes(m, options, path);
-  if (!bytes)
-    return bytes.failure();
-  if (status s = write_file_atomic(path, bytes.value()))
-    return error{ title, s->explanation, path };
-  return std::nullopt;
+  const mesh_checks check{ m, title, path, m.floats };
+  if (status s = check.colours())
+    return s;
+  return write_parts(path, title, ply_parts(check, options));
 }
 
 } // namespace xyzio

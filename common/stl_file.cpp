@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "mesh_text.hpp"
 #include "message_text.hpp"
 #include "point_join.hpp"
 #include "real_text.hpp"
@@ -298,28 +299,27 @@ facet make_facet(const point_set &points, const int *corners)
   return f;
 }
 
-// The shortest text a correctly rounded reader reads back as the float.
-void append_floats(std::string &out, const float v[3])
+void append_text_facet(text_room &room, const facet &f)
 {
-  char text[real_text_max];
-  for (int i = 0; i < 3; i++) {
-    out += ' ';
-    out.append(text, write_real(v[i], text));
+  const auto floats = [&room](const float v[3]) {
+    for (int i = 0; i < 3; i++) {
+      room.put(' ');
+      room.real(v[i], true);
+    }
+  };
+  room.put("  facet normal");
+  floats(f.normal);
+  room.put("\n    outer loop\n");
+  for (const auto &c : f.corner) {
+    room.put("      vertex");
+    floats(c);
+    room.put('\n');
   }
+  room.put("    endloop\n  endfacet\n");
 }
 
-void append_text_facet(std::string &out, const facet &f)
-{
-  out += "  facet normal";
-  append_floats(out, f.normal);
-  out += "\n    outer loop\n";
-  for (const auto &c : f.corner) {
-    out += "      vertex";
-    append_floats(out, c);
-    out += '\n';
-  }
-  out += "    endloop\n  endfacet\n";
-}
+// The most an ASCII facet takes: its words, nine reals and twelve blanks.
+constexpr std::size_t text_facet_most = 128 + 12 * text_room::real_space;
 
 void put_little(char *at, const float v[3])
 {
@@ -333,39 +333,53 @@ void put_little(char *at, const float v[3])
   }
 }
 
-void append_binary_facet(std::string &out, const facet &f)
+void put_binary_facet(char *at, const facet &f)
 {
-  char bytes[facet_bytes] = {};
-  put_little(bytes, f.normal);
+  put_little(at, f.normal);
   for (int c = 0; c < 3; c++)
-    put_little(bytes + 12 + 12 * c, f.corner[c]);
-  out.append(bytes, facet_bytes);
+    put_little(at + 12 + 12 * c, f.corner[c]);
+  at[48] = at[49] = 0; // the attribute
 }
 
-// What the writer refuses: no faces, a face that is no triangle or names
-// a point not there, a corner that is no finite float.
-status check_faces(const point_set &points, const index_list &faces, const std::string &path)
+// A face of the writer's checks: a triangle of points that are there,
+// every corner a finite float.
+status check_face(const point_set &points, const index_list &faces, int k, const std::string &path)
 {
-  if (faces.count() == 0)
-    return stl_error(path, "STL holds triangles only, and there are no faces");
   const int point_num = points.count();
-  for (int k = 0; k < faces.count(); k++) {
-    const int n = faces.pointer[k + 1] - faces.pointer[k];
-    if (n != 3)
-      return stl_error(path, "face " + count_text(k + 1) + " has " + count_text(n)
-                                 + " corners, and STL holds triangles only");
-    for (int c = 0; c < 3; c++) {
-      const int p = faces.data[faces.pointer[k] + c];
-      if (p < 0 || p >= point_num)
-        return stl_error(path, "face " + count_text(k + 1) + " corner " + std::to_string(c + 1)
-                                   + " refers to point " + count_text(p) + ", and there are "
-                                   + count_text(point_num) + " points");
-      for (int j = 0; j < 3; j++)
-        if (!std::isfinite(static_cast<float>(points.xyz[3 * static_cast<std::size_t>(p) + j])))
-          return stl_error(path, "point " + std::to_string(p)
-                                     + " has a coordinate that is no finite float");
-    }
+  const int n = faces.pointer[k + 1] - faces.pointer[k];
+  if (n != 3)
+    return stl_error(path, "face " + count_text(k + 1) + " has " + count_text(n)
+                               + " corners, and STL holds triangles only");
+  for (int c = 0; c < 3; c++) {
+    const int p = faces.data[faces.pointer[k] + c];
+    if (p < 0 || p >= point_num)
+      return stl_error(path, "face " + count_text(k + 1) + " corner " + std::to_string(c + 1)
+                                 + " refers to point " + count_text(p) + ", and there are "
+                                 + count_text(point_num) + " points");
+    for (int j = 0; j < 3; j++)
+      if (!std::isfinite(static_cast<float>(points.xyz[3 * static_cast<std::size_t>(p) + j])))
+        return stl_error(path, "point " + std::to_string(p)
+                                   + " has a coordinate that is no finite float");
   }
+  return std::nullopt;
+}
+
+// The facets of the faces first to last, each face checked first.
+status facets(const point_set &points, const index_list &faces, bool ascii, std::size_t first,
+              std::size_t last, const std::string &path, std::string &out)
+{
+  for (std::size_t k = first; k < last; k++)
+    if (status s = check_face(points, faces, static_cast<int>(k), path))
+      return s;
+  if (ascii) {
+    text_room room(out, (last - first) * text_facet_most);
+    for (std::size_t k = first; k < last; k++)
+      append_text_facet(room, make_facet(points, &faces.data[faces.pointer[k]]));
+    return std::nullopt;
+  }
+  char *at = append_room(out, (last - first) * facet_bytes);
+  for (std::size_t k = first; k < last; k++, at += facet_bytes)
+    put_binary_facet(at, make_facet(points, &faces.data[faces.pointer[k]]));
   return std::nullopt;
 }
 
@@ -413,40 +427,21 @@ result<mesh> read_stl(const source &from)
 status write_stl(const point_set &points, const index_list &faces, const std::string &path,
                  const stl_write_options &options)
 {
-  if (status s = check_faces(points, faces, path))
-    return s;
-  atomic_file out;
-  if (status s = out.open(path, title))
-    return s;
-  const std::string opening = options.ascii ? "solid xyzio\n" : binary_header(faces.count());
-  if (status s = out.write(opening))
-    return s;
-  // Pieces of some thousands of facets, made on several threads.
-  constexpr std::size_t piece_facets = 1 << 14;
-  const std::size_t count = faces.count();
-  const std::size_t pieces = (count + piece_facets - 1) / piece_facets;
-  const auto make = [&](std::size_t piece, std::string &text) -> status {
-    const std::size_t end = std::min(count, (piece + 1) * piece_facets);
-    text.reserve(piece_facets * (options.ascii ? 200 : facet_bytes));
-    for (std::size_t k = piece * piece_facets; k < end; k++) {
-      const facet f = make_facet(points, &faces.data[faces.pointer[k]]);
-      if (options.ascii)
-        append_text_facet(text, f);
-      else
-        append_binary_facet(text, f);
-    }
-    return std::nullopt;
+  if (faces.count() == 0)
+    return stl_error(path, "STL holds triangles only, and there are no faces");
+  // Pieces of some thousands of facets, made and checked on several
+  // threads; the first face refused in order is the one told.
+  std::vector<mesh_part> parts{
+    fixed_part(options.ascii ? "solid xyzio\n" : binary_header(faces.count())),
+    { static_cast<std::size_t>(faces.count()),
+      [&](std::size_t first, std::size_t last, std::string &out) {
+        return facets(points, faces, options.ascii, first, last, path, out);
+      },
+      std::size_t{ 1 } << 14 },
   };
-  const auto take = [&](std::size_t, const std::string &text) { return out.write(text); };
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(piece_threads(), pieces));
-  if (status s = run_pieces(pieces, threads, make, take))
-    return s;
   if (options.ascii)
-    if (status s = out.write("endsolid xyzio\n"))
-      return s;
-  if (status s = out.finish())
-    return s;
-  return out.commit();
+    parts.push_back(fixed_part("endsolid xyzio\n"));
+  return write_parts(path, title, parts);
 }
 
 status write_stl(const mesh &m, const std::string &path, const stl_write_options &options)

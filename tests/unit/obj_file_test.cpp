@@ -448,7 +448,7 @@ TEST(obj_write, refusals_leave_no_file)
   rows[2].m.points.xyz = { 0, 0, 0 };
   rows[2].m.faces.data = { 0, 0, 3 };
   rows[2].m.faces.pointer = { 0, 3 };
-  rows[2].explanation = "face 0 refers to point 3, and there are 1 points";
+  rows[2].explanation = "face 0 corner 3 refers to point 3, and there are 1 points";
   rows[3].m.points.xyz = { 0, 0, 0 };
   rows[3].m.colours.kind = xyzio::colour_kind::reals;
   rows[3].m.colours.values = { 1, 1 };
