@@ -1,11 +1,12 @@
 #include "point_join.hpp"
 
+#include "huge_pages.hpp"
 #include "text_parts.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace xyzio {
 
@@ -63,7 +64,9 @@ constexpr std::size_t least_for_threads = std::size_t(1) << 16;
 
 std::vector<double> as_doubles(const std::vector<float> &xyz)
 {
-  return std::vector<double>(xyz.begin(), xyz.end());
+  std::vector<double> out = huge_page_vector<double>(xyz.size());
+  std::copy(xyz.begin(), xyz.end(), out.begin());
+  return out;
 }
 
 // Positions first ... last - 1 joined on one table: local[i - first]
@@ -100,18 +103,23 @@ std::vector<float> join_range(const position_source &from, std::size_t first, st
 class range_join {
 public:
   range_join(std::size_t ranges, unsigned groups)
-      : range_points_(ranges), group_at_(ranges), groups_(groups)
+      : range_points_(ranges), group_at_(ranges), in_group_(ranges), groups_(groups)
   {
   }
 
-  // Range r's points, and the group of each.
+  // Range r's points, the group of each, and each group's of them.
   void take_range(std::size_t r, std::vector<float> &&points)
   {
     range_points_[r] = std::move(points);
     std::vector<std::uint8_t> &at = group_at_[r];
     at.resize(range_points_[r].size() / 3);
-    for (std::size_t j = 0; j < at.size(); j++)
+    std::vector<std::vector<float>> &in = in_group_[r];
+    in.resize(groups_.size());
+    for (std::size_t j = 0; j < at.size(); j++) {
       at[j] = static_cast<std::uint8_t>(group_of(key_at(r, j)));
+      const float *p = &range_points_[r][3 * j];
+      in[at[j]].insert(in[at[j]].end(), p, p + 3);
+    }
   }
 
   // Group g's points of every range, the ranges in order, joined: the
@@ -125,13 +133,13 @@ public:
     std::vector<const float *> members;
     for (std::size_t r = 0; r < ranges(); r++) {
       out.start[r] = members.size();
-      const std::vector<std::uint8_t> &at = group_at_[r];
-      for (std::size_t j = 0; j < at.size(); j++)
-        if (at[j] == g)
-          members.push_back(&range_points_[r][3 * j]);
+      const std::vector<float> &xyz = in_group_[r][g];
+      for (std::size_t j = 0; j < xyz.size(); j += 3)
+        members.push_back(&xyz[j]);
     }
     out.start[ranges()] = members.size();
-    point_joiner joiner(members.size() / 2 + 16);
+    // Nearly all of a group's points are new: the ranges share few.
+    point_joiner joiner(members.size() + 16);
     std::vector<int> point(members.size());
     join_positions(
         joiner, members.size(),
@@ -232,6 +240,8 @@ private:
 
   std::vector<std::vector<float>> range_points_;
   std::vector<std::vector<std::uint8_t>> group_at_;
+  // Each range's points of each group, together, for the group's join.
+  std::vector<std::vector<std::vector<float>>> in_group_;
   std::vector<group> groups_;
   std::vector<std::size_t> first_number_;
 };
@@ -241,7 +251,7 @@ private:
 void join_all_in_one(std::size_t n, const position_source &from, std::vector<int> &corner,
                      std::vector<double> &points)
 {
-  corner.resize(n);
+  corner = huge_page_vector<int>(n);
   points = as_doubles(join_range(from, 0, n, corner.data()));
 }
 
@@ -256,15 +266,16 @@ void join_all(std::size_t n, const position_source &from, unsigned threads,
   }
   const std::size_t ranges = std::min<std::size_t>(4 * threads, n / chunk);
   const auto range_start = [&](std::size_t r) { return n * r / ranges; };
-  corner.resize(n);
-  range_join join(ranges, std::min(threads, 255u));
+  corner = huge_page_vector<int>(n);
+  // Groups small enough for a table to stay in a processor's cache.
+  range_join join(ranges, std::min(4 * threads, 255u));
   run_parts(ranges, threads, [&](std::size_t r) {
     join.take_range(r,
                     join_range(from, range_start(r), range_start(r + 1), &corner[range_start(r)]));
   });
   run_parts(join.groups(), threads,
             [&](std::size_t g) { join.join_group(static_cast<unsigned>(g)); });
-  points.resize(3 * join.number_ranges());
+  points = huge_page_vector<double>(3 * join.number_ranges());
   run_parts(ranges, threads, [&](std::size_t r) { join.number_new(r, points); });
   run_parts(ranges, threads, [&](std::size_t r) {
     const std::vector<int> number = join.numbers(r);

@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "message_text.hpp"
 #include "point_join.hpp"
 #include "real_text.hpp"
@@ -54,7 +55,7 @@ mesh joined_mesh(std::size_t corners, const position_source &positions)
   mesh m;
   join_all(corners, positions, piece_threads(), m.faces.data, m.points.xyz);
   const int triangles = static_cast<int>(corners / 3);
-  m.faces.pointer.resize(static_cast<std::size_t>(triangles) + 1);
+  m.faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(triangles) + 1);
   for (int t = 0; t <= triangles; t++)
     m.faces.pointer[t] = 3 * t;
   m.floats = true;
