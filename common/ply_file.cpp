@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "mesh_text.hpp"
 #include "real_text.hpp"
 #include "text_parts.hpp"
@@ -590,10 +591,10 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   double *xyz = nullptr;
   double *rgb = nullptr;
   const std::size_t channels = k.alpha ? 4 : 3;
-  s.m.points.xyz.resize(3 * n);
+  s.m.points.xyz = huge_page_vector<double>(3 * n);
   xyz = s.m.points.xyz.data();
   if (k.colours != colour_kind::none) {
-    s.m.colours.values.resize(channels * n);
+    s.m.colours.values = huge_page_vector<double>(channels * n);
     rgb = s.m.colours.values.data();
   }
   const char *records = b.at;
@@ -642,8 +643,8 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   index_list &f = s.m.faces;
   const std::size_t n = static_cast<std::size_t>(first);
   const std::size_t count = static_cast<std::size_t>(e.count);
-  f.data.resize(count * n);
-  f.pointer.resize(count + 1);
+  f.data = huge_page_vector<int>(count * n);
+  f.pointer = huge_page_vector<int>(count + 1);
   int *data = f.data.data();
   int *pointer = f.pointer.data();
   const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
