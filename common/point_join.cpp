@@ -92,9 +92,9 @@ std::vector<float> join_range(const position_source &from, std::size_t first, st
 
 // The points of the ranges of positions, each range joined alone, joined
 // across the ranges.  A point's first position lies in the first range
-// that holds it, and comes there where the range's first holds it: so
-// the points, taken range after range in each range's order, are new in
-// the order of their first positions.
+// that holds it, where that range's own join meets it first: so the
+// points, taken range after range and in each range's own order, become
+// new in the order of their first positions.
 //
 // The points of all ranges are cut by their hash into groups, each group
 // joined on its own table on its own thread (the ranges in their order);
@@ -158,6 +158,8 @@ public:
       out.new_in[r] = seen - seen_before;
     }
     out.number.resize(seen);
+    for (std::size_t r = 0; r < ranges(); r++)
+      std::vector<float>().swap(in_group_[r][g]);
   }
 
   // Once every group is joined: the first number of each range's new
@@ -187,6 +189,7 @@ public:
       std::copy(p, p + 3, &points[3 * number]);
       number++;
     });
+    std::vector<float>().swap(range_points_[r]);
   }
 
   // Once every range is numbered: the numbers of range r's points, in
