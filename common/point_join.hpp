@@ -123,7 +123,7 @@ void join_positions(point_joiner &joiner, std::size_t n, Position position, int 
 // Positions given a range at a time, for join_all.
 struct position_source {
   // Fills xyz with x, y, z of positions first ... last - 1, one after the
-  // other.  Called on several threads at once, twice for each position.
+  // other.  Called on several threads at once, once for each position.
   std::function<void(std::size_t first, std::size_t last, float *xyz)> read;
   // When set: positions first ... last - 1 are read for the last time.
   // Called on several threads at once, once for each position.
@@ -133,8 +133,9 @@ struct position_source {
 // Joins the n positions of from into points, numbered in the order each
 // first appears (as one point_joiner gives them): corner[i] gets the
 // point of position i, points the points' x, y, z.  On threads threads
-// when n is large: the positions are cut by their hash into groups
-// joined one group to a thread, and numbered after.  Throws bad_alloc.
+// when n is large: ranges of positions are joined each on its own table,
+// then their points, cut by their hash into groups, each group on its
+// own table, and numbered after.  Throws bad_alloc.
 void join_all(std::size_t n, const position_source &from, unsigned threads,
               std::vector<int> &corner, std::vector<double> &points);
 
