@@ -588,11 +588,10 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   }
   const std::size_t stride = offset;
   const std::size_t n = static_cast<std::size_t>(e.count);
-  double *xyz = nullptr;
-  double *rgb = nullptr;
   const std::size_t channels = k.alpha ? 4 : 3;
   s.m.points.xyz = huge_page_vector<double>(3 * n);
-  xyz = s.m.points.xyz.data();
+  double *xyz = s.m.points.xyz.data();
+  double *rgb = nullptr;
   if (k.colours != colour_kind::none) {
     s.m.colours.values = huge_page_vector<double>(channels * n);
     rgb = s.m.colours.values.data();
