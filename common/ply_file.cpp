@@ -2,8 +2,11 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "mesh_text.hpp"
 #include "real_text.hpp"
+#include "text_parts.hpp"
+#include "text_pieces.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 namespace xyzio {
 namespace {
@@ -518,6 +523,7 @@ struct binary_body {
   const char *end;
   bool swap;
   const reading &r;
+  const file_bytes *file = nullptr; // gives back the pages a large copy is done with
 
   std::size_t left() const { return static_cast<std::size_t>(end - at); }
   error fail_here(const std::string &reason) const
@@ -547,8 +553,25 @@ error truncated(const binary_body &b, const element &e, std::int64_t done)
                      + plural_of(e));
 }
 
+// n records of record bytes each from b.at, cut into ranges copied on
+// several threads: copy(first, last) for each range [first, last), the
+// range's bytes given back to the file once copied, so that a large file
+// is not held whole.  b.at is left where it was.
+void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
+                   const std::function<void(std::size_t, std::size_t)> &copy)
+{
+  const unsigned threads = piece_threads();
+  const std::size_t parts = std::min(n, parts_for(n * record, threads));
+  run_parts(parts, threads, [&](std::size_t part) {
+    const std::size_t first = n * part / parts, last = n * (part + 1) / parts;
+    copy(first, last);
+    if (b.file)
+      b.file->done_with({ b.at + first * record, (last - first) * record });
+  });
+}
+
 // Vertices of a fixed layout: each kept value copied from its place in
-// the record, record after record.
+// the record, ranges of records on several threads.
 void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &s)
 {
   struct place {
@@ -565,38 +588,45 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   }
   const std::size_t stride = offset;
   const std::size_t n = static_cast<std::size_t>(e.count);
-  std::vector<double> &xyz = s.m.points.xyz;
-  std::vector<double> &rgb = s.m.colours.values;
-  const int channels = k.alpha ? 4 : 3;
-  xyz.resize(3 * n);
-  if (k.colours != colour_kind::none)
-    rgb.resize(static_cast<std::size_t>(channels) * n);
-  const char *rec = b.at;
-  // Doubles x, y, z alone in the machine's order: one block.
-  if (stride == 24 && !b.swap && places.size() == 3 && places[0].type == ptype::float64
-      && places[1].type == ptype::float64 && places[2].type == ptype::float64 && places[0].slot == 0
-      && places[1].slot == 1 && places[2].slot == 2) {
-    if (n > 0)
-      std::memcpy(xyz.data(), rec, 24 * n);
-    b.at += 24 * n;
-    return;
+  const std::size_t channels = k.alpha ? 4 : 3;
+  s.m.points.xyz = huge_page_vector<double>(3 * n);
+  double *xyz = s.m.points.xyz.data();
+  double *rgb = nullptr;
+  if (k.colours != colour_kind::none) {
+    s.m.colours.values = huge_page_vector<double>(channels * n);
+    rgb = s.m.colours.values.data();
   }
-  for (std::size_t i = 0; i < n; i++, rec += stride)
-    for (const place &pl : places) {
-      double v = load_real(pl.type, rec + pl.offset, b.swap);
-      if (pl.slot < 3)
-        xyz[3 * i + static_cast<std::size_t>(pl.slot)] = v;
-      else
-        rgb[static_cast<std::size_t>(channels) * i + static_cast<std::size_t>(pl.slot - 3)] = v;
+  const char *records = b.at;
+  // Doubles x, y, z alone in the machine's order: one block.
+  const bool block = stride == 24 && !b.swap && places.size() == 3
+                     && places[0].type == ptype::float64 && places[1].type == ptype::float64
+                     && places[2].type == ptype::float64 && places[0].slot == 0
+                     && places[1].slot == 1 && places[2].slot == 2;
+  const bool swap = b.swap;
+  copy_in_parts(b, n, stride, [&](std::size_t first, std::size_t last) {
+    if (block) {
+      std::memcpy(xyz + 3 * first, records + 24 * first, 24 * (last - first));
+      return;
     }
+    const char *rec = records + stride * first;
+    for (std::size_t i = first; i < last; i++, rec += stride)
+      for (const place &pl : places) {
+        double v = load_real(pl.type, rec + pl.offset, swap);
+        if (pl.slot < 3)
+          xyz[3 * i + static_cast<std::size_t>(pl.slot)] = v;
+        else
+          rgb[channels * i + static_cast<std::size_t>(pl.slot - 3)] = v;
+      }
+  });
   b.at += stride * n;
 }
 
 // Faces that hold the corner list alone, the common layout: count and
 // indices read in a tight loop of the declared types.
 // The first faces that have as many corners as the first face, when the
-// bytes can hold them all so: copied into arrays sized once, with no
-// check of the count but one comparison.  Returns the faces read.
+// bytes can hold them all so: copied into arrays sized once, ranges of
+// faces on several threads, with no check of the count but one
+// comparison.  Returns the faces read; b.at is left after them.
 template <typename C, typename I>
 std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, status &failure)
 {
@@ -611,31 +641,57 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
     return 0;
   index_list &f = s.m.faces;
   const std::size_t n = static_cast<std::size_t>(first);
-  f.data.resize(static_cast<std::size_t>(e.count) * n);
-  f.pointer.resize(static_cast<std::size_t>(e.count) + 1);
-  int *out = f.data.data();
+  const std::size_t count = static_cast<std::size_t>(e.count);
+  f.data = huge_page_vector<int>(count * n);
+  f.pointer = huge_page_vector<int>(count + 1);
+  int *data = f.data.data();
+  int *pointer = f.pointer.data();
   const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
-  std::int64_t k = 0;
-  for (; k < e.count; k++) {
-    if (static_cast<std::int64_t>(load<C>(b.at, b.swap)) != first)
-      break;
-    const char *p = b.at + cs;
-    for (std::size_t j = 0; j < n; j++, p += is) {
-      const std::int64_t v = static_cast<std::int64_t>(load<I>(p, b.swap));
-      if (static_cast<std::uint64_t>(v) >= points) {
-        failure = b.fail_here(
-            reference_refusal("face", k, static_cast<std::int64_t>(j) + 1, v, s.point_num));
-        return k;
+  const char *records = b.at;
+  const bool swap = b.swap;
+  // Where the faces first differ from the layout, or refer to a point not
+  // there: the face (count when none) and, for a reference, its corner.
+  struct stop {
+    std::size_t face;
+    std::size_t corner; // 0: the count differs
+    std::int64_t value;
+  };
+  std::mutex stops_lock;
+  stop earliest{ count, 0, 0 };
+  copy_in_parts(b, count, record, [&](std::size_t from, std::size_t to) {
+    const char *p = records + record * from;
+    int *out = data + n * from;
+    for (std::size_t k = from; k < to; k++) {
+      stop here{ k, 0, 0 };
+      bool stopped = static_cast<std::int64_t>(load<C>(p, swap)) != first;
+      p += cs;
+      for (std::size_t j = 0; j < n && !stopped; j++, p += is) {
+        const std::int64_t v = static_cast<std::int64_t>(load<I>(p, swap));
+        if (static_cast<std::uint64_t>(v) >= points) {
+          here = stop{ k, j + 1, v };
+          stopped = true;
+        }
+        out[j] = static_cast<int>(v);
       }
-      out[j] = static_cast<int>(v);
+      if (stopped) {
+        std::lock_guard<std::mutex> lock(stops_lock);
+        if (here.face < earliest.face)
+          earliest = here;
+        return;
+      }
+      out += n;
+      pointer[k + 1] = static_cast<int>((k + 1) * n);
     }
-    out += n;
-    f.pointer[static_cast<std::size_t>(k) + 1] = static_cast<int>((k + 1) * first);
-    b.at = p;
-  }
-  f.data.resize(static_cast<std::size_t>(k) * n);
-  f.pointer.resize(static_cast<std::size_t>(k) + 1);
-  return k;
+  });
+  const std::size_t k = earliest.face;
+  b.at = records + record * k;
+  if (earliest.corner > 0)
+    failure = b.fail_here(reference_refusal("face", static_cast<std::int64_t>(k),
+                                            static_cast<std::int64_t>(earliest.corner),
+                                            earliest.value, s.point_num));
+  f.data.resize(k * n);
+  f.pointer.resize(k + 1);
+  return static_cast<std::int64_t>(k);
 }
 
 template <typename C, typename I>
@@ -980,7 +1036,9 @@ result<mesh> read_ply(const source &from)
   } else {
     const bool big = h.encoding == ply_encoding::binary_big_endian;
     const bool swap = big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
-    binary_body b{ all.data(), all.data() + h.body, all.data() + all.size(), swap, r };
+    binary_body b{
+      all.data(), all.data() + h.body, all.data() + all.size(), swap, r, &bytes.value()
+    };
     for (const element &e : h.elements)
       if (status st = read_element_binary(b, e, k, s))
         return *st;

@@ -5,12 +5,17 @@
 // An open addressing table whose slots hold the high half of the point's
 // hash beside its index, so that a probe reads the kept coordinates only
 // when the halves agree, and most joins touch one cache line.
+//
+// Millions of positions known at once (an STL file's corners) are joined
+// on several threads by join_all, with the same points in the same order
+// as one table gives.
 #ifndef XYZIO_POINT_JOIN_HPP
 #define XYZIO_POINT_JOIN_HPP
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace xyzio {
@@ -32,6 +37,15 @@ public:
       float v = p[i] + 0.0f; // -0 + 0 is +0
       std::memcpy(&k.bits[i], &v, sizeof v);
     }
+    k.hash = hash(k.bits);
+    return k;
+  }
+
+  // The key of bits a key_of gave before.
+  static key key_of_bits(const std::uint32_t bits[3])
+  {
+    key k;
+    std::memcpy(k.bits, bits, sizeof k.bits);
     k.hash = hash(k.bits);
     return k;
   }
@@ -105,6 +119,29 @@ void join_positions(point_joiner &joiner, std::size_t n, Position position, int 
     }
   }
 }
+
+// Positions given a range at a time, for join_all.
+struct position_source {
+  // Fills xyz with x, y, z of positions first ... last - 1, one after the
+  // other.  Called on several threads at once, once for each position.
+  std::function<void(std::size_t first, std::size_t last, float *xyz)> read;
+  // When set: positions first ... last - 1 are read for the last time.
+  // Called on several threads at once, once for each position.
+  std::function<void(std::size_t first, std::size_t last)> done;
+};
+
+// Joins the n positions of from into points, numbered in the order each
+// first appears (as one point_joiner gives them): corner[i] gets the
+// point of position i, points the points' x, y, z.  On threads threads
+// when n is large: ranges of positions are joined each on its own table,
+// then their points, cut by their hash into groups, each group on its
+// own table, and numbered after.  Throws bad_alloc.
+void join_all(std::size_t n, const position_source &from, unsigned threads,
+              std::vector<int> &corner, std::vector<double> &points);
+
+// join_all on one table, whatever n: the result join_all must equal.
+void join_all_in_one(std::size_t n, const position_source &from, std::vector<int> &corner,
+                     std::vector<double> &points);
 
 } // namespace xyzio
 

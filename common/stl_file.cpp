@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "mesh_text.hpp"
 #include "message_text.hpp"
 #include "point_join.hpp"
@@ -9,6 +10,7 @@
 #include "text_pieces.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -47,15 +49,14 @@ std::uint32_t little_u32(const char *at)
   return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-// The corners' positions joined; faces are the triangles in their order.
-mesh joined_mesh(point_joiner &joiner, std::vector<int> &&corners)
+// The corners joined at their positions (join_all); faces are the
+// triangles in their order.
+mesh joined_mesh(std::size_t corners, const position_source &positions)
 {
   mesh m;
-  const std::vector<float> xyz = joiner.take_points();
-  m.points.xyz.assign(xyz.begin(), xyz.end());
-  m.faces.data = std::move(corners);
-  const int triangles = static_cast<int>(m.faces.data.size() / 3);
-  m.faces.pointer.resize(static_cast<std::size_t>(triangles) + 1);
+  join_all(corners, positions, piece_threads(), m.faces.data, m.points.xyz);
+  const int triangles = static_cast<int>(corners / 3);
+  m.faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(triangles) + 1);
   for (int t = 0; t <= triangles; t++)
     m.faces.pointer[t] = 3 * t;
   m.floats = true;
@@ -68,30 +69,37 @@ void drop(mesh &m, const char *what, std::int64_t count)
     m.dropped.push_back({ what, count });
 }
 
-result<mesh> read_binary(std::string_view b, const std::string &file)
+result<mesh> read_binary(const file_bytes &file, const std::string &name)
 {
+  const std::string_view b = file.bytes();
   const std::size_t triangles = little_u32(b.data() + 80);
   if (triangles > static_cast<std::size_t>(INT_MAX / 3))
-    return stl_error(file, "at byte 80: the header counts " + count_text(triangles)
+    return stl_error(name, "at byte 80: the header counts " + count_text(triangles)
                                + " triangles, more than a mesh may hold");
   const char *facets = b.data() + header_bytes;
-  std::vector<int> corners(3 * triangles);
-  point_joiner joiner(triangles / 2 + 16);
-  std::int64_t attributes = 0;
-  // One walk over the facets: the corners' positions, and the attribute
-  // of each facet on its first corner.
-  join_positions(
-      joiner, 3 * triangles,
-      [&](std::size_t v, float p[3]) {
-        const char *facet = facets + (v / 3) * facet_bytes;
-        const char *at = facet + 12 + (v % 3) * 12;
-        for (int i = 0; i < 3; i++)
-          p[i] = little_float(at + 4 * i);
-        if (v % 3 == 0)
-          attributes += facet[48] != 0 || facet[49] != 0;
-      },
-      corners.data());
-  mesh m = joined_mesh(joiner, std::move(corners));
+  std::atomic<std::int64_t> attributes{ 0 };
+  position_source positions;
+  positions.read = [facets](std::size_t first, std::size_t last, float *xyz) {
+    for (std::size_t v = first; v < last; v++) {
+      const char *at = facets + (v / 3) * facet_bytes + 12 + (v % 3) * 12;
+      for (int i = 0; i < 3; i++)
+        *xyz++ = little_float(at + 4 * i);
+    }
+  };
+  // The facets whose first corner is in the range: their attributes
+  // counted, and the bytes of those wholly read given back to the file.
+  positions.done = [&](std::size_t first, std::size_t last) {
+    const std::size_t from = (first + 2) / 3, to = (last + 2) / 3;
+    std::int64_t set = 0;
+    for (std::size_t f = from; f < to; f++) {
+      const char *facet = facets + f * facet_bytes;
+      set += facet[48] != 0 || facet[49] != 0;
+    }
+    attributes += set;
+    if (last / 3 > from)
+      file.done_with({ facets + from * facet_bytes, (last / 3 - from) * facet_bytes });
+  };
+  mesh m = joined_mesh(3 * triangles, positions);
   drop(m, "facet normals", static_cast<std::int64_t>(triangles));
   drop(m, "facet attributes", attributes);
   return m;
@@ -247,13 +255,11 @@ result<mesh> read_ascii(std::string_view text, const std::string &file)
         return *s;
     }
   }
-  const std::size_t n = corners.size() / 3;
-  std::vector<int> local(n);
-  point_joiner joiner(n / 6 + 16);
-  join_positions(
-      joiner, n, [&](std::size_t v, float p[3]) { std::memcpy(p, &corners[3 * v], 3 * sizeof *p); },
-      local.data());
-  mesh m = joined_mesh(joiner, std::move(local));
+  position_source positions;
+  positions.read = [&corners](std::size_t first, std::size_t last, float *xyz) {
+    std::memcpy(xyz, &corners[3 * first], 3 * (last - first) * sizeof *xyz);
+  };
+  mesh m = joined_mesh(corners.size() / 3, positions);
   drop(m, "facet normals", facets);
   return m;
 }
@@ -405,7 +411,7 @@ result<mesh> read_stl(const source &from)
   if (b.size() >= header_bytes) {
     const std::uint64_t triangles = little_u32(b.data() + 80);
     if (b.size() == header_bytes + facet_bytes * triangles)
-      return read_binary(b, from.name);
+      return read_binary(bytes.value(), from.name);
   }
   // ASCII STL never holds a zero byte; a binary file of the wrong size may
   // well start with "solid".

@@ -223,9 +223,8 @@ output_format output_format_of(const std::string &path, const export_options & /
   return { format_kind::assimp, id, name, false, true, false };
 }
 
-xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
-                          const output_format &format, const export_options &options,
-                          written_files *written)
+xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output_format &format,
+                          const export_options &options, written_files *written)
 {
   // A format of one file names it alone.
   auto one_file = [](xyzio::status s, const std::string &name, written_files *out) {
@@ -237,17 +236,17 @@ xyzio::status export_mesh(const mesh_data &mesh, const std::string &path,
   case format_kind::ours:
     return write_our_set(mesh, set_prefix(path), written);
   case format_kind::off:
-    return one_file(from_library(path, xyzio::write_off(to_library_mesh(mesh), path)), path,
-                    written);
+    return one_file(from_library(path, xyzio::write_off(library_mesh_loan(mesh).mesh(), path)),
+                    path, written);
   case format_kind::stl:
     return one_file(write_stl(mesh, path, options.ascii), path, written);
   case format_kind::ply:
-    return one_file(
-        from_library(path, xyzio::write_ply(to_library_mesh(mesh), path, ply_options(options))),
-        path, written);
+    return one_file(from_library(path, xyzio::write_ply(library_mesh_loan(mesh).mesh(), path,
+                                                        ply_options(options))),
+                    path, written);
   case format_kind::obj:
-    return one_file(from_library(path, xyzio::write_obj(to_library_mesh(mesh), path)), path,
-                    written);
+    return one_file(from_library(path, xyzio::write_obj(library_mesh_loan(mesh).mesh(), path)),
+                    path, written);
   case format_kind::assimp:
     return write_through_assimp(mesh, path, format.assimp_id, written ? &written->files : nullptr);
   case format_kind::unknown:

@@ -61,15 +61,21 @@ xyzio::result<mesh_data> read_library_format(const library_format &format, const
   return mesh;
 }
 
-xyzio::mesh to_library_mesh(const mesh_data &mesh)
+library_mesh_loan::library_mesh_loan(mesh_data &set) : set_(set)
 {
-  xyzio::mesh m;
-  m.points = mesh.points;
-  m.colours = mesh.colours;
-  m.faces = mesh.faces;
-  m.lines = mesh.lines;
-  m.floats = mesh.floats;
-  return m;
+  mesh_.points = std::move(set.points);
+  mesh_.colours = std::move(set.colours);
+  mesh_.faces = std::move(set.faces);
+  mesh_.lines = std::move(set.lines);
+  mesh_.floats = set.floats;
+}
+
+library_mesh_loan::~library_mesh_loan()
+{
+  set_.points = std::move(mesh_.points);
+  set_.colours = std::move(mesh_.colours);
+  set_.faces = std::move(mesh_.faces);
+  set_.lines = std::move(mesh_.lines);
 }
 
 } // namespace xyzkit
