@@ -1048,6 +1048,8 @@ result<mesh> read_ply(const source &from)
   }
   if (s.short_faces > 0)
     add_dropped(m, "faces of fewer than 3 corners", s.short_faces);
+  // The lines come from edges alone: a polyline of n references is n - 1 of them.
+  m.edges = static_cast<std::int64_t>(m.lines.data.size()) - m.lines.count();
   return m;
 }
 

@@ -29,6 +29,9 @@ struct mesh {
   // The file declared its coordinates as 32-bit floats (a PLY float
   // property, STL): a writer writes them back as floats.
   bool floats = false;
+  // Two-point edges the file held (PLY's edge element), which the lines
+  // hold joined where an edge starts at the end of the one before it.
+  std::int64_t edges = 0;
   std::vector<dropped_part> dropped;
 };
 

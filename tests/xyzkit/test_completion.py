@@ -37,7 +37,7 @@ class Completion(unittest.TestCase):
         (["xyzkit", "convert", "--col"], ["--columns"]),
         (["xyzkit", "print", "--columns", ""], ["xyz", "xyzrgb"]),
         # --columns takes a value: the word after it is not a prefix
-        (["xyzkit", "render", "--columns", "xyz", "c"], ["cube"]),
+        (["xyzkit", "render", "--columns", "xyz", "k"], ["knot"]),
         (["xyzkit", "print", "--f"], ["--faces"]),
         (["xyzkit", "render", "--st"], ["--style"]),
         (["xyzkit", "render", "--style", ""], ["shaded", "viewer"]),
@@ -51,15 +51,26 @@ class Completion(unittest.TestCase):
         (["xyzkit", "html", "--co"], ["--color-by"]),
         (["xyzkit", "render", "--el"], ["--elevation"]),
         (["xyzkit", "render", "--frames", ""], []),
-        # prefixes: the point files without .xyz, and folders
-        (["xyzkit", "info", ""], ["-odd", "cube", "knot", "sub/"]),
+        # info: the prefixes (point files without .xyz, their index files
+        # not offered), folders, and any other file, as convert reads them
+        (["xyzkit", "info", "cube"], ["cube", "cube.off"]),
+        (["xyzkit", "info", "s"], ["scene.glb", "spider.obj", "sub/"]),
         (["xyzkit", "info", "cube", "k"], ["knot"]),
-        (["xyzkit", "info", "sub/"], ["sub/inner"]),
+        (["xyzkit", "info", "knot", "b"], ["bunny.ply"]),
+        (["xyzkit", "info", "--lines", "p"], ["page.html", "part.stl"]),
+        (["xyzkit", "info", "sub/"], ["sub/inner", "sub/tet.off"]),
+        # print and html: prefixes only
+        (["xyzkit", "print", ""], ["-odd", "cube", "knot", "sub/"]),
+        (["xyzkit", "print", "s"], ["sub/"]),
+        (["xyzkit", "html", "c"], ["cube"]),
         (["xyzkit", "print", "cube", ""], []),
         # after --, a word starting with - is a prefix
         (["xyzkit", "info", "--", "-"], ["-odd"]),
-        # render: the prefix, then the picture, an option's value skipped
-        (["xyzkit", "render", "--size", "9x9", "c"], ["cube"]),
+        # render: the prefix or a file convert reads, then the picture, an
+        # option's value skipped
+        (["xyzkit", "render", "--size", "9x9", "c"], ["cube", "cube.off"]),
+        (["xyzkit", "render", "sp"], ["spider.obj"]),
+        (["xyzkit", "render", "spider.obj", ""], ["old.png", "sub/", "turn.gif"]),
         (["xyzkit", "render", "cube", ""], ["old.png", "sub/", "turn.gif"]),
         (["xyzkit", "render", "cube", "old.png", ""], []),
         (["xyzkit", "html", "--still", "cube", ""], ["page.html", "sub/"]),
@@ -70,7 +81,7 @@ class Completion(unittest.TestCase):
         (["xyzkit", "convert", "n"], ["notes.txt"]),
         (["xyzkit", "convert", "--max-count", "9", "cube.xyz", "o"], ["old.png"]),
         (["xyzkit", "convert", "cube.xyz", "old.png", ""], []),
-        (["xyzkit", "view", "cube."], ["cube.xyz", "cube.xyzf"]),
+        (["xyzkit", "view", "cube."], ["cube.off", "cube.xyz", "cube.xyzf"]),
         (["xyzkit", "view", "cube.xyz", ""], []),
     ]
 
@@ -78,7 +89,8 @@ class Completion(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="xyzkit-completion-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         for name in ["cube.xyz", "cube.xyzf", "knot.xyz", "-odd.xyz", "old.png", "turn.gif",
-                     "page.html", "notes.txt", "sub/inner.xyz"]:
+                     "page.html", "notes.txt", "sub/inner.xyz", "sub/inner.xyzl", "sub/tet.off",
+                     "cube.off", "spider.obj", "bunny.ply", "part.stl", "scene.glb"]:
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             open(os.path.join(folder, name), "w").close()
         for words, expected in self.CASES:

@@ -255,10 +255,21 @@ def check_polyline_joining(work):
     write(ply, "ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\n"
                "property float z\nelement edge 6\nproperty int vertex1\nproperty int vertex2\n"
                "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n5 5 5\n0 1\n1 2\n2 3\n3 0\n3 4\n1 4\n")
-    expect_ok([ply, out + "_ply"], "PLY edges")
+    err = expect_ok([ply, out + "_ply"], "PLY edges")
     got = [l.split() for l in open(out + "_ply.xyzl")]
     if got != want:
         fail(f"PLY edges: {got}, expected {want}")
+    joined = "xyzkit: joined 6 edges that share their ends into 3 polylines of 9 references\n"
+    if joined not in err:
+        fail(f"PLY edges: the report {err!r} lacks {joined!r}")
+    # Edges of which none continues another are the file's own lines:
+    # nothing was joined, nothing is said.
+    write(ply, "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+               "property float z\nelement edge 2\nproperty int vertex1\nproperty int vertex2\n"
+               "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 1\n2 3\n")
+    err = expect_ok([ply, out + "_apart"], "PLY edges apart")
+    if "joined" in err:
+        fail(f"PLY edges apart: reported as joined: {err!r}")
 
 
 def gltf_text(meshes, nodes):

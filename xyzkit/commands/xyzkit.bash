@@ -1,11 +1,14 @@
 # Bash completion of xyzkit: its subcommands, their options and option
 # values, and prefixes: the point files (PREFIX.xyz) and folders, shown
-# without .xyz.  render's second argument completes to .png and .gif files,
-# html's to .html files;
-# convert and view take any file.
+# without .xyz.  info and render's first argument also take any file
+# convert reads; render's second argument completes to .png and .gif
+# files, html's to .html files; convert and view take any file.
 
-# Words of the files and folders that start with $1, in COMPREPLY; $2 and
-# on are the extensions kept, and with strip the first is taken off.
+# Words of the files and folders that start with $1, in COMPREPLY.  $2
+# says how: keep, the files of the extensions $3 and on; strip, the same
+# with the extension taken off; inputs, our data sets by their prefix
+# (PREFIX.xyz without .xyz, its .xyzf and .xyzl not offered) and every
+# other file whole, as convert may read it.
 _xyzkit_files()
 {
     local cur=$1 strip=$2
@@ -16,6 +19,14 @@ _xyzkit_files()
         if [[ -d $path ]]; then
             COMPREPLY+=("$path/")
             folders=1
+            continue
+        fi
+        if [[ $strip == inputs ]]; then
+            case $path in
+                *.xyz) COMPREPLY+=("${path%.xyz}") ;;
+                *.xyzf | *.xyzl) ;;
+                *) COMPREPLY+=("$path") ;;
+            esac
             continue
         fi
         for ext in "$@"; do
@@ -89,11 +100,13 @@ _xyzkit()
 
     if [[ $command == convert && $positional -lt 2 || $command == view && $positional -eq 0 ]]; then
         _xyzkit_files "$cur" keep ""
+    elif [[ $command == info || $command == render && $positional == 0 ]]; then
+        _xyzkit_files "$cur" inputs
     elif [[ $command == render ]] && ((positional == 1)); then
         _xyzkit_files "$cur" keep .png .gif .PNG .GIF
     elif [[ $command == html ]] && ((positional == 1)); then
         _xyzkit_files "$cur" keep .html .htm .HTML .HTM
-    elif [[ $command == info || $positional == 0 ]]; then
+    elif ((positional == 0)); then
         _xyzkit_files "$cur" strip .xyz
     else
         COMPREPLY=()

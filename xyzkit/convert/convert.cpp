@@ -78,6 +78,18 @@ std::string counts_text(const mesh_data &mesh)
          + plural(mesh.lines.count(), "line", "lines");
 }
 
+// Two-point pieces (assimp's line segments, PLY's edges) joined where
+// they share their ends; nothing said when none were joined.
+void report_joined_lines(const mesh_data &mesh, const std::string &pieces, std::int64_t n,
+                         std::ostream &report)
+{
+  if (n <= mesh.lines.count())
+    return;
+  report << "xyzkit: joined " << pieces << " that share their ends into "
+         << plural(mesh.lines.count(), "polyline", "polylines") << " of " << mesh.lines.data.size()
+         << " references\n";
+}
+
 void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &report)
 {
   const import_counts &c = mesh.counts;
@@ -90,11 +102,9 @@ void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &
   if (c.vertices > mesh.points.count())
     report << "xyzkit: joined " << c.vertices << " vertices at " << mesh.points.count()
            << " distinct positions into as many points\n";
-  std::int64_t line_refs = static_cast<std::int64_t>(mesh.lines.data.size());
-  if (c.segments > mesh.lines.count())
-    report << "xyzkit: joined " << plural(c.segments, "line segment", "line segments")
-           << " that share their ends into " << plural(mesh.lines.count(), "polyline", "polylines")
-           << " of " << line_refs << " references\n";
+  report_joined_lines(mesh, plural(c.segments, "line segment", "line segments"), c.segments,
+                      report);
+  report_joined_lines(mesh, plural(c.edges, "edge", "edges"), c.edges, report);
   if (c.point_primitives > 0)
     report << "xyzkit: kept " << plural(c.point_primitives, "point primitive", "point primitives")
            << " as points\n";

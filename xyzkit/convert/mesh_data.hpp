@@ -25,6 +25,9 @@ struct import_counts {
   std::int64_t with_normals = 0;     // mesh instances whose normals were dropped
   std::int64_t with_colours = 0;     // ... vertex colours
   std::int64_t with_texcoords = 0;   // ... texture coordinates
+  // Two-point edges read by the library (PLY), joined as segments are;
+  // last, so that the child's counts (mesh_wire.cpp) keep their order.
+  std::int64_t edges = 0;
 };
 
 struct mesh_data {

@@ -57,6 +57,7 @@ xyzio::result<mesh_data> read_library_format(const library_format &format, const
   mesh.faces = std::move(m.faces);
   mesh.lines = std::move(m.lines);
   mesh.floats = m.floats;
+  mesh.counts.edges = m.edges;
   mesh.dropped = std::move(m.dropped);
   return mesh;
 }
