@@ -1,0 +1,149 @@
+#include "text_records.hpp"
+
+#include "text_parts.hpp"
+
+#include <climits>
+#include <cstring>
+
+namespace xyzio {
+namespace {
+
+bool is_blank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The records and line feeds of p's text, as text_cursor::line_done and
+// next_line walk it.
+void count_part(record_part &p, char comment)
+{
+  const char *at = p.text.data();
+  const char *end = at + p.text.size();
+  while (at < end) {
+    while (at < end && is_blank(*at))
+      at++;
+    if (at < end && *at != '\n' && (comment == 0 || *at != comment))
+      p.records++;
+    const void *feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (feed == nullptr)
+      break;
+    p.feeds++;
+    at = static_cast<const char *>(feed) + 1;
+  }
+}
+
+} // namespace
+
+std::vector<record_part> count_records(std::string_view body, long first_line, char comment,
+                                       unsigned threads, const file_bytes *from)
+{
+  std::vector<record_part> parts;
+  for (std::string_view piece : cut_at_lines(body, parts_for(body.size(), threads)))
+    parts.push_back(record_part{ piece });
+  if (parts.empty())
+    parts.push_back(record_part{ body });
+  run_parts(parts.size(), threads, [&](std::size_t i) {
+    count_part(parts[i], comment);
+    if (from)
+      from->done_with(parts[i].text);
+  });
+  std::int64_t record = 0;
+  long line = first_line;
+  for (record_part &p : parts) {
+    p.first_record = record;
+    p.first_line = line;
+    record += p.records;
+    line += p.feeds;
+  }
+  return parts;
+}
+
+text_cursor cursor_at_record(const std::vector<record_part> &parts, std::int64_t record,
+                             char comment)
+{
+  std::size_t i = 0;
+  while (i + 1 < parts.size() && parts[i + 1].first_record <= record)
+    i++;
+  text_cursor t = parts[i].cursor();
+  for (std::int64_t k = parts[i].first_record;; k++) {
+    while (t.at < t.end && t.line_done(comment))
+      t.next_line();
+    if (k == record || t.at == t.end)
+      return t;
+    t.next_line();
+  }
+}
+
+std::int64_t records_of(const std::vector<record_part> &parts)
+{
+  return parts.back().first_record + parts.back().records;
+}
+
+long end_line_of(const std::vector<record_part> &parts)
+{
+  return parts.back().first_line + parts.back().feeds;
+}
+
+void make_room_for_triangles(index_list &faces, std::int64_t count)
+{
+  // Beyond this the corners are more than an int counts.
+  if (count > INT_MAX / 3)
+    count = 0;
+  faces.data.resize(3 * static_cast<std::size_t>(count));
+  faces.pointer.resize(static_cast<std::size_t>(count) + 1);
+  faces.pointer[0] = 0;
+}
+
+void keep_face(index_list &faces, face_part &p, std::int64_t k, const int *corners, std::size_t n)
+{
+  p.corners += static_cast<std::int64_t>(n);
+  const std::size_t end = 3 * static_cast<std::size_t>(k + 1);
+  if (n == 3 && p.aside.count() == 0 && k == p.first + p.placed && end <= faces.data.size()) {
+    int *at = faces.data.data() + 3 * k;
+    at[0] = corners[0];
+    at[1] = corners[1];
+    at[2] = corners[2];
+    faces.pointer[static_cast<std::size_t>(k) + 1] = static_cast<int>(end);
+    p.placed++;
+    return;
+  }
+  p.aside.data.insert(p.aside.data.end(), corners, corners + n);
+  p.aside.pointer.push_back(static_cast<int>(p.aside.data.size()));
+}
+
+bool join_faces(index_list &faces, std::vector<face_part> &parts)
+{
+  std::int64_t face_num = 0, corner_num = 0;
+  bool in_place = true;
+  for (const face_part &p : parts) {
+    face_num += p.placed + p.aside.count();
+    corner_num += p.corners;
+    in_place = in_place && p.placed == p.count;
+  }
+  if (face_num > INT_MAX || corner_num > INT_MAX)
+    return false;
+  if (in_place)
+    return true;
+  // Some part kept faces aside: the list is made anew, a part at a time,
+  // each part's own list given back once copied.
+  index_list joined;
+  joined.data.reserve(static_cast<std::size_t>(corner_num));
+  joined.pointer.reserve(static_cast<std::size_t>(face_num) + 1);
+  for (face_part &p : parts) {
+    const std::size_t from = 3 * static_cast<std::size_t>(p.first);
+    const int base = static_cast<int>(joined.data.size());
+    joined.data.insert(joined.data.end(), faces.data.begin() + from,
+                       faces.data.begin() + from + 3 * p.placed);
+    for (std::int64_t i = 1; i <= p.placed; i++)
+      joined.pointer.push_back(base + static_cast<int>(3 * i));
+    const int aside_base = static_cast<int>(joined.data.size());
+    joined.data.insert(joined.data.end(), p.aside.data.begin(), p.aside.data.end());
+    for (std::size_t i = 1; i < p.aside.pointer.size(); i++)
+      joined.pointer.push_back(aside_base + p.aside.pointer[i]);
+    p.aside = index_list{};
+  }
+  faces = std::move(joined);
+  return true;
+}
+
+} // namespace xyzio
