@@ -917,6 +917,66 @@ status text_record(text_body &b, const element &e, std::int64_t item, sink &s)
   return std::nullopt;
 }
 
+// One value of type t, as text_value reads it; false, with no message,
+// where text_value would refuse it.
+bool quick_value(text_cursor &c, ptype t, double &out)
+{
+  c.skip_blanks();
+  if (is_integral(t)) {
+    std::int64_t v = 0;
+    if (!read_integer(c, v) || !integer_in_range(t, v))
+      return false;
+    out = static_cast<double>(v);
+    return true;
+  }
+  real_read rr{ c.at, real_status::no_number };
+  if (t == ptype::float32) {
+    float f = 0;
+    rr = read_real(c.at, c.end, f);
+    out = f;
+  } else {
+    rr = read_real(c.at, c.end, out);
+  }
+  if (rr.status != real_status::ok
+      || (rr.end != c.end && *rr.end != ' ' && *rr.end != '\t' && *rr.end != '\r'
+          && *rr.end != '\n'))
+    return false;
+  c.at = rr.end;
+  return true;
+}
+
+// A vertex or face record as text_record reads it, by a shorter way:
+// false for anything out of the ordinary (an edge, a list that is no face's
+// corners, a value text_record refuses), which text_record then reads
+// again from the record's start to say what is wrong.
+bool quick_record(text_cursor &c, const element &e, sink &s)
+{
+  s.corners.clear();
+  for (const property &p : e.props) {
+    double v = 0;
+    if (!p.list) {
+      if (!quick_value(c, p.type, v))
+        return false;
+      if (p.use >= role::x && p.use <= role::alpha)
+        s.slots[slot_of(p.use)] = v;
+      else if (p.use != role::skip)
+        return false;
+      continue;
+    }
+    std::int64_t n = 0;
+    if (p.use != role::corners || !read_integer(c, n) || !integer_in_range(p.count_type, n)
+        || n < 0)
+      return false;
+    for (std::int64_t j = 0; j < n; j++) {
+      std::int64_t ref = 0;
+      if (!read_integer(c, ref) || !integer_in_range(p.type, ref) || !s.refers(ref))
+        return false;
+      s.corners.push_back(static_cast<int>(ref));
+    }
+  }
+  return c.line_done();
+}
+
 // Where each element's records start among the body's records (a count
 // that lies is held at what an int64 holds), and where the last ends.
 std::vector<std::int64_t> record_starts(const std::vector<element> &elements)
@@ -991,7 +1051,11 @@ void read_text_part(const text_layout &l, const record_part &part, sink &s, text
       e++;
     const element &el = l.elements[e];
     const std::int64_t item = k - l.starts[e];
-    out.failure = text_record(b, el, item, s);
+    const char *start = b.t.at;
+    if (!quick_record(b.t, el, s)) {
+      b.t.at = start;
+      out.failure = text_record(b, el, item, s);
+    }
     if (!out.failure)
       out.failure = keep_text_record(b, el, item, l.k, s, out);
     if (out.failure)

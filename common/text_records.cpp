@@ -2,6 +2,7 @@
 
 #include "text_parts.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -13,10 +14,56 @@ bool is_blank(char c)
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The records and line feeds of p's text when no line starts with a blank
+// (the common case), in one pass the compiler makes into vector code;
+// false, nothing counted, when a line does.
+bool count_part_quickly(record_part &p, char comment)
+{
+  const unsigned char *c = reinterpret_cast<const unsigned char *>(p.text.data());
+  const std::size_t n = p.text.size();
+  const unsigned char hash = static_cast<unsigned char>(comment);
+  const unsigned char no_comment = comment == 0;
+  if (n == 0)
+    return true;
+  // The text starts a line; a blank there is left to count_part.
+  const unsigned char x0 = c[0];
+  if (x0 == ' ' || x0 == '\t' || x0 == '\r' || x0 == '\f' || x0 == '\v')
+    return false;
+  std::size_t feeds = x0 == '\n';
+  std::size_t starts = x0 != '\n' && (x0 != hash || no_comment);
+  std::size_t blank_starts = 0;
+  // Blocks short enough for byte counters, which the vector code adds up
+  // sixteen or more at a time.
+  for (std::size_t block = 1; block < n; block += 255) {
+    const std::size_t last = std::min(n, block + 255);
+    unsigned char f = 0, s = 0, b = 0;
+    for (std::size_t i = block; i < last; i++) {
+      const unsigned char x = c[i];
+      const unsigned char start = c[i - 1] == '\n';
+      // ' ', '\t', '\v', '\f', '\r': '\t' to '\r' but '\n'.
+      const unsigned char blank =
+          (x == ' ') | (static_cast<unsigned char>(x - '\t') < 5 && x != '\n');
+      f += x == '\n';
+      b += start & blank;
+      s += start & (blank ^ 1) & (x != '\n') & ((x != hash) | no_comment);
+    }
+    feeds += f;
+    starts += s;
+    blank_starts += b;
+  }
+  if (blank_starts > 0)
+    return false;
+  p.records = static_cast<std::int64_t>(starts);
+  p.feeds = static_cast<long>(feeds);
+  return true;
+}
+
 // The records and line feeds of p's text, as text_cursor::line_done and
 // next_line walk it.
 void count_part(record_part &p, char comment)
 {
+  if (count_part_quickly(p, comment))
+    return;
   const char *at = p.text.data();
   const char *end = at + p.text.size();
   while (at < end) {
