@@ -173,15 +173,17 @@ status read_point(off_reading &r, std::int64_t k, double *xyz, point_colours &c,
   return std::nullopt;
 }
 
-// Face k, on the line at the cursor, kept by part p (corners: room for
-// its corners while read).
-status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, std::vector<int> &corners,
-                 face_part &p, index_list &faces)
+// Face k, on the line at the cursor, kept by part p (its corners read
+// into few, or into many past few_corners).
+constexpr std::int64_t few_corners = 255;
+
+status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, int *few,
+                 std::vector<int> &many, face_part &p, index_list &faces)
 {
   std::int64_t n = 0;
   if (!read_integer(r.t, n) || n < 0)
     return r.fail("face " + std::to_string(k) + " needs its number of corners first");
-  corners.clear();
+  many.clear();
   for (std::int64_t j = 0; j < n; j++) {
     std::int64_t v = 0;
     if (r.t.line_done('#'))
@@ -194,7 +196,12 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, std::ve
       return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
                     + " refers to point " + std::to_string(v) + ", and there are "
                     + count_text(point_num) + " points");
-    corners.push_back(static_cast<int>(v));
+    if (j < few_corners)
+      few[j] = static_cast<int>(v);
+    else if (j == few_corners)
+      many.assign(few, few + few_corners);
+    if (j >= few_corners)
+      many.push_back(static_cast<int>(v));
   }
   if (!r.t.line_done('#'))
     r.face_colours++;
@@ -204,7 +211,7 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, std::ve
   }
   if (p.corners + n > static_cast<std::int64_t>(INT_MAX))
     return r.fail("more than 2,147,483,647 face corners");
-  keep_face(faces, p, k, corners.data(), corners.size());
+  keep_face(faces, p, k, n <= few_corners ? few : many.data(), static_cast<std::size_t>(n));
   return std::nullopt;
 }
 
@@ -234,7 +241,8 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
   off_reading r{ part.cursor(), o.file, o.colours, o.normals };
   point_colours c = o.kind;
   const std::size_t channels = static_cast<std::size_t>(c.channels());
-  std::vector<int> corners;
+  int few[few_corners];
+  std::vector<int> many;
   std::int64_t k = part.first_record;
   for (; next_data_line(r.t); k++) {
     if (k >= o.point_num + o.face_num) {
@@ -242,12 +250,14 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
       break;
     }
     const std::size_t i = static_cast<std::size_t>(k);
-    out.failure = k < o.point_num
-                      ? read_point(r, k, m.points.xyz.data() + 3 * i, c,
-                                   m.colours.values.data() + channels * i)
-                      : read_face(r, k - o.point_num, o.point_num, corners, out.faces, m.faces);
-    if (out.failure)
+    status s = k < o.point_num
+                   ? read_point(r, k, m.points.xyz.data() + 3 * i, c,
+                                m.colours.values.data() + channels * i)
+                   : read_face(r, k - o.point_num, o.point_num, few, many, out.faces, m.faces);
+    if (s) {
+      out.failure = std::move(s);
       break;
+    }
     r.t.next_line();
   }
   out.extra_values = r.extra_values;

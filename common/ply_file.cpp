@@ -948,10 +948,13 @@ bool quick_value(text_cursor &c, ptype t, double &out)
 // A vertex or face record as text_record reads it, by a shorter way:
 // false for anything out of the ordinary (an edge, a list that is no face's
 // corners, a value text_record refuses), which text_record then reads
-// again from the record's start to say what is wrong.
-bool quick_record(text_cursor &c, const element &e, sink &s)
+// again from the record's start to say what is wrong.  A face's corners
+// go to corners, n of them (at most quick_corners).
+constexpr std::int64_t quick_corners = 255;
+
+bool quick_record(text_cursor &c, const element &e, sink &s, int *corners, std::size_t &n)
 {
-  s.corners.clear();
+  n = 0;
   for (const property &p : e.props) {
     double v = 0;
     if (!p.list) {
@@ -963,16 +966,17 @@ bool quick_record(text_cursor &c, const element &e, sink &s)
         return false;
       continue;
     }
-    std::int64_t n = 0;
-    if (p.use != role::corners || !read_integer(c, n) || !integer_in_range(p.count_type, n)
-        || n < 0)
+    std::int64_t count = 0;
+    if (p.use != role::corners || !read_integer(c, count) || !integer_in_range(p.count_type, count)
+        || count < 0 || count > quick_corners)
       return false;
-    for (std::int64_t j = 0; j < n; j++) {
+    for (std::int64_t j = 0; j < count; j++) {
       std::int64_t ref = 0;
       if (!read_integer(c, ref) || !integer_in_range(p.type, ref) || !s.refers(ref))
         return false;
-      s.corners.push_back(static_cast<int>(ref));
+      corners[j] = static_cast<int>(ref);
     }
+    n = static_cast<std::size_t>(count);
   }
   return c.line_done();
 }
@@ -1010,9 +1014,10 @@ struct text_part {
   std::int64_t short_faces = 0;
 };
 
-// A vertex or face just read by the part, to its place.
+// A vertex (its values in s.slots) or face (its n corners) just read by
+// the part, to its place.
 status keep_text_record(text_body &b, const element &e, std::int64_t item, const kept &k,
-                        const sink &s, text_part &out)
+                        const sink &s, const int *corners, std::size_t n, text_part &out)
 {
   mesh &m = s.m;
   if (e.kind == element_kind::vertex) {
@@ -1023,14 +1028,13 @@ status keep_text_record(text_body &b, const element &e, std::int64_t item, const
       std::copy(s.slots + 3, s.slots + 3 + channels, m.colours.values.data() + channels * i);
     }
   } else if (e.kind == element_kind::face) {
-    const std::size_t n = s.corners.size();
     if (n < 3) {
       out.short_faces++;
       return std::nullopt;
     }
     if (out.faces.corners + static_cast<std::int64_t>(n) > INT_MAX)
       return b.fail_here("more than 2,147,483,647 face corners");
-    keep_face(m.faces, out.faces, item, s.corners.data(), n);
+    keep_face(m.faces, out.faces, item, corners, n);
   }
   return std::nullopt;
 }
@@ -1052,14 +1056,22 @@ void read_text_part(const text_layout &l, const record_part &part, sink &s, text
     const element &el = l.elements[e];
     const std::int64_t item = k - l.starts[e];
     const char *start = b.t.at;
-    if (!quick_record(b.t, el, s)) {
+    int quick[quick_corners];
+    const int *corners = quick;
+    std::size_t n = 0;
+    if (!quick_record(b.t, el, s, quick, n)) {
       b.t.at = start;
-      out.failure = text_record(b, el, item, s);
+      if (status st = text_record(b, el, item, s)) {
+        out.failure = std::move(st);
+        return;
+      }
+      corners = s.corners.data();
+      n = s.corners.size();
     }
-    if (!out.failure)
-      out.failure = keep_text_record(b, el, item, l.k, s, out);
-    if (out.failure)
+    if (status st = keep_text_record(b, el, item, l.k, s, corners, n, out)) {
+      out.failure = std::move(st);
       return;
+    }
     b.t.next_line();
   }
 }
