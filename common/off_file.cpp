@@ -293,10 +293,9 @@ bool triangles_first(const off_body &o, const std::vector<record_part> &parts)
 }
 
 // Point 0's colour kind, before the parts read their points with it.
-status read_colour_kind(off_body &o, const record_part &first)
+status read_colour_kind(off_body &o, const std::vector<record_part> &parts)
 {
-  off_reading r{ first.cursor(), o.file, o.colours, o.normals };
-  next_data_line(r.t);
+  off_reading r{ cursor_at_record(parts, 0, '#'), o.file, o.colours, o.normals };
   double xyz[3], colour[4];
   return read_point(r, 0, xyz, o.kind, colour);
 }
@@ -309,7 +308,7 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
   const std::int64_t points = std::min(o.point_num, records);
   const std::int64_t faces = clamp(records - o.point_num, 0, o.face_num);
   if (o.colours && points > 0)
-    if (status s = read_colour_kind(o, parts[0]))
+    if (status s = read_colour_kind(o, parts))
       return *s;
   mesh m;
   m.points.xyz.resize(3 * static_cast<std::size_t>(points));

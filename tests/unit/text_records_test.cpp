@@ -158,16 +158,24 @@ void expect_refusals(const std::vector<std::string> &header,
 
 TEST(text_records, a_large_off_reads_whole_in_order)
 {
-  for (bool colours : { false, true }) {
-    SCOPED_TRACE(colours ? "COFF" : "OFF");
+  struct variant {
+    bool colours;
+    long comment_lines; // after the counts, before point 0
+  };
+  for (const variant v : { variant{ false, 0 }, variant{ true, 0 }, variant{ true, 60000 } }) {
+    const bool colours = v.colours;
+    SCOPED_TRACE(std::string(colours ? "COFF" : "OFF") + " " + std::to_string(v.comment_lines));
+    // A comment longer than a part: the first parts hold no record.
+    std::vector<std::string> header = off_header(colours);
+    header.insert(header.end(), static_cast<std::size_t>(v.comment_lines),
+                  "# a comment before the points, over many parts");
     // A quad in one part, a face of two corners (left out) in another, a
     // face colour in a third: faces join in order around them.
     edit e;
     e.replaced[point_num + 70000] = "4 0 1 2 3";
     e.replaced[point_num + 30000] = "2 0 1";
     e.replaced[point_num + 100] = triangle_text(100) + " 255 0 0";
-    const big_text b =
-        make_big_text(off_header(colours), edited(mesh_records(colours), e), 997, filler);
+    const big_text b = make_big_text(header, edited(mesh_records(colours), e), 997, filler);
     xyzio::result<xyzio::mesh> m = xyzio::read_off(xyzio::text_source(b.text, "t.off"));
     ASSERT_TRUE(m.ok()) << m.failure().explanation;
     expect_points(m.value(), colours);
