@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "mesh_text.hpp"
 #include "real_text.hpp"
 #include "text_parts.hpp"
@@ -311,11 +312,12 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
     if (status s = read_colour_kind(o, parts))
       return *s;
   mesh m;
-  m.points.xyz.resize(3 * static_cast<std::size_t>(points));
+  m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
   if (o.colours) {
     m.colours.kind = o.kind.kind;
     m.colours.alpha = o.kind.alpha;
-    m.colours.values.resize(static_cast<std::size_t>(o.kind.channels() * points));
+    m.colours.values =
+        huge_page_vector<double>(static_cast<std::size_t>(o.kind.channels() * points));
   }
   make_room_for_triangles(m.faces, faces > 0 && triangles_first(o, parts) ? faces : 0);
   std::vector<off_part> found = parts_for_faces(o, parts);

@@ -2,6 +2,7 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "mesh_text.hpp"
 #include "real_text.hpp"
 #include "text_parts.hpp"
@@ -1088,10 +1089,10 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
 {
   const std::int64_t records = records_of(parts);
   std::int64_t points = clamp(records - l.vertex_start, 0, s.point_num);
-  s.m.points.xyz.resize(3 * static_cast<std::size_t>(points));
+  s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
   if (l.k.colours != colour_kind::none)
-    s.m.colours.values.resize(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
-                              * static_cast<std::size_t>(points));
+    s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
+                                                  * static_cast<std::size_t>(points));
   const std::int64_t face_end = l.face_start + l.face_num;
   const std::int64_t faces = clamp(records, l.face_start, face_end) - l.face_start;
   bool triangles = false;

@@ -1,5 +1,6 @@
 #include "text_records.hpp"
 
+#include "huge_pages.hpp"
 #include "text_parts.hpp"
 
 #include <algorithm>
@@ -131,14 +132,15 @@ long end_line_of(const std::vector<record_part> &parts)
   return parts.back().first_line + parts.back().feeds;
 }
 
+// Large arrays on huge pages: touched first by a single thread, they would
+// cost more in page faults than the parts take to read.
 void make_room_for_triangles(index_list &faces, std::int64_t count)
 {
   // Beyond this the corners are more than an int counts.
   if (count > INT_MAX / 3)
     count = 0;
-  faces.data.resize(3 * static_cast<std::size_t>(count));
-  faces.pointer.resize(static_cast<std::size_t>(count) + 1);
-  faces.pointer[0] = 0;
+  faces.data = huge_page_vector<int>(3 * static_cast<std::size_t>(count));
+  faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(count) + 1);
 }
 
 void keep_face(index_list &faces, face_part &p, std::int64_t k, const int *corners, std::size_t n)
@@ -176,6 +178,8 @@ bool join_faces(index_list &faces, std::vector<face_part> &parts)
   index_list joined;
   joined.data.reserve(static_cast<std::size_t>(corner_num));
   joined.pointer.reserve(static_cast<std::size_t>(face_num) + 1);
+  prefer_huge_pages(joined.data.data(), joined.data.capacity() * sizeof(int));
+  prefer_huge_pages(joined.pointer.data(), joined.pointer.capacity() * sizeof(int));
   for (face_part &p : parts) {
     const std::size_t from = 3 * static_cast<std::size_t>(p.first);
     const int base = static_cast<int>(joined.data.size());
