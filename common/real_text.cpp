@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,32 +52,40 @@ const char *read_short_decimal(const char *p, const char *last, T &value)
 {
   const bool negative = p != last && *p == '-';
   p += negative;
+  auto is_digit = [&] { return p != last && static_cast<unsigned char>(*p - '0') < 10; };
+  // The integer part, its leading zeros passed over.
+  const char *first = p;
+  while (p != last && *p == '0')
+    p++;
+  const char *significant = p;
   std::uint64_t digits = 0;
-  int count = 0; // significant digits
-  int scale = 0; // of the last digit
-  bool any = false;
-  auto digit = [&](char c) {
-    if (count > 0 || c != '0') {
-      digits = 10 * digits + static_cast<unsigned>(c - '0');
-      count++;
-    }
-    any = true;
-  };
-  for (; p != last && static_cast<unsigned char>(*p - '0') < 10 && count < 19; p++)
-    digit(*p);
-  if (p != last && *p == '.')
-    for (p++; p != last && static_cast<unsigned char>(*p - '0') < 10 && count < 19; p++) {
-      digit(*p);
-      scale--;
-    }
-  // More digits than a uint64 holds, or none.
-  if (!any || (p != last && static_cast<unsigned char>(*p - '0') < 10))
+  for (; is_digit(); p++)
+    digits = 10 * digits + static_cast<unsigned>(*p - '0');
+  std::ptrdiff_t count = p - significant; // significant digits
+  bool any = p != first;
+  std::ptrdiff_t scale = 0; // of the last digit
+  if (p != last && *p == '.') {
+    const char *fraction = ++p;
+    if (count == 0)
+      while (p != last && *p == '0')
+        p++;
+    significant = p;
+    for (; is_digit(); p++)
+      digits = 10 * digits + static_cast<unsigned>(*p - '0');
+    count += p - significant;
+    scale = -(p - fraction);
+    any = any || p != fraction;
+  }
+  // None, or more than a uint64 holds (the text is read again, whole, by
+  // from_chars).
+  if (!any || count > 19)
     return nullptr;
   if (p != last && (*p == 'e' || *p == 'E')) {
     const char *q = p + 1;
     const bool down = q != last && *q == '-';
     q += q != last && (*q == '-' || *q == '+');
-    int e = 0, n = 0;
+    std::ptrdiff_t e = 0;
+    int n = 0;
     for (; q != last && static_cast<unsigned char>(*q - '0') < 10 && n < 4; q++, n++)
       e = 10 * e + (*q - '0');
     if (n == 0 || n == 4)
