@@ -13,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace xyzio {
 namespace {
@@ -224,6 +225,13 @@ struct off_body {
   std::int64_t point_num; // as the counts line declares
   std::int64_t face_num;
   point_colours kind; // point 0's colour kind, values empty
+
+  // The records the counts declare (held at what an int64 holds: counts
+  // too large for the file are refused once it ends).
+  std::int64_t record_num() const
+  {
+    return point_num > INT64_MAX - face_num ? INT64_MAX : point_num + face_num;
+  }
 };
 
 // What one part found.
@@ -246,7 +254,7 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
   std::vector<int> many;
   std::int64_t k = part.first_record;
   for (; next_data_line(r.t); k++) {
-    if (k >= o.point_num + o.face_num) {
+    if (k >= o.record_num()) {
       out.more_line = r.t.line;
       break;
     }
@@ -275,7 +283,7 @@ std::int64_t clamp(std::int64_t v, std::int64_t low, std::int64_t high)
 std::vector<off_part> parts_for_faces(const off_body &o, const std::vector<record_part> &parts)
 {
   std::vector<off_part> out(parts.size());
-  const std::int64_t last = o.point_num + o.face_num;
+  const std::int64_t last = o.record_num();
   for (std::size_t i = 0; i < parts.size(); i++) {
     const std::int64_t a = clamp(parts[i].first_record, o.point_num, last);
     const std::int64_t b = clamp(parts[i].first_record + parts[i].records, o.point_num, last);

@@ -1004,7 +1004,7 @@ struct text_layout {
   const reading &r;
   std::int64_t vertex_start = 0; // records
   std::int64_t face_start = 0;
-  std::int64_t face_num = 0; // faces the header declares
+  std::int64_t face_end = 0; // records, past the last face the header declares
 };
 
 // What one part found.
@@ -1093,8 +1093,7 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
   if (l.k.colours != colour_kind::none)
     s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
                                                   * static_cast<std::size_t>(points));
-  const std::int64_t face_end = l.face_start + l.face_num;
-  const std::int64_t faces = clamp(records, l.face_start, face_end) - l.face_start;
+  const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
   bool triangles = false;
   if (faces > 0) {
     const element &e = l.elements[static_cast<std::size_t>(
@@ -1108,8 +1107,9 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
   make_room_for_triangles(s.m.faces, triangles ? faces : 0);
   std::vector<text_part> out(parts.size());
   for (std::size_t i = 0; i < parts.size(); i++) {
-    const std::int64_t a = clamp(parts[i].first_record, l.face_start, face_end);
-    const std::int64_t b = clamp(parts[i].first_record + parts[i].records, l.face_start, face_end);
+    const std::int64_t a = clamp(parts[i].first_record, l.face_start, l.face_end);
+    const std::int64_t b =
+        clamp(parts[i].first_record + parts[i].records, l.face_start, l.face_end);
     out[i].faces.first = a - l.face_start;
     out[i].faces.count = b - a;
   }
@@ -1177,7 +1177,7 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
       l.vertex_start = l.starts[i];
     } else if (h.elements[i].kind == element_kind::face) {
       l.face_start = l.starts[i];
-      l.face_num = h.elements[i].count;
+      l.face_end = l.starts[i + 1];
     }
   return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, piece_threads());
 }
