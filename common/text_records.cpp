@@ -28,7 +28,7 @@ bool count_part_quickly(record_part &p, char comment)
     return true;
   // The text starts a line; a blank there is left to count_part.
   const unsigned char x0 = c[0];
-  if (x0 == ' ' || x0 == '\t' || x0 == '\r' || x0 == '\f' || x0 == '\v')
+  if (is_blank(static_cast<char>(x0)))
     return false;
   std::size_t feeds = x0 == '\n';
   std::size_t starts = x0 != '\n' && (x0 != hash || no_comment);
