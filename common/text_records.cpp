@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace xyzio {
 namespace {
 
@@ -15,30 +19,26 @@ bool is_blank(char c)
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// The records and line feeds of p's text when no line starts with a blank
-// (the common case), in one pass the compiler makes into vector code;
-// false, nothing counted, when a line does.
-bool count_part_quickly(record_part &p, char comment)
+// What a stretch of text holds, counted byte by byte from its second
+// byte on (the first starts a line of its own).
+struct line_counts {
+  std::size_t feeds = 0;
+  std::size_t starts = 0;       // lines that start with a record's first byte
+  std::size_t blank_starts = 0; // lines that start with a blank
+};
+
+// Bytes from to last of c, each looked at with the one before it.
+void count_plainly(const unsigned char *c, std::size_t from, std::size_t last, char comment,
+                   line_counts &n)
 {
-  const unsigned char *c = reinterpret_cast<const unsigned char *>(p.text.data());
-  const std::size_t n = p.text.size();
   const unsigned char hash = static_cast<unsigned char>(comment);
   const unsigned char no_comment = comment == 0;
-  if (n == 0)
-    return true;
-  // The text starts a line; a blank there is left to count_part.
-  const unsigned char x0 = c[0];
-  if (is_blank(static_cast<char>(x0)))
-    return false;
-  std::size_t feeds = x0 == '\n';
-  std::size_t starts = x0 != '\n' && (x0 != hash || no_comment);
-  std::size_t blank_starts = 0;
-  // Blocks short enough for byte counters, which the vector code adds up
-  // sixteen or more at a time.
-  for (std::size_t block = 1; block < n; block += 255) {
-    const std::size_t last = std::min(n, block + 255);
+  // Blocks short enough for byte counters, which a compiler's vector code
+  // adds up many at a time.
+  for (std::size_t block = from; block < last; block += 255) {
+    const std::size_t end = std::min(last, block + 255);
     unsigned char f = 0, s = 0, b = 0;
-    for (std::size_t i = block; i < last; i++) {
+    for (std::size_t i = block; i < end; i++) {
       const unsigned char x = c[i];
       const unsigned char start = c[i - 1] == '\n';
       // ' ', '\t', '\v', '\f', '\r': '\t' to '\r' but '\n'.
@@ -48,14 +48,71 @@ bool count_part_quickly(record_part &p, char comment)
       b += start & blank;
       s += start & (blank ^ 1) & (x != '\n') & ((x != hash) | no_comment);
     }
-    feeds += f;
-    starts += s;
-    blank_starts += b;
+    n.feeds += f;
+    n.starts += s;
+    n.blank_starts += b;
   }
-  if (blank_starts > 0)
+}
+
+#ifdef __SSE2__
+// The same, sixteen bytes at a time, for as many sixteens as there are;
+// returns where it stopped.
+std::size_t count_by_sixteen(const unsigned char *c, std::size_t from, std::size_t last,
+                             char comment, line_counts &n)
+{
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i below_tab = _mm_set1_epi8('\t' - 1);
+  const __m128i above_return = _mm_set1_epi8('\r' + 1);
+  const __m128i hash = _mm_set1_epi8(comment);
+  std::size_t i = from;
+  for (; i + 16 <= last; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i - 1));
+    const __m128i feeds = _mm_cmpeq_epi8(v, feed);
+    const __m128i controls =
+        _mm_and_si128(_mm_cmpgt_epi8(v, below_tab), _mm_cmplt_epi8(v, above_return));
+    const __m128i blanks =
+        _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_andnot_si128(feeds, controls));
+    const unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, feed)));
+    const unsigned blank = static_cast<unsigned>(_mm_movemask_epi8(blanks));
+    const unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(feeds));
+    const unsigned hash_bits =
+        comment == 0 ? 0u : static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, hash)));
+    n.feeds += static_cast<std::size_t>(__builtin_popcount(feed_bits));
+    n.blank_starts += static_cast<std::size_t>(__builtin_popcount(starts & blank));
+    n.starts +=
+        static_cast<std::size_t>(__builtin_popcount(starts & ~blank & ~feed_bits & ~hash_bits));
+  }
+  return i;
+}
+#endif
+
+// The records and line feeds of p's text when no line starts with a blank
+// (the common case), many bytes at a time; false, nothing counted, when a
+// line does.
+bool count_part_quickly(record_part &p, char comment)
+{
+  const unsigned char *c = reinterpret_cast<const unsigned char *>(p.text.data());
+  const std::size_t size = p.text.size();
+  if (size == 0)
+    return true;
+  // The text starts a line; a blank there is left to count_part.
+  const unsigned char x0 = c[0];
+  if (is_blank(static_cast<char>(x0)))
     return false;
-  p.records = static_cast<std::int64_t>(starts);
-  p.feeds = static_cast<long>(feeds);
+  line_counts n;
+  n.feeds = x0 == '\n';
+  n.starts = x0 != '\n' && (comment == 0 || x0 != static_cast<unsigned char>(comment));
+  std::size_t from = 1;
+#ifdef __SSE2__
+  from = count_by_sixteen(c, from, size, comment, n);
+#endif
+  count_plainly(c, from, size, comment, n);
+  if (n.blank_starts > 0)
+    return false;
+  p.records = static_cast<std::int64_t>(n.starts);
+  p.feeds = static_cast<long>(n.feeds);
   return true;
 }
 
