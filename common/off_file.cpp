@@ -258,11 +258,15 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
       out.more_line = r.t.line;
       break;
     }
-    const std::size_t i = static_cast<std::size_t>(k);
-    status s = k < o.point_num
-                   ? read_point(r, k, m.points.xyz.data() + 3 * i, c,
-                                m.colours.values.data() + channels * i)
-                   : read_face(r, k - o.point_num, o.point_num, few, many, out.faces, m.faces);
+    status s;
+    if (k < o.point_num) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      // No colours, no array to point into.
+      double *colour = o.colours ? m.colours.values.data() + channels * i : nullptr;
+      s = read_point(r, k, m.points.xyz.data() + 3 * i, c, colour);
+    } else {
+      s = read_face(r, k - o.point_num, o.point_num, few, many, out.faces, m.faces);
+    }
     if (s) {
       out.failure = std::move(s);
       break;
