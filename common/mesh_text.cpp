@@ -15,7 +15,7 @@
 
 namespace xyzio {
 
-void text_cursor::next_line()
+void text_cursor::next_line_searched()
 {
   const void *nl = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
   if (!nl) {

@@ -41,8 +41,18 @@ struct text_cursor {
     skip_blanks();
     return at == end || *at == '\n' || (comment != 0 && *at == comment);
   }
-  // To the start of the next line (or the end).
-  void next_line();
+  // To the start of the next line (or the end); at its end already, the
+  // common case once a record is read, no search is made.
+  void next_line()
+  {
+    if (at < end && *at == '\n') {
+      at++;
+      line++;
+      return;
+    }
+    next_line_searched();
+  }
+  void next_line_searched();
   // The next word of the line (empty at its end), and past it.
   std::string_view word();
 };

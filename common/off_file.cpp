@@ -2,19 +2,25 @@
 
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
+#include "huge_pages.hpp"
 #include "mesh_text.hpp"
 #include "real_text.hpp"
+#include "text_parts.hpp"
+#include "text_pieces.hpp"
+#include "text_records.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace xyzio {
 namespace {
 
 const std::string title = "OFF";
 
+// A reading of the header, or of a part of the body.
 struct off_reading {
   text_cursor t;
   const std::string &file;
@@ -111,9 +117,8 @@ bool integer_text(const char *first, const char *last)
   return true;
 }
 
-status read_colour(off_reading &r, std::int64_t k, mesh &m)
+status read_colour(off_reading &r, std::int64_t k, point_colours &c, double *out)
 {
-  point_colours &c = m.colours;
   const bool first = k == 0;
   r.t.skip_blanks();
   const char *start = r.t.at;
@@ -139,15 +144,15 @@ status read_colour(off_reading &r, std::int64_t k, mesh &m)
                     + (c.kind == colour_kind::bytes
                            ? "an integer from 0 to 255, as the first point's"
                            : "finite"));
-    c.values.push_back(v[j]);
+    out[j] = v[j];
   }
   return std::nullopt;
 }
 
-status read_point(off_reading &r, std::int64_t k, std::int64_t total, mesh &m)
+// Point k, on the line at the cursor: its x y z to xyz, its colour (of the
+// kind c tells, point 0's) to colour.
+status read_point(off_reading &r, std::int64_t k, double *xyz, point_colours &c, double *colour)
 {
-  if (!next_data_line(r.t))
-    return r.fail("the file ends after " + count_text(k) + " of " + count_text(total) + " points");
   for (int j = 0; j < 3; j++) {
     double v = 0;
     real_status s = line_real(r.t, v);
@@ -155,7 +160,7 @@ status read_point(off_reading &r, std::int64_t k, std::int64_t total, mesh &m)
       return r.fail("point " + std::to_string(k) + " has a coordinate that is not finite");
     if (s != real_status::ok)
       return r.fail("point " + std::to_string(k) + " needs three coordinates");
-    m.points.xyz.push_back(v);
+    xyz[j] = v;
   }
   if (r.normals)
     for (int j = 0; j < 3; j++) {
@@ -164,20 +169,23 @@ status read_point(off_reading &r, std::int64_t k, std::int64_t total, mesh &m)
         return r.fail("point " + std::to_string(k) + " needs a normal after its x y z");
     }
   if (r.colours)
-    return read_colour(r, k, m);
+    return read_colour(r, k, c, colour);
   if (!r.t.line_done('#'))
     r.extra_values++;
   return std::nullopt;
 }
 
-status read_face(off_reading &r, std::int64_t k, std::int64_t total, int point_num, mesh &m)
+// Face k, on the line at the cursor, kept by part p (its corners read
+// into few, or into many past few_corners).
+constexpr std::int64_t few_corners = 255;
+
+status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, int *few,
+                 std::vector<int> &many, face_part &p, index_list &faces)
 {
-  if (!next_data_line(r.t))
-    return r.fail("the file ends after " + count_text(k) + " of " + count_text(total) + " faces");
   std::int64_t n = 0;
   if (!read_integer(r.t, n) || n < 0)
     return r.fail("face " + std::to_string(k) + " needs its number of corners first");
-  const std::size_t start = m.faces.data.size();
+  many.clear();
   for (std::int64_t j = 0; j < n; j++) {
     std::int64_t v = 0;
     if (r.t.line_done('#'))
@@ -190,19 +198,186 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t total, int point_n
       return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
                     + " refers to point " + std::to_string(v) + ", and there are "
                     + count_text(point_num) + " points");
-    m.faces.data.push_back(static_cast<int>(v));
+    if (j < few_corners)
+      few[j] = static_cast<int>(v);
+    else if (j == few_corners)
+      many.assign(few, few + few_corners);
+    if (j >= few_corners)
+      many.push_back(static_cast<int>(v));
   }
   if (!r.t.line_done('#'))
     r.face_colours++;
   if (n < 3) {
-    m.faces.data.resize(start);
     r.short_faces++;
     return std::nullopt;
   }
-  if (m.faces.data.size() > static_cast<std::size_t>(INT_MAX))
+  if (p.corners + n > static_cast<std::int64_t>(INT_MAX))
     return r.fail("more than 2,147,483,647 face corners");
-  m.faces.pointer.push_back(static_cast<int>(m.faces.data.size()));
+  keep_face(faces, p, k, n <= few_corners ? few : many.data(), static_cast<std::size_t>(n));
   return std::nullopt;
+}
+
+// What the header tells of the body, and what is made of it.
+struct off_body {
+  const std::string &file;
+  bool colours;
+  bool normals;
+  std::int64_t point_num; // as the counts line declares
+  std::int64_t face_num;
+  point_colours kind; // point 0's colour kind, values empty
+
+  // The records the counts declare (held at what an int64 holds: counts
+  // too large for the file are refused once it ends).
+  std::int64_t record_num() const
+  {
+    return point_num > INT64_MAX - face_num ? INT64_MAX : point_num + face_num;
+  }
+};
+
+// What one part found.
+struct off_part {
+  status failure;
+  long more_line = 0; // of a record after the last face, when the part holds one
+  face_part faces;
+  std::int64_t extra_values = 0;
+  std::int64_t face_colours = 0;
+  std::int64_t short_faces = 0;
+};
+
+// The records of one part, each to its place in m.
+void read_part(const off_body &o, const record_part &part, off_part &out, mesh &m)
+{
+  off_reading r{ part.cursor(), o.file, o.colours, o.normals };
+  point_colours c = o.kind;
+  const std::size_t channels = static_cast<std::size_t>(c.channels());
+  int few[few_corners];
+  std::vector<int> many;
+  std::int64_t k = part.first_record;
+  for (; next_data_line(r.t); k++) {
+    if (k >= o.record_num()) {
+      out.more_line = r.t.line;
+      break;
+    }
+    status s;
+    if (k < o.point_num) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      // No colours, no array to point into.
+      double *colour = o.colours ? m.colours.values.data() + channels * i : nullptr;
+      s = read_point(r, k, m.points.xyz.data() + 3 * i, c, colour);
+    } else {
+      s = read_face(r, k - o.point_num, o.point_num, few, many, out.faces, m.faces);
+    }
+    if (s) {
+      out.failure = std::move(s);
+      break;
+    }
+    r.t.next_line();
+  }
+  out.extra_values = r.extra_values;
+  out.face_colours = r.face_colours;
+  out.short_faces = r.short_faces;
+}
+
+std::int64_t clamp(std::int64_t v, std::int64_t low, std::int64_t high)
+{
+  return std::max(low, std::min(v, high));
+}
+
+// The face records of each part.
+std::vector<off_part> parts_for_faces(const off_body &o, const std::vector<record_part> &parts)
+{
+  std::vector<off_part> out(parts.size());
+  const std::int64_t last = o.record_num();
+  for (std::size_t i = 0; i < parts.size(); i++) {
+    const std::int64_t a = clamp(parts[i].first_record, o.point_num, last);
+    const std::int64_t b = clamp(parts[i].first_record + parts[i].records, o.point_num, last);
+    out[i].faces.first = a - o.point_num;
+    out[i].faces.count = b - a;
+  }
+  return out;
+}
+
+// Whether the first face is a triangle: the faces are then written in place.
+bool triangles_first(const off_body &o, const std::vector<record_part> &parts)
+{
+  text_cursor t = cursor_at_record(parts, o.point_num, '#');
+  std::int64_t n = 0;
+  return read_integer(t, n) && n == 3;
+}
+
+// Point 0's colour kind, before the parts read their points with it.
+status read_colour_kind(off_body &o, const std::vector<record_part> &parts)
+{
+  off_reading r{ cursor_at_record(parts, 0, '#'), o.file, o.colours, o.normals };
+  double xyz[3], colour[4];
+  return read_point(r, 0, xyz, o.kind, colour);
+}
+
+result<mesh> read_body(off_body o, std::string_view body, long line, const file_bytes &bytes,
+                       unsigned threads)
+{
+  const std::vector<record_part> parts = count_records(body, line, '#', threads, &bytes);
+  const std::int64_t records = records_of(parts);
+  const std::int64_t points = std::min(o.point_num, records);
+  const std::int64_t faces = clamp(records - o.point_num, 0, o.face_num);
+  if (o.colours && points > 0)
+    if (status s = read_colour_kind(o, parts))
+      return *s;
+  mesh m;
+  m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  if (o.colours) {
+    m.colours.kind = o.kind.kind;
+    m.colours.alpha = o.kind.alpha;
+    m.colours.values =
+        huge_page_vector<double>(static_cast<std::size_t>(o.kind.channels() * points));
+  }
+  make_room_for_triangles(m.faces, faces > 0 && triangles_first(o, parts) ? faces : 0);
+  std::vector<off_part> found = parts_for_faces(o, parts);
+  run_parts(parts.size(), threads, [&](std::size_t i) {
+    read_part(o, parts[i], found[i], m);
+    bytes.done_with(parts[i].text);
+  });
+  for (const off_part &f : found)
+    if (f.failure)
+      return *f.failure;
+  if (records < o.point_num)
+    return mesh_error(title,
+                      "the file ends after " + count_text(records) + " of "
+                          + count_text(o.point_num) + " points",
+                      o.file, end_line_of(parts));
+  if (faces < o.face_num)
+    return mesh_error(title,
+                      "the file ends after " + count_text(faces) + " of " + count_text(o.face_num)
+                          + " faces",
+                      o.file, end_line_of(parts));
+  for (const off_part &f : found)
+    if (f.more_line > 0)
+      return mesh_error(
+          title, "more after the " + count_text(o.face_num) + " faces the counts line declares",
+          o.file, f.more_line);
+  std::vector<face_part> kept;
+  for (off_part &f : found)
+    kept.push_back(std::move(f.faces));
+  if (!join_faces(m.faces, kept)) {
+    if (parts.size() > 1)
+      return read_body(o, body, line, bytes, 1);
+    return mesh_error(title, "more than 2,147,483,647 face corners", o.file);
+  }
+  std::int64_t extra_values = 0, face_colours = 0, short_faces = 0;
+  for (const off_part &f : found) {
+    extra_values += f.extra_values;
+    face_colours += f.face_colours;
+    short_faces += f.short_faces;
+  }
+  if (o.normals)
+    m.dropped.push_back(dropped_part{ "normals", o.point_num });
+  if (extra_values > 0)
+    m.dropped.push_back(dropped_part{ "values after a point's x y z", extra_values });
+  if (face_colours > 0)
+    m.dropped.push_back(dropped_part{ "face colours", face_colours });
+  if (short_faces > 0)
+    m.dropped.push_back(dropped_part{ "faces of fewer than 3 corners", short_faces });
+  return m;
 }
 
 } // namespace
@@ -216,35 +391,11 @@ result<mesh> read_off(const source &from)
   off_reading r{ text_cursor{ all.data(), all.data() + all.size() }, from.name };
   if (status s = read_keyword(r))
     return *s;
-  std::int64_t point_num = 0, face_num = 0;
-  if (status s = read_counts(r, point_num, face_num))
+  off_body o{ from.name, r.colours, r.normals, 0, 0, point_colours{} };
+  if (status s = read_counts(r, o.point_num, o.face_num))
     return *s;
-  mesh m;
-  // Room for no more than the bytes can hold: a point takes 6 at least.
-  const std::int64_t room = (r.t.end - r.t.at) / 6;
-  m.points.xyz.reserve(3 * static_cast<std::size_t>(std::min(point_num, room)));
-  m.faces.pointer.reserve(static_cast<std::size_t>(std::min(face_num, room)) + 1);
-  for (std::int64_t k = 0; k < point_num; k++) {
-    if (status s = read_point(r, k, point_num, m))
-      return *s;
-    r.t.next_line();
-  }
-  for (std::int64_t k = 0; k < face_num; k++) {
-    if (status s = read_face(r, k, face_num, static_cast<int>(point_num), m))
-      return *s;
-    r.t.next_line();
-  }
-  if (next_data_line(r.t))
-    return r.fail("more after the " + count_text(face_num) + " faces the counts line declares");
-  if (r.normals)
-    m.dropped.push_back(dropped_part{ "normals", point_num });
-  if (r.extra_values > 0)
-    m.dropped.push_back(dropped_part{ "values after a point's x y z", r.extra_values });
-  if (r.face_colours > 0)
-    m.dropped.push_back(dropped_part{ "face colours", r.face_colours });
-  if (r.short_faces > 0)
-    m.dropped.push_back(dropped_part{ "faces of fewer than 3 corners", r.short_faces });
-  return m;
+  const std::string_view body(r.t.at, static_cast<std::size_t>(r.t.end - r.t.at));
+  return read_body(o, body, r.t.line, bytes.value(), piece_threads());
 }
 
 namespace {

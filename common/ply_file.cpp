@@ -7,6 +7,7 @@
 #include "real_text.hpp"
 #include "text_parts.hpp"
 #include "text_pieces.hpp"
+#include "text_records.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -925,7 +926,9 @@ status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int6
   return std::nullopt;
 }
 
-status text_record(text_body &b, const element &e, std::int64_t item, const kept &k, sink &s)
+// One record's values: a vertex's to s.slots, a face's corners to
+// s.corners; an edge checked and joined to the lines.
+status text_record(text_body &b, const element &e, std::int64_t item, sink &s)
 {
   s.corners.clear();
   std::int64_t ends[2] = { 0, 0 };
@@ -963,31 +966,273 @@ status text_record(text_body &b, const element &e, std::int64_t item, const kept
   if (!b.t.line_done())
     return b.fail_here(e.name + " " + std::to_string(item) + " has more values than its "
                        + std::to_string(e.props.size()) + " properties");
-  return end_record(b, e, k, s, item, is_edge ? ends : nullptr);
+  if (is_edge)
+    return end_record(b, e, kept{}, s, item, ends);
+  return std::nullopt;
 }
 
-status read_element_text(text_body &b, const element &e, const kept &k, sink &s)
+// One value of type t, as text_value reads it; false, with no message,
+// where text_value would refuse it.
+bool quick_value(text_cursor &c, ptype t, double &out)
 {
-  // A record takes two bytes at least ("0\n"): room is made for no more
-  // than the bytes can hold.
-  const std::size_t most = static_cast<std::size_t>(b.t.end - b.t.at) / 2;
-  if (e.kind == element_kind::vertex) {
-    const std::size_t n = std::min(static_cast<std::size_t>(e.count), most);
-    s.m.points.xyz.reserve(3 * n);
-    if (k.colours != colour_kind::none)
-      s.m.colours.values.reserve(static_cast<std::size_t>(k.alpha ? 4 : 3) * n);
-  } else if (e.kind == element_kind::face) {
-    s.m.faces.pointer.reserve(std::min(static_cast<std::size_t>(e.count), most) + 1);
+  c.skip_blanks();
+  if (is_integral(t)) {
+    std::int64_t v = 0;
+    if (!read_integer(c, v) || !integer_in_range(t, v))
+      return false;
+    out = static_cast<double>(v);
+    return true;
   }
-  for (std::int64_t item = 0; item < e.count; item++) {
-    if (!next_record_line(b.t))
-      return b.fail_here("the file ends after " + count_text(item) + " of " + count_text(e.count)
-                         + " " + plural_of(e));
-    if (status st = text_record(b, e, item, k, s))
-      return st;
-    b.t.next_line();
+  real_read rr{ c.at, real_status::no_number };
+  if (t == ptype::float32) {
+    float f = 0;
+    rr = read_real(c.at, c.end, f);
+    out = f;
+  } else {
+    rr = read_real(c.at, c.end, out);
+  }
+  if (rr.status != real_status::ok
+      || (rr.end != c.end && *rr.end != ' ' && *rr.end != '\t' && *rr.end != '\r'
+          && *rr.end != '\n'))
+    return false;
+  c.at = rr.end;
+  return true;
+}
+
+// A vertex or face record as text_record reads it, by a shorter way:
+// false for anything out of the ordinary (an edge, a list that is no face's
+// corners, a value text_record refuses), which text_record then reads
+// again from the record's start to say what is wrong.  A face's corners
+// go to corners, n of them (at most quick_corners).
+constexpr std::int64_t quick_corners = 255;
+
+bool quick_record(text_cursor &c, const element &e, sink &s, int *corners, std::size_t &n)
+{
+  n = 0;
+  for (const property &p : e.props) {
+    double v = 0;
+    if (!p.list) {
+      if (!quick_value(c, p.type, v))
+        return false;
+      if (p.use >= role::x && p.use <= role::alpha)
+        s.slots[slot_of(p.use)] = v;
+      else if (p.use != role::skip)
+        return false;
+      continue;
+    }
+    std::int64_t count = 0;
+    if (p.use != role::corners || !read_integer(c, count) || !integer_in_range(p.count_type, count)
+        || count < 0 || count > quick_corners)
+      return false;
+    for (std::int64_t j = 0; j < count; j++) {
+      std::int64_t ref = 0;
+      if (!read_integer(c, ref) || !integer_in_range(p.type, ref) || !s.refers(ref))
+        return false;
+      corners[j] = static_cast<int>(ref);
+    }
+    n = static_cast<std::size_t>(count);
+  }
+  return c.line_done();
+}
+
+// Where each element's records start among the body's records (a count
+// that lies is held at what an int64 holds), and where the last ends.
+std::vector<std::int64_t> record_starts(const std::vector<element> &elements)
+{
+  std::vector<std::int64_t> starts;
+  std::int64_t at = 0;
+  for (const element &e : elements) {
+    starts.push_back(at);
+    at = e.count > INT64_MAX - at ? INT64_MAX : at + e.count;
+  }
+  starts.push_back(at);
+  return starts;
+}
+
+// The body as the header lays it out, and what is made of it.
+struct text_layout {
+  const std::vector<element> &elements;
+  std::vector<std::int64_t> starts; // of each element's records, and the end
+  const kept &k;
+  const reading &r;
+  std::int64_t vertex_start = 0; // records
+  std::int64_t face_start = 0;
+  std::int64_t face_end = 0; // records, past the last face the header declares
+};
+
+// What one part found.
+struct text_part {
+  status failure;
+  long more_line = 0; // of a record after the last element, when the part holds one
+  face_part faces;
+  std::int64_t short_faces = 0;
+};
+
+// A vertex (its values in s.slots) or face (its n corners) just read by
+// the part, to its place.
+status keep_text_record(text_body &b, const element &e, std::int64_t item, const kept &k,
+                        const sink &s, const int *corners, std::size_t n, text_part &out)
+{
+  mesh &m = s.m;
+  if (e.kind == element_kind::vertex) {
+    const std::size_t i = static_cast<std::size_t>(item);
+    std::copy(s.slots, s.slots + 3, m.points.xyz.data() + 3 * i);
+    if (k.colours != colour_kind::none) {
+      const std::size_t channels = k.alpha ? 4 : 3;
+      std::copy(s.slots + 3, s.slots + 3 + channels, m.colours.values.data() + channels * i);
+    }
+  } else if (e.kind == element_kind::face) {
+    if (n < 3) {
+      out.short_faces++;
+      return std::nullopt;
+    }
+    if (out.faces.corners + static_cast<std::int64_t>(n) > INT_MAX)
+      return b.fail_here("more than 2,147,483,647 face corners");
+    keep_face(m.faces, out.faces, item, corners, n);
   }
   return std::nullopt;
+}
+
+// The records of one part, each to its place in s.m (edges joined in
+// order: a body with edges is read as one part).
+void read_text_part(const text_layout &l, const record_part &part, sink &s, text_part &out)
+{
+  text_body b{ part.cursor(), l.r };
+  std::size_t e = 0;
+  const std::int64_t last = l.starts.back();
+  for (std::int64_t k = part.first_record; next_record_line(b.t); k++) {
+    if (k >= last) {
+      out.more_line = b.t.line;
+      return;
+    }
+    while (k >= l.starts[e + 1])
+      e++;
+    const element &el = l.elements[e];
+    const std::int64_t item = k - l.starts[e];
+    const char *start = b.t.at;
+    int quick[quick_corners];
+    const int *corners = quick;
+    std::size_t n = 0;
+    if (!quick_record(b.t, el, s, quick, n)) {
+      b.t.at = start;
+      if (status st = text_record(b, el, item, s)) {
+        out.failure = std::move(st);
+        return;
+      }
+      corners = s.corners.data();
+      n = s.corners.size();
+    }
+    if (status st = keep_text_record(b, el, item, l.k, s, corners, n, out)) {
+      out.failure = std::move(st);
+      return;
+    }
+    b.t.next_line();
+  }
+}
+
+std::int64_t clamp(std::int64_t v, std::int64_t low, std::int64_t high)
+{
+  return std::max(low, std::min(v, high));
+}
+
+// Room in s.m for the vertices and faces the records hold, and each
+// part's faces.
+std::vector<text_part> make_room(const text_layout &l, const std::vector<record_part> &parts,
+                                 sink &s)
+{
+  const std::int64_t records = records_of(parts);
+  std::int64_t points = clamp(records - l.vertex_start, 0, s.point_num);
+  s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  if (l.k.colours != colour_kind::none)
+    s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
+                                                  * static_cast<std::size_t>(points));
+  const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
+  bool triangles = false;
+  if (faces > 0) {
+    const element &e = l.elements[static_cast<std::size_t>(
+        std::find_if(l.elements.begin(), l.elements.end(),
+                     [](const element &x) { return x.kind == element_kind::face; })
+        - l.elements.begin())];
+    text_cursor t = cursor_at_record(parts, l.face_start, 0);
+    std::int64_t n = 0;
+    triangles = !e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3;
+  }
+  make_room_for_triangles(s.m.faces, triangles ? faces : 0);
+  std::vector<text_part> out(parts.size());
+  for (std::size_t i = 0; i < parts.size(); i++) {
+    const std::int64_t a = clamp(parts[i].first_record, l.face_start, l.face_end);
+    const std::int64_t b =
+        clamp(parts[i].first_record + parts[i].records, l.face_start, l.face_end);
+    out[i].faces.first = a - l.face_start;
+    out[i].faces.count = b - a;
+  }
+  return out;
+}
+
+// The refusal of a body whose records end before the header's count.
+error ends_early(const text_layout &l, std::int64_t records, long line)
+{
+  std::size_t e = 0;
+  while (l.starts[e + 1] <= records)
+    e++;
+  const element &el = l.elements[e];
+  return l.r.fail("the file ends after " + count_text(records - l.starts[e]) + " of "
+                      + count_text(el.count) + " " + plural_of(el),
+                  line);
+}
+
+// The body of an ASCII file, read on several threads unless it holds
+// edges, which join in order.
+status read_body_text(std::string_view body, long line, const text_layout &l,
+                      const file_bytes &bytes, sink &s, unsigned threads)
+{
+  for (const element &e : l.elements)
+    if (e.kind == element_kind::edge && e.count > 0)
+      threads = 1;
+  const std::vector<record_part> parts = count_records(body, line, 0, threads, &bytes);
+  std::vector<text_part> found = make_room(l, parts, s);
+  std::vector<sink> sinks(parts.size(), sink(s.m, s.point_num));
+  run_parts(parts.size(), threads, [&](std::size_t i) {
+    read_text_part(l, parts[i], sinks[i], found[i]);
+    bytes.done_with(parts[i].text);
+  });
+  for (const text_part &f : found)
+    if (f.failure)
+      return f.failure;
+  const std::int64_t records = records_of(parts);
+  if (records < l.starts.back())
+    return ends_early(l, records, end_line_of(parts));
+  for (const text_part &f : found)
+    if (f.more_line > 0)
+      return l.r.fail("more after the last element the header declares", f.more_line);
+  std::vector<face_part> faces;
+  for (text_part &f : found) {
+    s.short_faces += f.short_faces;
+    faces.push_back(std::move(f.faces));
+  }
+  if (!join_faces(s.m.faces, faces)) {
+    if (parts.size() > 1) {
+      s.short_faces = 0;
+      return read_body_text(body, line, l, bytes, s, 1);
+    }
+    return l.r.fail("more than 2,147,483,647 face corners");
+  }
+  return std::nullopt;
+}
+
+// The body of an ASCII file, laid out as header h declares.
+status read_text(std::string_view all, const header &h, const kept &k, const reading &r,
+                 const file_bytes &bytes, sink &s)
+{
+  text_layout l{ h.elements, record_starts(h.elements), k, r };
+  for (std::size_t i = 0; i < h.elements.size(); i++)
+    if (h.elements[i].kind == element_kind::vertex) {
+      l.vertex_start = l.starts[i];
+    } else if (h.elements[i].kind == element_kind::face) {
+      l.face_start = l.starts[i];
+      l.face_end = l.starts[i + 1];
+    }
+  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, piece_threads());
 }
 
 } // namespace
@@ -1027,12 +1272,8 @@ result<mesh> read_ply(const source &from)
   m.colours.alpha = k.alpha;
   sink s(m, point_num);
   if (h.encoding == ply_encoding::ascii) {
-    text_body b{ text_cursor{ all.data() + h.body, all.data() + all.size(), h.body_line }, r };
-    for (const element &e : h.elements)
-      if (status st = read_element_text(b, e, k, s))
-        return *st;
-    if (next_record_line(b.t))
-      return b.fail_here("more after the last element the header declares");
+    if (status st = read_text(all, h, k, r, bytes.value(), s))
+      return *st;
   } else {
     const bool big = h.encoding == ply_encoding::binary_big_endian;
     const bool swap = big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);

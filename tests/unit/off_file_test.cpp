@@ -74,6 +74,8 @@ TEST(off_file, refusals_name_the_reason_and_the_line)
     { "OFF BINARY\n", "a binary OFF is not read: only the text form is", 1 },
     { "OFF\n3\n", "the counts line needs the numbers of points and faces (and of edges)", 2 },
     { "OFF\n2147483648 0 0\n0 0 0\n", "the file ends after 1 of 2,147,483,648 points", 4 },
+    { "OFF\n9223372036854775807 9223372036854775807 0\n0 0 0\n",
+      "the file ends after 1 of 9,223,372,036,854,775,807 points", 4 },
     { "OFF\n3 1 0\n0 0 0\n1 0 0\n", "the file ends after 2 of 3 points", 5 },
     { "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "the file ends after 1 of 2 faces", 7 },
     { "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 2\n",

@@ -137,6 +137,12 @@ TEST(ply_file, refusals_name_the_reason_and_the_line)
     { v3, "the header has no end_header line", 7 },
     { v3 + faces + pts, "the file ends after 0 of 1 faces", 13 },
     { v3 + faces + "0 0 0\n1 0 0\n", "the file ends after 2 of 3 vertices", 12 },
+    // Counts whose sum is beyond an int64.
+    { v3
+          + "element face 9223372036854775807\nproperty list uchar int vertex_indices\n"
+            "element note 9223372036854775807\nproperty int n\nend_header\n"
+          + pts,
+      "the file ends after 0 of 9,223,372,036,854,775,807 faces", 15 },
     { v3 + faces + pts + "3 0 1 3\n", "face 0 corner 3 refers to point 3, and there are 3 points",
       13 },
     { v3 + faces + pts + "3 0 -1 2\n", "face 0 corner 2 refers to point -1, and there are 3 points",

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -137,6 +138,78 @@ TEST(read_real, floats_as_strtof_does)
   float value = 0;
   EXPECT_EQ(xyzio::read_real(huge, huge + 4, value).status, xyzio::real_status::out_of_range);
   EXPECT_TRUE(std::isinf(value));
+}
+
+// The short decimals mesh files are full of ("0.00443726", "-1.5e-05")
+// take a quicker way than the rest: bit for bit as strtod and strtof, on
+// both sides of where that way ends (2^53 and 2^24 digits, 10^22 and 10^10,
+// 19 digits and more), in every layout of point and exponent.
+TEST(read_real, short_decimals_as_strtod_and_strtof)
+{
+  std::vector<std::string> texts = {
+    "9007199254740992",
+    "9007199254740993",
+    "9007199254740993e-3",
+    "16777216e-10",
+    "16777217e-10",
+    "16777217",
+    "1e22",
+    "1e23",
+    "3e-22",
+    "3e-23",
+    "1e10",
+    "1e11",
+    "1234567890123456789",
+    "12345678901234567890",
+    "0.0000000000000000000000001",
+    "-0.0",
+    "-0",
+    "0e5",
+    "007.50",
+    ".5",
+    "-.5",
+    "5.",
+    "1.e3",
+    "1e",
+    "1e+",
+    "1e-",
+    "2.5E+03",
+    "1e0003",
+    "1e00003",
+    "4.35e-5 ",
+    "0.1234567890123456789",
+  };
+  std::mt19937_64 random(53);
+  const char *layouts[] = { "%.*f", "%.*e", "%.*g" };
+  for (int i = 0; i < 200000; i++) {
+    char text[64];
+    const double v =
+        std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80))
+        * (random() % 2 ? 1 : -1);
+    std::snprintf(text, sizeof text, layouts[i % 3], static_cast<int>(random() % 18), v);
+    texts.push_back(text);
+  }
+  for (const std::string &t : texts) {
+    SCOPED_TRACE(t);
+    const char *first = t.c_str();
+    const char *last = first + t.size();
+    double value = 0;
+    float single = 0;
+    const xyzio::real_read r = xyzio::read_real(first, last, value);
+    char *expected_end = nullptr;
+    const double expected = std::strtod(first, &expected_end);
+    ASSERT_EQ(r.end, expected_end);
+    std::uint64_t a, b;
+    std::memcpy(&a, &value, sizeof a);
+    std::memcpy(&b, &expected, sizeof b);
+    ASSERT_EQ(a, b);
+    xyzio::read_real(first, last, single);
+    const float expected_single = std::strtof(first, nullptr);
+    std::uint32_t c, d;
+    std::memcpy(&c, &single, sizeof c);
+    std::memcpy(&d, &expected_single, sizeof d);
+    ASSERT_EQ(c, d);
+  }
 }
 
 // Nothing past the end given is read: the digits after it are not seen.
