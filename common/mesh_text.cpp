@@ -140,6 +140,19 @@ void index_lines(const index_list &f, std::size_t first, std::size_t last, std::
   }
 }
 
+mesh_part checked_part(const mesh_checks &checks, range_check check, std::size_t items,
+                       range_text write)
+{
+  return { items,
+           [&checks, check, write = std::move(write)](std::size_t first, std::size_t last,
+                                                      std::string &out) -> status {
+             if (status s = (checks.*check)(first, last))
+               return s;
+             write(first, last, out);
+             return std::nullopt;
+           } };
+}
+
 mesh_part fixed_part(std::string bytes)
 {
   return mesh_part{ 1,

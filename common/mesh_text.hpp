@@ -185,6 +185,13 @@ struct mesh_part {
 // A part of bytes given whole (a header, a closing line).
 mesh_part fixed_part(std::string bytes);
 
+// A part of items whose every range is first held to check, a check of
+// mesh_checks (&mesh_checks::points, ...), then written by write.
+using range_check = status (mesh_checks::*)(std::size_t first, std::size_t last) const;
+using range_text = std::function<void(std::size_t first, std::size_t last, std::string &out)>;
+mesh_part checked_part(const mesh_checks &checks, range_check check, std::size_t items,
+                       range_text write);
+
 // The bytes of the parts, one after the other, made in pieces on several
 // threads when there are many and handed to take in their order, so
 // that only a few pieces are held at any time.

@@ -818,20 +818,23 @@ void lone_lines(const std::vector<int> &lone, std::size_t first, std::size_t las
   }
 }
 
+mesh_part with_piece(mesh_part part, std::size_t piece)
+{
+  part.piece = piece;
+  return part;
+}
+
 // The file: v, f, l and p statements, each cut into pieces made on
 // several threads, the points checked as they are made.
 std::vector<mesh_part> obj_parts(const mesh_checks &check, const std::vector<int> &lone)
 {
   const mesh &m = check.m;
   return {
-    { static_cast<std::size_t>(m.points.count()),
-      [&check](std::size_t a, std::size_t b, std::string &out) -> status {
-        if (status s = check.points(a, b))
-          return s;
-        point_lines(check.m, a, b, out);
-        return std::nullopt;
-      },
-      std::size_t{ 1 } << 15 },
+    with_piece(checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
+                            [&m](std::size_t a, std::size_t b, std::string &out) {
+                              point_lines(m, a, b, out);
+                            }),
+               std::size_t{ 1 } << 15),
     { static_cast<std::size_t>(m.faces.count()),
       [&m](std::size_t a, std::size_t b, std::string &out) -> status {
         list_lines(m.faces, 'f', a, b, out);

@@ -439,21 +439,17 @@ std::vector<mesh_part> off_parts(const mesh_checks &check)
   std::string header = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
                        + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
                        + " 0\n";
-  return { fixed_part(std::move(header)),
-           { static_cast<std::size_t>(m.points.count()),
-             [&check](std::size_t a, std::size_t b, std::string &out) -> status {
-               if (status s = check.points(a, b))
-                 return s;
-               point_lines(check.m, a, b, out);
-               return std::nullopt;
-             } },
-           { static_cast<std::size_t>(m.faces.count()),
-             [&check](std::size_t a, std::size_t b, std::string &out) -> status {
-               if (status s = check.faces(a, b))
-                 return s;
-               index_lines(check.m.faces, a, b, out);
-               return std::nullopt;
-             } } };
+  const range_text points = [&m](std::size_t a, std::size_t b, std::string &out) {
+    point_lines(m, a, b, out);
+  };
+  const range_text faces = [&m](std::size_t a, std::size_t b, std::string &out) {
+    index_lines(m.faces, a, b, out);
+  };
+  return {
+    fixed_part(std::move(header)),
+    checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()), points),
+    checked_part(check, &mesh_checks::faces, static_cast<std::size_t>(m.faces.count()), faces)
+  };
 }
 
 } // namespace

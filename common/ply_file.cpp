@@ -888,6 +888,24 @@ const char *type_name(ptype t)
   return names[static_cast<int>(t)];
 }
 
+// A real of type t at the cursor (which stays), read as a float for a
+// float property.
+real_read typed_real(const text_cursor &c, ptype t, double &out)
+{
+  if (t != ptype::float32)
+    return read_real(c.at, c.end, out);
+  float f = 0;
+  const real_read rr = read_real(c.at, c.end, f);
+  out = f;
+  return rr;
+}
+
+// Whether a value's text ends at p: the end, a blank or the line's end.
+bool value_ends(const text_cursor &c, const char *p)
+{
+  return p == c.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+}
+
 // One value of type t as a double; an error names what is wrong.
 status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int64_t item,
                   const element &e, const property &p)
@@ -906,17 +924,8 @@ status text_value(text_body &b, ptype t, double &out, bool coordinate, std::int6
     out = static_cast<double>(v);
     return std::nullopt;
   }
-  real_read rr{ c.at, real_status::no_number };
-  if (t == ptype::float32) {
-    float f = 0;
-    rr = read_real(c.at, c.end, f);
-    out = f;
-  } else {
-    rr = read_real(c.at, c.end, out);
-  }
-  bool ends =
-      rr.end == c.end || *rr.end == ' ' || *rr.end == '\t' || *rr.end == '\r' || *rr.end == '\n';
-  if (rr.status == real_status::no_number || !ends)
+  const real_read rr = typed_real(c, t, out);
+  if (rr.status == real_status::no_number || !value_ends(c, rr.end))
     return b.fail_here(shown_word(c.word()) + " is no " + type_name(t) + " value");
   if (rr.status == real_status::out_of_range && coordinate)
     return b.fail_here("point " + std::to_string(item) + " has a coordinate that is not finite");
@@ -983,17 +992,8 @@ bool quick_value(text_cursor &c, ptype t, double &out)
     out = static_cast<double>(v);
     return true;
   }
-  real_read rr{ c.at, real_status::no_number };
-  if (t == ptype::float32) {
-    float f = 0;
-    rr = read_real(c.at, c.end, f);
-    out = f;
-  } else {
-    rr = read_real(c.at, c.end, out);
-  }
-  if (rr.status != real_status::ok
-      || (rr.end != c.end && *rr.end != ' ' && *rr.end != '\t' && *rr.end != '\r'
-          && *rr.end != '\n'))
+  const real_read rr = typed_real(c, t, out);
+  if (rr.status != real_status::ok || !value_ends(c, rr.end))
     return false;
   c.at = rr.end;
   return true;
@@ -1494,38 +1494,29 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
   const binary_layout b = layout_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__));
   std::vector<mesh_part> parts{ fixed_part(header_text(m, options.encoding, wide)) };
   parts.push_back(
-      { static_cast<std::size_t>(m.points.count()),
-        [&check, ascii, b](std::size_t first, std::size_t last, std::string &out) -> status {
-          if (status s = check.points(first, last))
-            return s;
-          if (ascii)
-            text_points(check.m, first, last, out);
-          else
-            binary_points(check.m, b, first, last, out);
-          return std::nullopt;
-        } });
+      checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
+                   [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
+                     if (ascii)
+                       text_points(m, first, last, out);
+                     else
+                       binary_points(m, b, first, last, out);
+                   }));
   parts.push_back(
-      { static_cast<std::size_t>(m.faces.count()),
-        [&check, ascii, b](std::size_t first, std::size_t last, std::string &out) -> status {
-          if (status s = check.faces(first, last))
-            return s;
-          if (ascii)
-            index_lines(check.m.faces, first, last, out);
-          else
-            binary_faces(check.m.faces, b, first, last, out);
-          return std::nullopt;
-        } });
+      checked_part(check, &mesh_checks::faces, static_cast<std::size_t>(m.faces.count()),
+                   [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
+                     if (ascii)
+                       index_lines(m.faces, first, last, out);
+                     else
+                       binary_faces(m.faces, b, first, last, out);
+                   }));
   parts.push_back(
-      { static_cast<std::size_t>(m.lines.count()),
-        [&check, ascii, b](std::size_t first, std::size_t last, std::string &out) -> status {
-          if (status s = check.lines(first, last))
-            return s;
-          if (ascii)
-            text_edges(check.m.lines, first, last, out);
-          else
-            binary_edges(check.m.lines, b, first, last, out);
-          return std::nullopt;
-        } });
+      checked_part(check, &mesh_checks::lines, static_cast<std::size_t>(m.lines.count()),
+                   [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
+                     if (ascii)
+                       text_edges(m.lines, first, last, out);
+                     else
+                       binary_edges(m.lines, b, first, last, out);
+                   }));
   return parts;
 }
 
