@@ -1,5 +1,6 @@
 #include "xyzio_number.hpp"
 
+#include "own_reading.hpp"
 #include "text_scan.hpp"
 
 #include <algorithm>
@@ -249,33 +250,48 @@ bool own_reads(const char *text, int len, double &value)
   return !error && lchar == len;
 }
 
-// What own_reads gives for plain fixed text (digits and one point, no
-// sign) whose digits, point left out, make an integer below 2^53 with at
-// most 22 of them after the point: s_to_r8 gathers that integer exactly
-// and divides it once by an exact power of ten, and so does this, without
-// the scan.  False for any other text.
-bool exact_fixed_reading(const char *first, const char *last, double &value)
+// What own_reads gives for the text of m * 10^q (m of k digits) in
+// layout l, worked out from the digits (own_reading.hpp) at a small part
+// of the cost of a scan.  False, with value untouched, when the digits are
+// too many for that.
+bool own_reads_layout(const layout &l, digits_t m, int k, int q, double &value)
 {
-  static const double ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-  constexpr std::uint64_t limit = std::uint64_t{ 1 } << 53;
-  std::uint64_t m = 0;
-  int after = -1;
-  for (const char *p = first; p < last; p++) {
-    if (*p == '.' && after < 0) {
-      after = 0;
-      continue;
-    }
-    if (*p < '0' || *p > '9' || m >= limit / 10)
-      return false;
-    m = 10 * m + static_cast<std::uint64_t>(*p - '0');
-    after += after >= 0;
+  number_digits d;
+  int zeros = 0;
+  d.count = k;
+  switch (l.kind) {
+  case shape::fixed:
+    zeros = std::max(q, 0);
+    d.count = k + zeros;
+    d.fraction = std::max(-q, 0);
+    break;
+  case shape::exponent:
+    d.fraction = k - l.split;
+    d.exponent = l.exponent;
+    break;
+  case shape::zero_lead:
+    d.fraction = l.zeros + k;
+    d.exponent = l.exponent;
+    break;
   }
-  if (m >= limit || after > 22 || first == last)
+  if (d.count > counted_digits_max)
     return false;
-  value = after > 0 ? static_cast<double>(m) / ten[after] : static_cast<double>(m);
+  d.value = static_cast<std::uint64_t>(m);
+  for (int i = 0; i < zeros; i++)
+    d.value *= 10;
+  value = own_reading(d);
   return true;
+}
+
+// True when s_to_r8 reads the text whole as v; plain fixed text is read
+// from its digits.
+bool own_reads_back(const char *first, const char *last, double v)
+{
+  number_digits digits;
+  if (digits_of_fixed(first, last, digits))
+    return own_reading(digits) == v;
+  double r;
+  return own_reads(first, static_cast<int>(last - first), r) && r == v;
 }
 
 // A correctly rounded reader on m * 10^q, as a double or as a float.
@@ -352,12 +368,24 @@ spelt spell(const layout &l, digits_t m, int k, int q)
 struct target {
   double value;
 
+  int compare(double r) const { return r < value ? -1 : r > value ? 1 : 0; }
+
   int compare(const spelt &s) const
   {
     double r;
     if (!own_reads(s.text, s.len, r))
       return 1;
-    return r < value ? -1 : r > value ? 1 : 0;
+    return compare(r);
+  }
+
+  // The candidate m in layout l, read from its digits where they fit and
+  // spelt and scanned otherwise.
+  int compare(const layout &l, digits_t m, int k, int q) const
+  {
+    double r;
+    if (own_reads_layout(l, m, k, q, r))
+      return compare(r);
+    return compare(spell(l, m, k, q));
   }
 };
 
@@ -405,46 +433,61 @@ digit_range correct_range(double v, const decimal &d)
   return r;
 }
 
-// In one layout, the first decimal of the range whose text accept(m, text)
-// takes, trying the nearest first and then outwards.
+// The first decimal of the range that accept(m) takes, trying the
+// nearest first and then outwards; 0 when there is none.
 template <typename Accept>
-bool find_in_range(const layout &l, const digit_range &r, best_text &best, const Accept &accept)
+digits_t first_in_range(const digit_range &r, const Accept &accept)
 {
   for (digits_t step = 0; r.nearest - step >= r.lo || r.nearest + step <= r.hi; step++) {
     for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
       digits_t m = side == 0 ? r.nearest - step : r.nearest + step;
       if (m < r.lo || m > r.hi)
         continue;
-      spelt s = spell(l, m, r.k, r.q);
-      if (accept(m, s)) {
-        keep(best, s);
-        return true;
-      }
+      if (accept(m))
+        return m;
     }
     if (step > r.nearest)
       break;
   }
-  return false;
+  return 0;
+}
+
+// In one layout, the first decimal of the range whose text accept(m, text)
+// takes, trying the nearest first and then outwards.
+template <typename Accept>
+bool find_in_range(const layout &l, const digit_range &r, best_text &best, const Accept &accept)
+{
+  spelt s;
+  const digits_t m = first_in_range(r, [&](digits_t candidate) {
+    s = spell(l, candidate, r.k, r.q);
+    return accept(candidate, s);
+  });
+  if (m != 0)
+    keep(best, s);
+  return m != 0;
 }
 
 // A decimal of the range that s_to_r8 reads as the value and a correctly
 // rounded reader too (s_to_r8's readings need not grow with the digits:
-// it rounds on the way, so no walk can stop early).
+// it rounds on the way, so no walk can stop early).  Candidates are read
+// from their digits; only the one taken is spelt.
 bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
 {
-  return find_in_range(l, r, best, [&](digits_t m, const spelt &s) {
-    return t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value;
+  const digits_t m = first_in_range(r, [&](digits_t candidate) {
+    return t.compare(l, candidate, r.k, r.q) == 0 && correctly_rounded(candidate, r.q) == t.value;
   });
+  if (m != 0)
+    keep(best, spell(l, m, r.k, r.q));
+  return m != 0;
 }
 
 // In one layout, walks from the nearest k-digit decimal towards the value
 // until s_to_r8 reads it, or the reading passes it.
 bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best)
 {
-  spelt s = spell(l, d.m, d.k, d.q);
-  const int first = t.compare(s);
+  const int first = t.compare(l, d.m, d.k, d.q);
   if (first == 0) {
-    keep(best, s);
+    keep(best, spell(l, d.m, d.k, d.q));
     return true;
   }
   // Past 17 digits s_to_r8 rounds the digits away; steps in the 17th
@@ -457,10 +500,9 @@ bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best
     m = first < 0 ? m + step : m - step;
     if (!same_length(m, d.k))
       return false;
-    s = spell(l, m, d.k, d.q);
-    int c = t.compare(s);
+    int c = t.compare(l, m, d.k, d.q);
     if (c == 0)
-      keep(best, s);
+      keep(best, spell(l, m, d.k, d.q));
     if (c != first)
       return c == 0;
   }
@@ -468,9 +510,9 @@ bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best
 }
 
 // Texts that both readers read as v, up to 17 digits: the digit strings a
-// correctly rounded reader takes to v, spelt in every layout (or in fixed
-// notation alone), shortest first.
-void search_both(double v, int first_k, best_text &best, bool fixed_only = false)
+// correctly rounded reader takes to v, spelt in every layout, shortest
+// first.
+void search_both(double v, int first_k, best_text &best)
 {
   const target t = { v };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
@@ -480,9 +522,24 @@ void search_both(double v, int first_k, best_text &best, bool fixed_only = false
       digit_range r = correct_range(v, starts[i]);
       layout_list list = layouts_of(r.k, r.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-        if ((!fixed_only || list.items[li].kind == shape::fixed)
-            && find_in_range(t, list.items[li], r, best))
+        if (find_in_range(t, list.items[li], r, best))
           break;
+    }
+  }
+}
+
+// The same in fixed notation alone.
+void search_fixed(double v, int first_k, best_text &best)
+{
+  const target t = { v };
+  for (int k = first_k; k <= 17 && best.beats(k); k++) {
+    decimal starts[3];
+    int n = nearest_decimals(v, k, starts);
+    for (int i = 0; i < n; i++) {
+      digit_range r = correct_range(v, starts[i]);
+      const int len = fixed_len(r.k, r.q);
+      if (len <= body_max && best.beats(len))
+        find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best);
     }
   }
 }
@@ -611,11 +668,12 @@ char *put_fixed_first(double v, char *out)
 {
   char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
   const decimal d = shape_of_fixed(out, end);
-  double r;
-  if (d.k <= 15 || (own_reads(out, static_cast<int>(end - out), r) && r == v))
+  if (d.k <= 15)
+    return end;
+  if (own_reads_back(out, end, v))
     return end;
   best_text best;
-  search_both(v, d.k, best, true);
+  search_fixed(v, d.k, best);
   return best.len == 0 ? nullptr : put_best(out, best);
 }
 
@@ -634,8 +692,7 @@ char *format_magnitude(double v, char *out)
     char *end = put_fixed_decimal(out, shortest);
     if (fixed_is_exact(shortest))
       return end;
-    double r;
-    if (own_reads(out, static_cast<int>(end - out), r) && r == v)
+    if (own_reads_back(out, end, v))
       return end;
   }
 
@@ -697,8 +754,10 @@ char *put_fixed_float(float f, char *out)
   char *end = std::to_chars(out, out + body_max, f, std::chars_format::fixed).ptr;
   if (shape_of_fixed_float(f, out, end).q >= -8)
     return end;
-  double r;
-  return exact_fixed_reading(out, end, r) && static_cast<float>(r) == f ? end : nullptr;
+  number_digits digits;
+  return digits_of_fixed(out, end, digits) && static_cast<float>(own_reading(digits)) == f
+             ? end
+             : nullptr;
 }
 
 // The double a float's text stands for: the nearest to the float's

@@ -1,0 +1,104 @@
+#include "own_reading.hpp"
+
+#include <cmath>
+
+namespace xyzio {
+namespace {
+
+// 10^0 to 10^22, the powers of ten that are doubles exactly.
+constexpr double exact_ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
+// While the gathered integer is below this, s_to_r8 takes one more digit
+// into it exactly (10 * 900719925474098 + 9 is below 2^53).
+constexpr std::uint64_t exact_top = 900719925474099ULL;
+
+// Fourteen digits are always below exact_top and fifteen may be, so the
+// integer takes the first 15 or 16 digits and the doubles the rest (at
+// most four: the digits fit 64 bits).
+double gathered(const number_digits &d)
+{
+  if (d.count <= 15)
+    return static_cast<double>(d.value);
+  const int tail = d.count - 15;
+  int digit[counted_digits_max - 15];
+  std::uint64_t top = d.value;
+  for (int i = tail - 1; i >= 0; i--) {
+    digit[i] = static_cast<int>(top % 10);
+    top /= 10;
+  }
+  int i = 0;
+  if (top < exact_top)
+    top = 10 * top + static_cast<std::uint64_t>(digit[i++]);
+  double r = static_cast<double>(top);
+  for (; i < tail; i++)
+    r = 10.0 * r + digit[i];
+  return r;
+}
+
+// 10^e for e >= 0, as s_to_r8 makes it: by repeated squaring above 10^22.
+double power_of_ten(int e)
+{
+  if (e <= 22)
+    return exact_ten[e];
+  double result = 1.0;
+  double base = 10.0;
+  for (; e > 0; e >>= 1) {
+    if (e & 1)
+      result *= base;
+    base *= base;
+  }
+  return result;
+}
+
+double exponent_factor(int e)
+{
+  if (e == 0)
+    return 1.0;
+  return e < 0 ? 1.0 / power_of_ten(-e) : power_of_ten(e);
+}
+
+// The divisor for the digits after the point.
+double fraction_divisor(int fraction)
+{
+  if (fraction <= 22)
+    return exact_ten[fraction];
+  double divisor = exact_ten[22];
+  for (int k = 22; k < fraction && !std::isinf(divisor); k++)
+    divisor = 10.0 * divisor;
+  return divisor;
+}
+
+} // namespace
+
+double own_reading(const number_digits &d)
+{
+  return exponent_factor(d.exponent) * gathered(d) / fraction_divisor(d.fraction);
+}
+
+bool digits_of_fixed(const char *first, const char *last, number_digits &d)
+{
+  d = number_digits();
+  bool point = false;
+  bool any = false;
+  for (const char *p = first; p < last; p++) {
+    if (*p == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (*p < '0' || *p > '9')
+      return false;
+    any = true;
+    d.fraction += point;
+    if (d.count == 0 && *p == '0')
+      continue;
+    if (d.count == counted_digits_max)
+      return false;
+    d.value = 10 * d.value + static_cast<std::uint64_t>(*p - '0');
+    d.count++;
+  }
+  return any;
+}
+
+} // namespace xyzio
