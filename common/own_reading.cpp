@@ -77,28 +77,33 @@ double own_reading(const number_digits &d)
   return exponent_factor(d.exponent) * gathered(d) / fraction_divisor(d.fraction);
 }
 
+// The zeros before the first other digit, and the point among them or
+// among the rest, found first; the digits then only need checking.
 bool digits_of_fixed(const char *first, const char *last, number_digits &d)
 {
   d = number_digits();
-  bool point = false;
-  bool any = false;
-  for (const char *p = first; p < last; p++) {
-    if (*p == '.' && !point) {
-      point = true;
+  const char *point = nullptr;
+  const char *p = first;
+  for (; p < last && (*p == '0' || (*p == '.' && point == nullptr)); p++)
+    if (*p == '.')
+      point = p;
+  const char *lead = p;
+  const int point_chars = point != nullptr;
+  for (; p < last; p++) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) {
+      if (*p != '.' || point != nullptr)
+        return false;
+      point = p;
       continue;
     }
-    if (*p < '0' || *p > '9')
-      return false;
-    any = true;
-    d.fraction += point;
-    if (d.count == 0 && *p == '0')
-      continue;
-    if (d.count == counted_digits_max)
-      return false;
-    d.value = 10 * d.value + static_cast<std::uint64_t>(*p - '0');
-    d.count++;
+    d.value = 10 * d.value + digit;
   }
-  return any;
+  d.count = static_cast<int>(last - lead) - ((point != nullptr) - point_chars);
+  if (d.count > counted_digits_max || last - first == (point != nullptr))
+    return false;
+  d.fraction = point != nullptr ? static_cast<int>(last - point - 1) : 0;
+  return true;
 }
 
 } // namespace xyzio

@@ -83,13 +83,33 @@ decimal nearest_decimal(double v, int k)
   return parse_scientific(buf, r.ptr);
 }
 
+// True when no neighbour of v can have a nearest k-digit decimal of
+// another exponent than d, v's own: a neighbour lies at most 2^-52 v away,
+// under 23 units of d's last digit for k <= 17, so a d that far from both
+// ends of the k digits keeps it.  Only for normal values, whose units are
+// that small, and below the largest, whose neighbour is infinity.
+bool neighbours_keep_exponent(double v, const decimal &d)
+{
+  if (d.k > 17 || v < std::numeric_limits<double>::min() || v >= std::numeric_limits<double>::max())
+    return false;
+  constexpr digits_t margin = 32;
+  digits_t lowest = 1;
+  for (int i = 1; i < d.k; i++)
+    lowest *= 10;
+  return d.m >= lowest + margin && d.m + margin < 10 * lowest;
+}
+
 // The nearest k-digit decimals of v and of its two neighbours, where they
 // differ in exponent: next to a power of ten the digits on its other side
-// ("999..." below "100...") can only be reached from a neighbour.
-int nearest_decimals(double v, int k, decimal out[3])
+// ("999..." below "100...") can only be reached from a neighbour.  known,
+// when given, is v's shortest decimal, which is its nearest of as many
+// digits.
+int nearest_decimals(double v, int k, decimal out[3], const decimal *known = nullptr)
 {
   int n = 0;
-  out[n++] = nearest_decimal(v, k);
+  out[n++] = known != nullptr && known->k == k ? *known : nearest_decimal(v, k);
+  if (neighbours_keep_exponent(v, out[0]))
+    return n;
   for (double side : { 0.0, std::numeric_limits<double>::infinity() }) {
     // The neighbour of the smallest subnormal towards zero is zero, which
     // has no digits to offer.
@@ -234,8 +254,15 @@ layout_list layouts_of(int k, int q)
       if (zeros >= 0)
         list.add({ shape::zero_lead, 0, zeros, e, 2 + zeros + k + 1 + exponent_len(e) });
     }
-  std::stable_sort(list.items, list.items + list.count,
-                   [](const layout &a, const layout &b) { return a.len < b.len; });
+  // Shortest first, equal lengths in the order above: a stable insertion
+  // sort, which needs no buffer for these few.
+  for (int i = 1; i < list.count; i++) {
+    const layout l = list.items[i];
+    int j = i;
+    for (; j > 0 && list.items[j - 1].len > l.len; j--)
+      list.items[j] = list.items[j - 1];
+    list.items[j] = l;
+  }
   return list;
 }
 
@@ -509,17 +536,56 @@ bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best
   return false;
 }
 
+// The ranges of k-digit decimals around the nearest ones of a value, of
+// each k up to 17, worked out once for both searches of the value.
+class value_ranges {
+public:
+  explicit value_ranges(double v) : v_(v) {}
+
+  double value() const { return v_; }
+
+  // The value's shortest decimal, which is also its nearest of as many
+  // digits.
+  const decimal &shortest()
+  {
+    if (shortest_.k == 0)
+      shortest_ = shortest_decimal(v_);
+    return shortest_;
+  }
+
+  struct of_k {
+    int n = -1; // not worked out yet
+    digit_range r[3];
+  };
+
+  const of_k &ranges(int k)
+  {
+    of_k &o = by_k_[k];
+    if (o.n < 0) {
+      decimal starts[3];
+      o.n = nearest_decimals(v_, k, starts, &shortest());
+      for (int i = 0; i < o.n; i++)
+        o.r[i] = correct_range(v_, starts[i]);
+    }
+    return o;
+  }
+
+private:
+  double v_;
+  decimal shortest_ = { 0, 0, 0 }; // k == 0: not worked out yet
+  of_k by_k_[18];
+};
+
 // Texts that both readers read as v, up to 17 digits: the digit strings a
 // correctly rounded reader takes to v, spelt in every layout, shortest
 // first.
-void search_both(double v, int first_k, best_text &best)
+void search_both(value_ranges &v, int first_k, best_text &best)
 {
-  const target t = { v };
+  const target t = { v.value() };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    decimal starts[3];
-    int n = nearest_decimals(v, k, starts);
-    for (int i = 0; i < n; i++) {
-      digit_range r = correct_range(v, starts[i]);
+    const value_ranges::of_k &o = v.ranges(k);
+    for (int i = 0; i < o.n; i++) {
+      const digit_range &r = o.r[i];
       layout_list list = layouts_of(r.k, r.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
         if (find_in_range(t, list.items[li], r, best))
@@ -529,14 +595,13 @@ void search_both(double v, int first_k, best_text &best)
 }
 
 // The same in fixed notation alone.
-void search_fixed(double v, int first_k, best_text &best)
+void search_fixed(value_ranges &v, int first_k, best_text &best)
 {
-  const target t = { v };
+  const target t = { v.value() };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    decimal starts[3];
-    int n = nearest_decimals(v, k, starts);
-    for (int i = 0; i < n; i++) {
-      digit_range r = correct_range(v, starts[i]);
+    const value_ranges::of_k &o = v.ranges(k);
+    for (int i = 0; i < o.n; i++) {
+      const digit_range &r = o.r[i];
       const int len = fixed_len(r.k, r.q);
       if (len <= body_max && best.beats(len))
         find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best);
@@ -664,30 +729,36 @@ bool in_fixed_range(double v)
 // make an integer below 10^15 over at most 10^19, read exactly by both
 // readers; 16 or 17 are kept when s_to_r8 reads them back, else the
 // shortest fixed text that both readers read as v, if there is one.
-char *put_fixed_first(double v, char *out)
+char *put_fixed_first(value_ranges &ranges, char *out)
 {
+  const double v = ranges.value();
   char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
-  const decimal d = shape_of_fixed(out, end);
-  if (d.k <= 15)
-    return end;
-  if (own_reads_back(out, end, v))
+  // The text is "0." and zeros before the digits, or the digits with a
+  // point inside them, or (below fixed_high) an integer of up to 15.
+  number_digits digits;
+  if (!digits_of_fixed(out, end, digits))
+    return nullptr; // not to be reached: to_chars writes nothing else
+  if (digits.fraction == 0 || digits.count <= 15 || own_reading(digits) == v)
     return end;
   best_text best;
-  search_fixed(v, d.k, best);
+  search_fixed(ranges, digits.count, best);
   return best.len == 0 ? nullptr : put_best(out, best);
 }
 
 char *format_magnitude(double v, char *out)
 {
-  if (in_fixed_range(v))
-    if (char *end = put_fixed_first(v, out))
+  value_ranges ranges(v);
+  if (in_fixed_range(v)) {
+    if (char *end = put_fixed_first(ranges, out))
       return end;
-  if (char *end = put_common_fixed(v, out))
+  } else if (char *end = put_common_fixed(v, out)) {
+    // (In the fixed range put_fixed_first has seen the same text.)
     return end;
+  }
 
   // The shortest digits in their shortest layout, when s_to_r8 reads it
   // back: nothing shorter reads back through a correctly rounded reader.
-  const decimal shortest = shortest_decimal(v);
+  const decimal shortest = ranges.shortest();
   if (fixed_is_shortest(shortest)) {
     char *end = put_fixed_decimal(out, shortest);
     if (fixed_is_exact(shortest))
@@ -697,7 +768,7 @@ char *format_magnitude(double v, char *out)
   }
 
   best_text best;
-  search_both(v, shortest.k, best);
+  search_both(ranges, shortest.k, best);
   if (best.len == 0)
     search_own({ v }, 1, own_digits_max, best);
   return best.len == 0 ? put_round_trip(out, v) : put_best(out, best);
