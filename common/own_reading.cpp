@@ -1,6 +1,8 @@
 #include "own_reading.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace xyzio {
 namespace {
@@ -17,13 +19,13 @@ constexpr std::uint64_t exact_top = 900719925474099ULL;
 // Fourteen digits are always below exact_top and fifteen may be, so the
 // integer takes the first 15 or 16 digits and the doubles the rest (at
 // most four: the digits fit 64 bits).
-double gathered(const number_digits &d)
+double gathered(std::uint64_t value, int count)
 {
-  if (d.count <= 15)
-    return static_cast<double>(d.value);
-  const int tail = d.count - 15;
+  if (count <= 15)
+    return static_cast<double>(value);
+  const int tail = count - 15;
   int digit[counted_digits_max - 15];
-  std::uint64_t top = d.value;
+  std::uint64_t top = value;
   for (int i = tail - 1; i >= 0; i--) {
     digit[i] = static_cast<int>(top % 10);
     top /= 10;
@@ -72,37 +74,52 @@ double fraction_divisor(int fraction)
 
 } // namespace
 
-double own_reading(const number_digits &d)
+reading_scale scale_of(int fraction, int exponent)
 {
-  return exponent_factor(d.exponent) * gathered(d) / fraction_divisor(d.fraction);
+  return { exponent_factor(exponent), fraction_divisor(fraction) };
 }
 
-// The zeros before the first other digit, and the point among them or
-// among the rest, found first; the digits then only need checking.
+double own_reading(std::uint64_t value, int count, const reading_scale &scale)
+{
+  return scale.factor * gathered(value, count) / scale.divisor;
+}
+
+double own_reading(const number_digits &d)
+{
+  return own_reading(d.value, d.count, scale_of(d.fraction, d.exponent));
+}
+
+// The point found first, then the zeros before the first other digit;
+// the digits then only need checking and gathering.
 bool digits_of_fixed(const char *first, const char *last, number_digits &d)
 {
-  d = number_digits();
-  const char *point = nullptr;
-  const char *p = first;
-  for (; p < last && (*p == '0' || (*p == '.' && point == nullptr)); p++)
-    if (*p == '.')
-      point = p;
-  const char *lead = p;
-  const int point_chars = point != nullptr;
-  for (; p < last; p++) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    if (digit > 9) {
-      if (*p != '.' || point != nullptr)
-        return false;
-      point = p;
-      continue;
-    }
-    d.value = 10 * d.value + digit;
-  }
-  d.count = static_cast<int>(last - lead) - ((point != nullptr) - point_chars);
-  if (d.count > counted_digits_max || last - first == (point != nullptr))
+  const std::size_t size = static_cast<std::size_t>(last - first);
+  const char *point = static_cast<const char *>(std::memchr(first, '.', size));
+  const char *whole_end = point != nullptr ? point : last;
+  const char *lead = first;
+  while (lead < last && (*lead == '0' || lead == point))
+    lead++;
+  const int count = static_cast<int>(last - lead) - (point != nullptr && point > lead);
+  if (count > counted_digits_max || size == (point != nullptr))
     return false;
+  std::uint64_t value = 0;
+  bool digits = true;
+  for (const char *p = lead; p < whole_end; p++) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    digits &= digit <= 9;
+    value = 10 * value + digit;
+  }
+  for (const char *p = point != nullptr ? std::max(lead, point + 1) : last; p < last; p++) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    digits &= digit <= 9;
+    value = 10 * value + digit;
+  }
+  if (!digits)
+    return false;
+  d.value = value;
+  d.count = count;
   d.fraction = point != nullptr ? static_cast<int>(last - point - 1) : 0;
+  d.exponent = 0;
   return true;
 }
 

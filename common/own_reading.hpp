@@ -36,6 +36,16 @@ constexpr int counted_digits_max = 19;
 // s_to_r8's reading of the text those parts make.
 double own_reading(const number_digits &d);
 
+// The same in two steps, for many texts of one layout: the powers of ten
+// that the digits after the point and the exponent make, then the
+// reading of each text's digits.
+struct reading_scale {
+  double factor;
+  double divisor;
+};
+reading_scale scale_of(int fraction, int exponent);
+double own_reading(std::uint64_t value, int count, const reading_scale &scale);
+
 // The parts of [first, last) when it is plain fixed text (no exponent) of
 // at most counted_digits_max counting digits; false for any other text.
 bool digits_of_fixed(const char *first, const char *last, number_digits &d);

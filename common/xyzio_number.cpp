@@ -277,38 +277,52 @@ bool own_reads(const char *text, int len, double &value)
   return !error && lchar == len;
 }
 
-// What own_reads gives for the text of m * 10^q (m of k digits) in
-// layout l, worked out from the digits (own_reading.hpp) at a small part
-// of the cost of a scan.  False, with value untouched, when the digits are
-// too many for that.
-bool own_reads_layout(const layout &l, digits_t m, int k, int q, double &value)
-{
-  number_digits d;
-  int zeros = 0;
-  d.count = k;
-  switch (l.kind) {
-  case shape::fixed:
-    zeros = std::max(q, 0);
-    d.count = k + zeros;
-    d.fraction = std::max(-q, 0);
-    break;
-  case shape::exponent:
-    d.fraction = k - l.split;
-    d.exponent = l.exponent;
-    break;
-  case shape::zero_lead:
-    d.fraction = l.zeros + k;
-    d.exponent = l.exponent;
-    break;
+// What own_reads gives for the texts of k-digit decimals m * 10^q in
+// layout l, worked out from their digits (own_reading.hpp) at a small part
+// of the cost of a scan, the layout's powers of ten once for them all.
+// Not usable when the digits are too many for that.
+class layout_reading {
+public:
+  layout_reading(const layout &l, int k, int q)
+  {
+    int fraction = 0;
+    int exponent = 0;
+    int zeros = 0;
+    switch (l.kind) {
+    case shape::fixed:
+      zeros = std::max(q, 0);
+      fraction = std::max(-q, 0);
+      break;
+    case shape::exponent:
+      fraction = k - l.split;
+      exponent = l.exponent;
+      break;
+    case shape::zero_lead:
+      fraction = l.zeros + k;
+      exponent = l.exponent;
+      break;
+    }
+    count_ = k + zeros;
+    usable_ = count_ <= counted_digits_max;
+    for (int i = 0; i < zeros && usable_; i++)
+      shift_ *= 10;
+    if (usable_)
+      scale_ = scale_of(fraction, exponent);
   }
-  if (d.count > counted_digits_max)
-    return false;
-  d.value = static_cast<std::uint64_t>(m);
-  for (int i = 0; i < zeros; i++)
-    d.value *= 10;
-  value = own_reading(d);
-  return true;
-}
+
+  bool usable() const { return usable_; }
+
+  double of(digits_t m) const
+  {
+    return own_reading(static_cast<std::uint64_t>(m) * shift_, count_, scale_);
+  }
+
+private:
+  bool usable_ = false;
+  int count_ = 0;
+  std::uint64_t shift_ = 1; // 10^zeros, the zeros of an integer's text
+  reading_scale scale_ = { 1, 1 };
+};
 
 // True when s_to_r8 reads the text whole as v; plain fixed text is read
 // from its digits.
@@ -407,11 +421,10 @@ struct target {
 
   // The candidate m in layout l, read from its digits where they fit and
   // spelt and scanned otherwise.
-  int compare(const layout &l, digits_t m, int k, int q) const
+  int compare(const layout_reading &reading, const layout &l, digits_t m, int k, int q) const
   {
-    double r;
-    if (own_reads_layout(l, m, k, q, r))
-      return compare(r);
+    if (reading.usable())
+      return compare(reading.of(m));
     return compare(spell(l, m, k, q));
   }
 };
@@ -500,8 +513,10 @@ bool find_in_range(const layout &l, const digit_range &r, best_text &best, const
 // from their digits; only the one taken is spelt.
 bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
 {
+  const layout_reading reading(l, r.k, r.q);
   const digits_t m = first_in_range(r, [&](digits_t candidate) {
-    return t.compare(l, candidate, r.k, r.q) == 0 && correctly_rounded(candidate, r.q) == t.value;
+    return t.compare(reading, l, candidate, r.k, r.q) == 0
+           && correctly_rounded(candidate, r.q) == t.value;
   });
   if (m != 0)
     keep(best, spell(l, m, r.k, r.q));
@@ -512,7 +527,8 @@ bool find_in_range(const target &t, const layout &l, const digit_range &r, best_
 // until s_to_r8 reads it, or the reading passes it.
 bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best)
 {
-  const int first = t.compare(l, d.m, d.k, d.q);
+  const layout_reading reading(l, d.k, d.q);
+  const int first = t.compare(reading, l, d.m, d.k, d.q);
   if (first == 0) {
     keep(best, spell(l, d.m, d.k, d.q));
     return true;
@@ -527,7 +543,7 @@ bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best
     m = first < 0 ? m + step : m - step;
     if (!same_length(m, d.k))
       return false;
-    int c = t.compare(l, m, d.k, d.q);
+    int c = t.compare(reading, l, m, d.k, d.q);
     if (c == 0)
       keep(best, spell(l, m, d.k, d.q));
     if (c != first)
@@ -556,9 +572,10 @@ public:
   struct of_k {
     int n = -1; // not worked out yet
     digit_range r[3];
+    bool fixed_failed[3] = {}; // no text in fixed notation came of r[i]
   };
 
-  const of_k &ranges(int k)
+  of_k &ranges(int k)
   {
     of_k &o = by_k_[k];
     if (o.n < 0) {
@@ -588,7 +605,8 @@ void search_both(value_ranges &v, int first_k, best_text &best)
       const digit_range &r = o.r[i];
       layout_list list = layouts_of(r.k, r.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-        if (find_in_range(t, list.items[li], r, best))
+        if ((list.items[li].kind != shape::fixed || !o.fixed_failed[i])
+            && find_in_range(t, list.items[li], r, best))
           break;
     }
   }
@@ -599,12 +617,12 @@ void search_fixed(value_ranges &v, int first_k, best_text &best)
 {
   const target t = { v.value() };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    const value_ranges::of_k &o = v.ranges(k);
+    value_ranges::of_k &o = v.ranges(k);
     for (int i = 0; i < o.n; i++) {
       const digit_range &r = o.r[i];
       const int len = fixed_len(r.k, r.q);
       if (len <= body_max && best.beats(len))
-        find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best);
+        o.fixed_failed[i] = !find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best);
     }
   }
 }
@@ -727,34 +745,45 @@ bool in_fixed_range(double v)
 // std::to_chars' fixed text of v (from fixed_low to fixed_high, below 2^53
 // so its whole part is exact) holds its shortest digits.  Up to 15 of them
 // make an integer below 10^15 over at most 10^19, read exactly by both
-// readers; 16 or 17 are kept when s_to_r8 reads them back, else the
+// readers; 16 or 17 are kept when s_to_r8 reads them back.  Else
+// digit_count tells how many there are, for put_fixed_searched: the
 // shortest fixed text that both readers read as v, if there is one.
-char *put_fixed_first(value_ranges &ranges, char *out)
+char *put_fixed_first(double v, char *out, int &digit_count)
 {
-  const double v = ranges.value();
   char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
   // The text is "0." and zeros before the digits, or the digits with a
   // point inside them, or (below fixed_high) an integer of up to 15.
   number_digits digits;
   if (!digits_of_fixed(out, end, digits))
     return nullptr; // not to be reached: to_chars writes nothing else
+  digit_count = digits.count;
   if (digits.fraction == 0 || digits.count <= 15 || own_reading(digits) == v)
     return end;
+  return nullptr;
+}
+
+char *put_fixed_searched(value_ranges &ranges, int digit_count, char *out)
+{
   best_text best;
-  search_fixed(ranges, digits.count, best);
+  search_fixed(ranges, digit_count, best);
   return best.len == 0 ? nullptr : put_best(out, best);
 }
 
 char *format_magnitude(double v, char *out)
 {
-  value_ranges ranges(v);
+  // Most values end here, before anything is set up for a search.
+  int fixed_digits = 0;
   if (in_fixed_range(v)) {
-    if (char *end = put_fixed_first(ranges, out))
+    if (char *end = put_fixed_first(v, out, fixed_digits))
       return end;
   } else if (char *end = put_common_fixed(v, out)) {
     // (In the fixed range put_fixed_first has seen the same text.)
     return end;
   }
+  value_ranges ranges(v);
+  if (fixed_digits > 0)
+    if (char *end = put_fixed_searched(ranges, fixed_digits, out))
+      return end;
 
   // The shortest digits in their shortest layout, when s_to_r8 reads it
   // back: nothing shorter reads back through a correctly rounded reader.
