@@ -72,6 +72,54 @@ double fraction_divisor(int fraction)
   return divisor;
 }
 
+// Eight characters as one word, the first in the lowest byte.
+std::uint64_t load8(const char *p)
+{
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// True when all eight characters of the word are digits.
+bool eight_digits(std::uint64_t word)
+{
+  return ((word & 0xF0F0F0F0F0F0F0F0ULL)
+          | (((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4))
+         == 0x3333333333333333ULL;
+}
+
+// The number the word's eight digits spell, joined in pairs, fours and
+// eights.
+std::uint64_t eight_digits_value(std::uint64_t word)
+{
+  word -= 0x3030303030303030ULL;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
+}
+
+// The digits of [p, last) gathered into value, eight at a time while
+// there are as many; false when one is not a digit.
+bool gather_digits(const char *p, const char *last, std::uint64_t &value)
+{
+  for (; last - p >= 8; p += 8) {
+    const std::uint64_t word = load8(p);
+    if (!eight_digits(word))
+      return false;
+    value = value * 100000000 + eight_digits_value(word);
+  }
+  bool digits = true;
+  for (; p < last; p++) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    digits &= digit <= 9;
+    value = 10 * value + digit;
+  }
+  return digits;
+}
+
 } // namespace
 
 reading_scale scale_of(int fraction, int exponent)
@@ -103,18 +151,9 @@ bool digits_of_fixed(const char *first, const char *last, number_digits &d)
   if (count > counted_digits_max || size == (point != nullptr))
     return false;
   std::uint64_t value = 0;
-  bool digits = true;
-  for (const char *p = lead; p < whole_end; p++) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    digits &= digit <= 9;
-    value = 10 * value + digit;
-  }
-  for (const char *p = point != nullptr ? std::max(lead, point + 1) : last; p < last; p++) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    digits &= digit <= 9;
-    value = 10 * value + digit;
-  }
-  if (!digits)
+  if (!gather_digits(lead, std::max(lead, whole_end), value))
+    return false;
+  if (point != nullptr && !gather_digits(std::max(lead, point + 1), last, value))
     return false;
   d.value = value;
   d.count = count;

@@ -454,13 +454,34 @@ bool same_length(digits_t m, int k)
   return m > 0 && digit_count(m) == k;
 }
 
+// Steps of 10^q from the nearest decimal to the farthest that can lie
+// within half a unit of v, and one more: unit / 10^q / 2 + 1 by powers of
+// ten.  Where 10^q is a double exactly, one product or quotient does, and
+// a hair more than one step covers the rounding of the powers (a few
+// units in the last place of a number below 100).  (Only from v's own nearest decimal: a
+// search from a neighbour's keeps the reach it has always had, so that it
+// finds what it always found.)
+double reach_steps(double unit, int q, bool own_nearest)
+{
+  static const double ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+  if (own_nearest && q >= -22 && q <= 22)
+    return (q <= 0 ? unit * ten[-q] : unit / ten[q]) / 2 + (1 + 1e-9);
+  return std::pow(10.0, std::log10(unit) - q) / 2 + 1;
+}
+
 // The k-digit decimals that can lie within half a unit in the last place
-// of v, around the nearest one: a few more than can, never fewer.
-digit_range correct_range(double v, const decimal &d)
+// of v, around the nearest one d (v's own, or a neighbour's): a few more
+// than can, never fewer.  A decimal m that a correctly rounded reader
+// takes to v lies within unit / 2 of v, and v's own nearest within half a
+// step of v, so m lies at most unit / 10^q / 2 + 1/2 steps from it: fewer
+// than reach_steps either way.
+digit_range correct_range(double v, const decimal &d, bool own_nearest)
 {
   const double unit = std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
-  const double steps = std::pow(10.0, std::log10(unit) - d.q) / 2 + 1;
-  const digits_t reach = steps < walk_limit ? static_cast<digits_t>(steps) : walk_limit;
+  const double steps = reach_steps(unit, d.q, own_nearest);
+  const digits_t reach = steps < walk_limit ? static_cast<unsigned>(steps) : walk_limit;
   digits_t lowest = 1; // the least and the greatest k-digit numbers
   for (int i = 1; i < d.k; i++)
     lowest *= 10;
@@ -582,7 +603,7 @@ public:
       decimal starts[3];
       o.n = nearest_decimals(v_, k, starts, &shortest());
       for (int i = 0; i < o.n; i++)
-        o.r[i] = correct_range(v_, starts[i]);
+        o.r[i] = correct_range(v_, starts[i], i == 0);
     }
     return o;
   }
