@@ -26,8 +26,14 @@ struct set_part {
 
 namespace {
 
-// Lines of a piece: some hundred kilobytes of text.
-constexpr std::size_t piece_lines = 1 << 13;
+// Lines of a piece: some hundred kilobytes of text, a megabyte for
+// points.  The pieces are handed over in order, so a worker that the
+// system holds back stops the rest once they are a window ahead; larger
+// pieces keep that window longer and wake the workers less often
+// (measured on a busy machine: 16384 lines a piece wrote a 1M-point set
+// in three quarters of the time that 8192 took, and larger ones gained
+// no more).
+constexpr std::size_t piece_lines = 1 << 14;
 
 std::size_t lines_of(const set_part &p)
 {
