@@ -582,7 +582,8 @@ public:
   double value() const { return v_; }
 
   // The value's shortest decimal, which is also its nearest of as many
-  // digits.
+  // digits: given, or worked out once asked for.
+  void set_shortest(const decimal &d) { shortest_ = d; }
   const decimal &shortest()
   {
     if (shortest_.k == 0)
@@ -767,9 +768,11 @@ bool in_fixed_range(double v)
 // so its whole part is exact) holds its shortest digits.  Up to 15 of them
 // make an integer below 10^15 over at most 10^19, read exactly by both
 // readers; 16 or 17 are kept when s_to_r8 reads them back.  Else
-// digit_count tells how many there are, for put_fixed_searched: the
-// shortest fixed text that both readers read as v, if there is one.
-char *put_fixed_first(double v, char *out, int &digit_count)
+// shortest holds them, for put_fixed_searched: the shortest fixed text
+// that both readers read as v, if there is one.  (The shortest fixed text
+// of a value with a fraction, which std::to_chars writes, has the fewest
+// digits, and of those the nearest: the digits of its scientific text.)
+char *put_fixed_first(double v, char *out, decimal &shortest)
 {
   char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
   // The text is "0." and zeros before the digits, or the digits with a
@@ -777,39 +780,42 @@ char *put_fixed_first(double v, char *out, int &digit_count)
   number_digits digits;
   if (!digits_of_fixed(out, end, digits))
     return nullptr; // not to be reached: to_chars writes nothing else
-  digit_count = digits.count;
   if (digits.fraction == 0 || digits.count <= 15 || own_reading(digits) == v)
     return end;
+  shortest = { digits.value, digits.count, -digits.fraction };
   return nullptr;
 }
 
-char *put_fixed_searched(value_ranges &ranges, int digit_count, char *out)
+char *put_fixed_searched(value_ranges &ranges, char *out)
 {
   best_text best;
-  search_fixed(ranges, digit_count, best);
+  search_fixed(ranges, ranges.shortest().k, best);
   return best.len == 0 ? nullptr : put_best(out, best);
 }
 
 char *format_magnitude(double v, char *out)
 {
   // Most values end here, before anything is set up for a search.
-  int fixed_digits = 0;
+  decimal fixed_shortest = { 0, 0, 0 };
   if (in_fixed_range(v)) {
-    if (char *end = put_fixed_first(v, out, fixed_digits))
+    if (char *end = put_fixed_first(v, out, fixed_shortest))
       return end;
   } else if (char *end = put_common_fixed(v, out)) {
     // (In the fixed range put_fixed_first has seen the same text.)
     return end;
   }
   value_ranges ranges(v);
-  if (fixed_digits > 0)
-    if (char *end = put_fixed_searched(ranges, fixed_digits, out))
+  if (fixed_shortest.k > 0) {
+    ranges.set_shortest(fixed_shortest);
+    if (char *end = put_fixed_searched(ranges, out))
       return end;
+  }
 
   // The shortest digits in their shortest layout, when s_to_r8 reads it
   // back: nothing shorter reads back through a correctly rounded reader.
+  // (In the fixed range that text was put_fixed_first's, refused.)
   const decimal shortest = ranges.shortest();
-  if (fixed_is_shortest(shortest)) {
+  if (fixed_shortest.k == 0 && fixed_is_shortest(shortest)) {
     char *end = put_fixed_decimal(out, shortest);
     if (fixed_is_exact(shortest))
       return end;
