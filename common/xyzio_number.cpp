@@ -532,12 +532,29 @@ bool find_in_range(const layout &l, const digit_range &r, best_text &best, const
 // rounded reader too (s_to_r8's readings need not grow with the digits:
 // it rounds on the way, so no walk can stop early).  Candidates are read
 // from their digits; only the one taken is spelt.
-bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+// What a correctly rounded reader makes of each decimal of a range, as
+// the layouts ask it (the same for them all): 0 not asked yet, 1 the
+// value, -1 another.
+struct rounding_memo {
+  signed char known[2 * walk_limit + 1];
+};
+
+bool rounds_to(const target &t, const digit_range &r, digits_t m, rounding_memo *memo)
+{
+  if (memo == nullptr)
+    return correctly_rounded(m, r.q) == t.value;
+  signed char &known = memo->known[static_cast<std::size_t>(m - r.lo)];
+  if (known == 0)
+    known = correctly_rounded(m, r.q) == t.value ? 1 : -1;
+  return known > 0;
+}
+
+bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best,
+                   rounding_memo *memo = nullptr)
 {
   const layout_reading reading(l, r.k, r.q);
   const digits_t m = first_in_range(r, [&](digits_t candidate) {
-    return t.compare(reading, l, candidate, r.k, r.q) == 0
-           && correctly_rounded(candidate, r.q) == t.value;
+    return t.compare(reading, l, candidate, r.k, r.q) == 0 && rounds_to(t, r, candidate, memo);
   });
   if (m != 0)
     keep(best, spell(l, m, r.k, r.q));
@@ -595,6 +612,7 @@ public:
     int n = -1; // not worked out yet
     digit_range r[3];
     bool fixed_failed[3] = {}; // no text in fixed notation came of r[i]
+    rounding_memo rounds[3];
   };
 
   of_k &ranges(int k)
@@ -603,8 +621,10 @@ public:
     if (o.n < 0) {
       decimal starts[3];
       o.n = nearest_decimals(v_, k, starts, &shortest());
-      for (int i = 0; i < o.n; i++)
+      for (int i = 0; i < o.n; i++) {
         o.r[i] = correct_range(v_, starts[i], i == 0);
+        std::memset(o.rounds[i].known, 0, sizeof o.rounds[i].known);
+      }
     }
     return o;
   }
@@ -622,13 +642,13 @@ void search_both(value_ranges &v, int first_k, best_text &best)
 {
   const target t = { v.value() };
   for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    const value_ranges::of_k &o = v.ranges(k);
+    value_ranges::of_k &o = v.ranges(k);
     for (int i = 0; i < o.n; i++) {
       const digit_range &r = o.r[i];
       layout_list list = layouts_of(r.k, r.q);
       for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
         if ((list.items[li].kind != shape::fixed || !o.fixed_failed[i])
-            && find_in_range(t, list.items[li], r, best))
+            && find_in_range(t, list.items[li], r, best, &o.rounds[i]))
           break;
     }
   }
@@ -644,7 +664,8 @@ void search_fixed(value_ranges &v, int first_k, best_text &best)
       const digit_range &r = o.r[i];
       const int len = fixed_len(r.k, r.q);
       if (len <= body_max && best.beats(len))
-        o.fixed_failed[i] = !find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best);
+        o.fixed_failed[i] =
+            !find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best, &o.rounds[i]);
     }
   }
 }
