@@ -122,6 +122,11 @@ bool gather_digits(const char *p, const char *last, std::uint64_t &value)
 
 } // namespace
 
+double exact_ten_to(int n)
+{
+  return exact_ten[n];
+}
+
 reading_scale scale_of(int fraction, int exponent)
 {
   return { exponent_factor(exponent), fraction_divisor(fraction) };

@@ -30,6 +30,9 @@ struct number_digits {
   int exponent = 0;
 };
 
+// 10^n for n from 0 to 22, the powers of ten that are doubles exactly.
+double exact_ten_to(int n);
+
 // At most this many digits count (they must fit value).
 constexpr int counted_digits_max = 19;
 

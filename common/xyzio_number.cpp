@@ -463,11 +463,8 @@ bool same_length(digits_t m, int k)
 // finds what it always found.)
 double reach_steps(double unit, int q, bool own_nearest)
 {
-  static const double ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
   if (own_nearest && q >= -22 && q <= 22)
-    return (q <= 0 ? unit * ten[-q] : unit / ten[q]) / 2 + (1 + 1e-9);
+    return (q <= 0 ? unit * exact_ten_to(-q) : unit / exact_ten_to(q)) / 2 + (1 + 1e-9);
   return std::pow(10.0, std::log10(unit) - q) / 2 + 1;
 }
 
@@ -635,39 +632,44 @@ private:
   of_k by_k_[18];
 };
 
+// Each range of each digit count from first_k up to 17, while a text of
+// as many digits could still beat the best.
+template <typename Try>
+void each_range(value_ranges &v, int first_k, const best_text &best, const Try &try_range)
+{
+  for (int k = first_k; k <= 17 && best.beats(k); k++) {
+    value_ranges::of_k &o = v.ranges(k);
+    for (int i = 0; i < o.n; i++)
+      try_range(o, i);
+  }
+}
+
 // Texts that both readers read as v, up to 17 digits: the digit strings a
 // correctly rounded reader takes to v, spelt in every layout, shortest
 // first.
 void search_both(value_ranges &v, int first_k, best_text &best)
 {
   const target t = { v.value() };
-  for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    value_ranges::of_k &o = v.ranges(k);
-    for (int i = 0; i < o.n; i++) {
-      const digit_range &r = o.r[i];
-      layout_list list = layouts_of(r.k, r.q);
-      for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-        if ((list.items[li].kind != shape::fixed || !o.fixed_failed[i])
-            && find_in_range(t, list.items[li], r, best, &o.rounds[i]))
-          break;
-    }
-  }
+  each_range(v, first_k, best, [&](value_ranges::of_k &o, int i) {
+    const digit_range &r = o.r[i];
+    layout_list list = layouts_of(r.k, r.q);
+    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+      if ((list.items[li].kind != shape::fixed || !o.fixed_failed[i])
+          && find_in_range(t, list.items[li], r, best, &o.rounds[i]))
+        break;
+  });
 }
 
 // The same in fixed notation alone.
 void search_fixed(value_ranges &v, int first_k, best_text &best)
 {
   const target t = { v.value() };
-  for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    value_ranges::of_k &o = v.ranges(k);
-    for (int i = 0; i < o.n; i++) {
-      const digit_range &r = o.r[i];
-      const int len = fixed_len(r.k, r.q);
-      if (len <= body_max && best.beats(len))
-        o.fixed_failed[i] =
-            !find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best, &o.rounds[i]);
-    }
-  }
+  each_range(v, first_k, best, [&](value_ranges::of_k &o, int i) {
+    const digit_range &r = o.r[i];
+    const int len = fixed_len(r.k, r.q);
+    if (len <= body_max && best.beats(len))
+      o.fixed_failed[i] = !find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best, &o.rounds[i]);
+  });
 }
 
 // Units in the last place between two positive doubles.
