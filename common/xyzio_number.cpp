@@ -111,9 +111,13 @@ int nearest_decimals(double v, int k, decimal out[3], const decimal *known = nul
   if (neighbours_keep_exponent(v, out[0]))
     return n;
   for (double side : { 0.0, std::numeric_limits<double>::infinity() }) {
-    // The neighbour of the smallest subnormal towards zero is zero, which
-    // has no digits to offer.
-    decimal d = nearest_decimal(std::nextafter(v, side), k);
+    // The neighbour of the smallest subnormal towards zero is zero, and
+    // that of the largest double upwards infinity: neither has digits to
+    // offer.
+    const double neighbour = std::nextafter(v, side);
+    if (std::isinf(neighbour))
+      continue;
+    decimal d = nearest_decimal(neighbour, k);
     if (d.q != out[0].q && d.m != 0)
       out[n++] = d;
   }
