@@ -462,9 +462,9 @@ bool same_length(digits_t m, int k)
 // within half a unit of v, and one more: unit / 10^q / 2 + 1 by powers of
 // ten.  Where 10^q is a double exactly, one product or quotient does, and
 // a hair more than one step covers the rounding of the powers (a few
-// units in the last place of a number below 100).  (Only from v's own nearest decimal: a
-// search from a neighbour's keeps the reach it has always had, so that it
-// finds what it always found.)
+// units in the last place of a number below 100).  Only from v's own
+// nearest decimal: a search from a neighbour's keeps the reach it has
+// always had, so that it finds what it always found.
 double reach_steps(double unit, int q, bool own_nearest)
 {
   if (own_nearest && q >= -22 && q <= 22)
@@ -529,10 +529,6 @@ bool find_in_range(const layout &l, const digit_range &r, best_text &best, const
   return m != 0;
 }
 
-// A decimal of the range that s_to_r8 reads as the value and a correctly
-// rounded reader too (s_to_r8's readings need not grow with the digits:
-// it rounds on the way, so no walk can stop early).  Candidates are read
-// from their digits; only the one taken is spelt.
 // What a correctly rounded reader makes of each decimal of a range, as
 // the layouts ask it (the same for them all): 0 not asked yet, 1 the
 // value, -1 another.
@@ -550,6 +546,10 @@ bool rounds_to(const target &t, const digit_range &r, digits_t m, rounding_memo 
   return known > 0;
 }
 
+// A decimal of the range that s_to_r8 reads as the value and a correctly
+// rounded reader too (s_to_r8's readings need not grow with the digits:
+// it rounds on the way, so no walk can stop early).  Candidates are read
+// from their digits; only the one taken is spelt.
 bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best,
                    rounding_memo *memo = nullptr)
 {
