@@ -1,5 +1,6 @@
 #include "xyzio_number.hpp"
 
+#include "own_reading.hpp"
 #include "text_scan.hpp"
 
 #include <algorithm>
@@ -82,17 +83,41 @@ decimal nearest_decimal(double v, int k)
   return parse_scientific(buf, r.ptr);
 }
 
+// True when no neighbour of v can have a nearest k-digit decimal of
+// another exponent than d, v's own: a neighbour lies at most 2^-52 v away,
+// under 23 units of d's last digit for k <= 17, so a d that far from both
+// ends of the k digits keeps it.  Only for normal values, whose units are
+// that small, and below the largest, whose neighbour is infinity.
+bool neighbours_keep_exponent(double v, const decimal &d)
+{
+  if (d.k > 17 || v < std::numeric_limits<double>::min() || v >= std::numeric_limits<double>::max())
+    return false;
+  constexpr digits_t margin = 32;
+  digits_t lowest = 1;
+  for (int i = 1; i < d.k; i++)
+    lowest *= 10;
+  return d.m >= lowest + margin && d.m + margin < 10 * lowest;
+}
+
 // The nearest k-digit decimals of v and of its two neighbours, where they
 // differ in exponent: next to a power of ten the digits on its other side
-// ("999..." below "100...") can only be reached from a neighbour.
-int nearest_decimals(double v, int k, decimal out[3])
+// ("999..." below "100...") can only be reached from a neighbour.  known,
+// when given, is v's shortest decimal, which is its nearest of as many
+// digits.
+int nearest_decimals(double v, int k, decimal out[3], const decimal *known = nullptr)
 {
   int n = 0;
-  out[n++] = nearest_decimal(v, k);
+  out[n++] = known != nullptr && known->k == k ? *known : nearest_decimal(v, k);
+  if (neighbours_keep_exponent(v, out[0]))
+    return n;
   for (double side : { 0.0, std::numeric_limits<double>::infinity() }) {
-    // The neighbour of the smallest subnormal towards zero is zero, which
-    // has no digits to offer.
-    decimal d = nearest_decimal(std::nextafter(v, side), k);
+    // The neighbour of the smallest subnormal towards zero is zero, and
+    // that of the largest double upwards infinity: neither has digits to
+    // offer.
+    const double neighbour = std::nextafter(v, side);
+    if (std::isinf(neighbour))
+      continue;
+    decimal d = nearest_decimal(neighbour, k);
     if (d.q != out[0].q && d.m != 0)
       out[n++] = d;
   }
@@ -233,8 +258,15 @@ layout_list layouts_of(int k, int q)
       if (zeros >= 0)
         list.add({ shape::zero_lead, 0, zeros, e, 2 + zeros + k + 1 + exponent_len(e) });
     }
-  std::stable_sort(list.items, list.items + list.count,
-                   [](const layout &a, const layout &b) { return a.len < b.len; });
+  // Shortest first, equal lengths in the order above: a stable insertion
+  // sort, which needs no buffer for these few.
+  for (int i = 1; i < list.count; i++) {
+    const layout l = list.items[i];
+    int j = i;
+    for (; j > 0 && list.items[j - 1].len > l.len; j--)
+      list.items[j] = list.items[j - 1];
+    list.items[j] = l;
+  }
   return list;
 }
 
@@ -249,33 +281,62 @@ bool own_reads(const char *text, int len, double &value)
   return !error && lchar == len;
 }
 
-// What own_reads gives for plain fixed text (digits and one point, no
-// sign) whose digits, point left out, make an integer below 2^53 with at
-// most 22 of them after the point: s_to_r8 gathers that integer exactly
-// and divides it once by an exact power of ten, and so does this, without
-// the scan.  False for any other text.
-bool exact_fixed_reading(const char *first, const char *last, double &value)
-{
-  static const double ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-  constexpr std::uint64_t limit = std::uint64_t{ 1 } << 53;
-  std::uint64_t m = 0;
-  int after = -1;
-  for (const char *p = first; p < last; p++) {
-    if (*p == '.' && after < 0) {
-      after = 0;
-      continue;
+// What own_reads gives for the texts of k-digit decimals m * 10^q in
+// layout l, worked out from their digits (own_reading.hpp) at a small part
+// of the cost of a scan, the layout's powers of ten once for them all.
+// Not usable when the digits are too many for that.
+class layout_reading {
+public:
+  layout_reading(const layout &l, int k, int q)
+  {
+    int fraction = 0;
+    int exponent = 0;
+    int zeros = 0;
+    switch (l.kind) {
+    case shape::fixed:
+      zeros = std::max(q, 0);
+      fraction = std::max(-q, 0);
+      break;
+    case shape::exponent:
+      fraction = k - l.split;
+      exponent = l.exponent;
+      break;
+    case shape::zero_lead:
+      fraction = l.zeros + k;
+      exponent = l.exponent;
+      break;
     }
-    if (*p < '0' || *p > '9' || m >= limit / 10)
-      return false;
-    m = 10 * m + static_cast<std::uint64_t>(*p - '0');
-    after += after >= 0;
+    count_ = k + zeros;
+    usable_ = count_ <= counted_digits_max;
+    for (int i = 0; i < zeros && usable_; i++)
+      shift_ *= 10;
+    if (usable_)
+      scale_ = scale_of(fraction, exponent);
   }
-  if (m >= limit || after > 22 || first == last)
-    return false;
-  value = after > 0 ? static_cast<double>(m) / ten[after] : static_cast<double>(m);
-  return true;
+
+  bool usable() const { return usable_; }
+
+  double of(digits_t m) const
+  {
+    return own_reading(static_cast<std::uint64_t>(m) * shift_, count_, scale_);
+  }
+
+private:
+  bool usable_ = false;
+  int count_ = 0;
+  std::uint64_t shift_ = 1; // 10^zeros, the zeros of an integer's text
+  reading_scale scale_ = { 1, 1 };
+};
+
+// True when s_to_r8 reads the text whole as v; plain fixed text is read
+// from its digits.
+bool own_reads_back(const char *first, const char *last, double v)
+{
+  number_digits digits;
+  if (digits_of_fixed(first, last, digits))
+    return own_reading(digits) == v;
+  double r;
+  return own_reads(first, static_cast<int>(last - first), r) && r == v;
 }
 
 // A correctly rounded reader on m * 10^q, as a double or as a float.
@@ -352,12 +413,23 @@ spelt spell(const layout &l, digits_t m, int k, int q)
 struct target {
   double value;
 
+  int compare(double r) const { return r < value ? -1 : r > value ? 1 : 0; }
+
   int compare(const spelt &s) const
   {
     double r;
     if (!own_reads(s.text, s.len, r))
       return 1;
-    return r < value ? -1 : r > value ? 1 : 0;
+    return compare(r);
+  }
+
+  // The candidate m in layout l, read from its digits where they fit and
+  // spelt and scanned otherwise.
+  int compare(const layout_reading &reading, const layout &l, digits_t m, int k, int q) const
+  {
+    if (reading.usable())
+      return compare(reading.of(m));
+    return compare(spell(l, m, k, q));
   }
 };
 
@@ -386,13 +458,31 @@ bool same_length(digits_t m, int k)
   return m > 0 && digit_count(m) == k;
 }
 
+// Steps of 10^q from the nearest decimal to the farthest that can lie
+// within half a unit of v, and one more: unit / 10^q / 2 + 1 by powers of
+// ten.  Where 10^q is a double exactly, one product or quotient does, and
+// a hair more than one step covers the rounding of the powers (a few
+// units in the last place of a number below 100).  Only from v's own
+// nearest decimal: a search from a neighbour's keeps the reach it has
+// always had, so that it finds what it always found.
+double reach_steps(double unit, int q, bool own_nearest)
+{
+  if (own_nearest && q >= -22 && q <= 22)
+    return (q <= 0 ? unit * exact_ten_to(-q) : unit / exact_ten_to(q)) / 2 + (1 + 1e-9);
+  return std::pow(10.0, std::log10(unit) - q) / 2 + 1;
+}
+
 // The k-digit decimals that can lie within half a unit in the last place
-// of v, around the nearest one: a few more than can, never fewer.
-digit_range correct_range(double v, const decimal &d)
+// of v, around the nearest one d (v's own, or a neighbour's): a few more
+// than can, never fewer.  A decimal m that a correctly rounded reader
+// takes to v lies within unit / 2 of v, and v's own nearest within half a
+// step of v, so m lies at most unit / 10^q / 2 + 1/2 steps from it: fewer
+// than reach_steps either way.
+digit_range correct_range(double v, const decimal &d, bool own_nearest)
 {
   const double unit = std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
-  const double steps = std::pow(10.0, std::log10(unit) - d.q) / 2 + 1;
-  const digits_t reach = steps < walk_limit ? static_cast<digits_t>(steps) : walk_limit;
+  const double steps = reach_steps(unit, d.q, own_nearest);
+  const digits_t reach = steps < walk_limit ? static_cast<unsigned>(steps) : walk_limit;
   digits_t lowest = 1; // the least and the greatest k-digit numbers
   for (int i = 1; i < d.k; i++)
     lowest *= 10;
@@ -405,46 +495,81 @@ digit_range correct_range(double v, const decimal &d)
   return r;
 }
 
-// In one layout, the first decimal of the range whose text accept(m, text)
-// takes, trying the nearest first and then outwards.
+// The first decimal of the range that accept(m) takes, trying the
+// nearest first and then outwards; 0 when there is none.
 template <typename Accept>
-bool find_in_range(const layout &l, const digit_range &r, best_text &best, const Accept &accept)
+digits_t first_in_range(const digit_range &r, const Accept &accept)
 {
   for (digits_t step = 0; r.nearest - step >= r.lo || r.nearest + step <= r.hi; step++) {
     for (int side = 0; side < (step == 0 ? 1 : 2); side++) {
       digits_t m = side == 0 ? r.nearest - step : r.nearest + step;
       if (m < r.lo || m > r.hi)
         continue;
-      spelt s = spell(l, m, r.k, r.q);
-      if (accept(m, s)) {
-        keep(best, s);
-        return true;
-      }
+      if (accept(m))
+        return m;
     }
     if (step > r.nearest)
       break;
   }
-  return false;
+  return 0;
+}
+
+// In one layout, the first decimal of the range whose text accept(m, text)
+// takes, trying the nearest first and then outwards.
+template <typename Accept>
+bool find_in_range(const layout &l, const digit_range &r, best_text &best, const Accept &accept)
+{
+  spelt s;
+  const digits_t m = first_in_range(r, [&](digits_t candidate) {
+    s = spell(l, candidate, r.k, r.q);
+    return accept(candidate, s);
+  });
+  if (m != 0)
+    keep(best, s);
+  return m != 0;
+}
+
+// What a correctly rounded reader makes of each decimal of a range, as
+// the layouts ask it (the same for them all): 0 not asked yet, 1 the
+// value, -1 another.
+struct rounding_memo {
+  signed char known[2 * walk_limit + 1];
+};
+
+bool rounds_to(const target &t, const digit_range &r, digits_t m, rounding_memo *memo)
+{
+  if (memo == nullptr)
+    return correctly_rounded(m, r.q) == t.value;
+  signed char &known = memo->known[static_cast<std::size_t>(m - r.lo)];
+  if (known == 0)
+    known = correctly_rounded(m, r.q) == t.value ? 1 : -1;
+  return known > 0;
 }
 
 // A decimal of the range that s_to_r8 reads as the value and a correctly
 // rounded reader too (s_to_r8's readings need not grow with the digits:
-// it rounds on the way, so no walk can stop early).
-bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best)
+// it rounds on the way, so no walk can stop early).  Candidates are read
+// from their digits; only the one taken is spelt.
+bool find_in_range(const target &t, const layout &l, const digit_range &r, best_text &best,
+                   rounding_memo *memo = nullptr)
 {
-  return find_in_range(l, r, best, [&](digits_t m, const spelt &s) {
-    return t.compare(s) == 0 && correctly_rounded(m, r.q) == t.value;
+  const layout_reading reading(l, r.k, r.q);
+  const digits_t m = first_in_range(r, [&](digits_t candidate) {
+    return t.compare(reading, l, candidate, r.k, r.q) == 0 && rounds_to(t, r, candidate, memo);
   });
+  if (m != 0)
+    keep(best, spell(l, m, r.k, r.q));
+  return m != 0;
 }
 
 // In one layout, walks from the nearest k-digit decimal towards the value
 // until s_to_r8 reads it, or the reading passes it.
 bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best)
 {
-  spelt s = spell(l, d.m, d.k, d.q);
-  const int first = t.compare(s);
+  const layout_reading reading(l, d.k, d.q);
+  const int first = t.compare(reading, l, d.m, d.k, d.q);
   if (first == 0) {
-    keep(best, s);
+    keep(best, spell(l, d.m, d.k, d.q));
     return true;
   }
   // Past 17 digits s_to_r8 rounds the digits away; steps in the 17th
@@ -457,34 +582,98 @@ bool walk_to(const target &t, const layout &l, const decimal &d, best_text &best
     m = first < 0 ? m + step : m - step;
     if (!same_length(m, d.k))
       return false;
-    s = spell(l, m, d.k, d.q);
-    int c = t.compare(s);
+    int c = t.compare(reading, l, m, d.k, d.q);
     if (c == 0)
-      keep(best, s);
+      keep(best, spell(l, m, d.k, d.q));
     if (c != first)
       return c == 0;
   }
   return false;
 }
 
-// Texts that both readers read as v, up to 17 digits: the digit strings a
-// correctly rounded reader takes to v, spelt in every layout (or in fixed
-// notation alone), shortest first.
-void search_both(double v, int first_k, best_text &best, bool fixed_only = false)
-{
-  const target t = { v };
-  for (int k = first_k; k <= 17 && best.beats(k); k++) {
-    decimal starts[3];
-    int n = nearest_decimals(v, k, starts);
-    for (int i = 0; i < n; i++) {
-      digit_range r = correct_range(v, starts[i]);
-      layout_list list = layouts_of(r.k, r.q);
-      for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
-        if ((!fixed_only || list.items[li].kind == shape::fixed)
-            && find_in_range(t, list.items[li], r, best))
-          break;
-    }
+// The ranges of k-digit decimals around the nearest ones of a value, of
+// each k up to 17, worked out once for both searches of the value.
+class value_ranges {
+public:
+  explicit value_ranges(double v) : v_(v) {}
+
+  double value() const { return v_; }
+
+  // The value's shortest decimal, which is also its nearest of as many
+  // digits: given, or worked out once asked for.
+  void set_shortest(const decimal &d) { shortest_ = d; }
+  const decimal &shortest()
+  {
+    if (shortest_.k == 0)
+      shortest_ = shortest_decimal(v_);
+    return shortest_;
   }
+
+  struct of_k {
+    int n = -1; // not worked out yet
+    digit_range r[3];
+    bool fixed_failed[3] = {}; // no text in fixed notation came of r[i]
+    rounding_memo rounds[3];
+  };
+
+  of_k &ranges(int k)
+  {
+    of_k &o = by_k_[k];
+    if (o.n < 0) {
+      decimal starts[3];
+      o.n = nearest_decimals(v_, k, starts, &shortest());
+      for (int i = 0; i < o.n; i++) {
+        o.r[i] = correct_range(v_, starts[i], i == 0);
+        std::memset(o.rounds[i].known, 0, sizeof o.rounds[i].known);
+      }
+    }
+    return o;
+  }
+
+private:
+  double v_;
+  decimal shortest_ = { 0, 0, 0 }; // k == 0: not worked out yet
+  of_k by_k_[18];
+};
+
+// Each range of each digit count from first_k up to 17, while a text of
+// as many digits could still beat the best.
+template <typename Try>
+void each_range(value_ranges &v, int first_k, const best_text &best, const Try &try_range)
+{
+  for (int k = first_k; k <= 17 && best.beats(k); k++) {
+    value_ranges::of_k &o = v.ranges(k);
+    for (int i = 0; i < o.n; i++)
+      try_range(o, i);
+  }
+}
+
+// Texts that both readers read as v, up to 17 digits: the digit strings a
+// correctly rounded reader takes to v, spelt in every layout, shortest
+// first.
+void search_both(value_ranges &v, int first_k, best_text &best)
+{
+  const target t = { v.value() };
+  each_range(v, first_k, best, [&](value_ranges::of_k &o, int i) {
+    const digit_range &r = o.r[i];
+    layout_list list = layouts_of(r.k, r.q);
+    for (int li = 0; li < list.count && best.beats(list.items[li].len); li++)
+      if ((list.items[li].kind != shape::fixed || !o.fixed_failed[i])
+          && find_in_range(t, list.items[li], r, best, &o.rounds[i]))
+        break;
+  });
+}
+
+// The same in fixed notation alone.
+void search_fixed(value_ranges &v, int first_k, best_text &best)
+{
+  const target t = { v.value() };
+  each_range(v, first_k, best, [&](value_ranges::of_k &o, int i) {
+    const digit_range &r = o.r[i];
+    const int len = fixed_len(r.k, r.q);
+    if (len <= body_max && best.beats(len))
+      o.fixed_failed[i] = !find_in_range(t, { shape::fixed, 0, 0, 0, len }, r, best, &o.rounds[i]);
+  });
 }
 
 // Units in the last place between two positive doubles.
@@ -605,42 +794,64 @@ bool in_fixed_range(double v)
 // std::to_chars' fixed text of v (from fixed_low to fixed_high, below 2^53
 // so its whole part is exact) holds its shortest digits.  Up to 15 of them
 // make an integer below 10^15 over at most 10^19, read exactly by both
-// readers; 16 or 17 are kept when s_to_r8 reads them back, else the
-// shortest fixed text that both readers read as v, if there is one.
-char *put_fixed_first(double v, char *out)
+// readers; 16 or 17 are kept when s_to_r8 reads them back.  Else
+// shortest holds them, for put_fixed_searched: the shortest fixed text
+// that both readers read as v, if there is one.  (The shortest fixed text
+// of a value with a fraction, which std::to_chars writes, has the fewest
+// digits, and of those the nearest: the digits of its scientific text.)
+char *put_fixed_first(double v, char *out, decimal &shortest)
 {
   char *end = std::to_chars(out, out + body_max, v, std::chars_format::fixed).ptr;
-  const decimal d = shape_of_fixed(out, end);
-  double r;
-  if (d.k <= 15 || (own_reads(out, static_cast<int>(end - out), r) && r == v))
+  // The text is "0." and zeros before the digits, or the digits with a
+  // point inside them, or (below fixed_high) an integer of up to 15.
+  number_digits digits;
+  if (!digits_of_fixed(out, end, digits))
+    return nullptr; // not to be reached: to_chars writes nothing else
+  if (digits.fraction == 0 || digits.count <= 15 || own_reading(digits) == v)
     return end;
+  shortest = { digits.value, digits.count, -digits.fraction };
+  return nullptr;
+}
+
+char *put_fixed_searched(value_ranges &ranges, char *out)
+{
   best_text best;
-  search_both(v, d.k, best, true);
+  search_fixed(ranges, ranges.shortest().k, best);
   return best.len == 0 ? nullptr : put_best(out, best);
 }
 
 char *format_magnitude(double v, char *out)
 {
-  if (in_fixed_range(v))
-    if (char *end = put_fixed_first(v, out))
+  // Most values end here, before anything is set up for a search.
+  decimal fixed_shortest = { 0, 0, 0 };
+  if (in_fixed_range(v)) {
+    if (char *end = put_fixed_first(v, out, fixed_shortest))
       return end;
-  if (char *end = put_common_fixed(v, out))
+  } else if (char *end = put_common_fixed(v, out)) {
+    // (In the fixed range put_fixed_first has seen the same text.)
     return end;
+  }
+  value_ranges ranges(v);
+  if (fixed_shortest.k > 0) {
+    ranges.set_shortest(fixed_shortest);
+    if (char *end = put_fixed_searched(ranges, out))
+      return end;
+  }
 
   // The shortest digits in their shortest layout, when s_to_r8 reads it
   // back: nothing shorter reads back through a correctly rounded reader.
-  const decimal shortest = shortest_decimal(v);
-  if (fixed_is_shortest(shortest)) {
+  // (In the fixed range that text was put_fixed_first's, refused.)
+  const decimal shortest = ranges.shortest();
+  if (fixed_shortest.k == 0 && fixed_is_shortest(shortest)) {
     char *end = put_fixed_decimal(out, shortest);
     if (fixed_is_exact(shortest))
       return end;
-    double r;
-    if (own_reads(out, static_cast<int>(end - out), r) && r == v)
+    if (own_reads_back(out, end, v))
       return end;
   }
 
   best_text best;
-  search_both(v, shortest.k, best);
+  search_both(ranges, shortest.k, best);
   if (best.len == 0)
     search_own({ v }, 1, own_digits_max, best);
   return best.len == 0 ? put_round_trip(out, v) : put_best(out, best);
@@ -697,8 +908,10 @@ char *put_fixed_float(float f, char *out)
   char *end = std::to_chars(out, out + body_max, f, std::chars_format::fixed).ptr;
   if (shape_of_fixed_float(f, out, end).q >= -8)
     return end;
-  double r;
-  return exact_fixed_reading(out, end, r) && static_cast<float>(r) == f ? end : nullptr;
+  number_digits digits;
+  return digits_of_fixed(out, end, digits) && static_cast<float>(own_reading(digits)) == f
+             ? end
+             : nullptr;
 }
 
 // The double a float's text stands for: the nearest to the float's

@@ -8,8 +8,9 @@
 //
 // The text is the library's own (xyzio_write.hpp), made in pieces of some
 // thousands of lines on several threads at once (pieces.hpp) and written
-// out as the pieces come, so a large set is written in a fraction of the
-// time and its text is never held whole in memory.  Errors are the
+// out as the pieces come, the points file and the faces or lines file at
+// the same time, so a large set is written in a fraction of the time and
+// its text is never held whole in memory.  Errors are the
 // library's, naming the file, just as one call for the whole would give.
 //
 // The points file and the faces file can be written early, the faces a
