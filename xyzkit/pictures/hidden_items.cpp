@@ -130,7 +130,7 @@ bool hidden_segment(const faces_depth &depth, const window_points &at, reference
     return false;
   // A smoothed line reaches beyond its ends: its depth, taken on along
   // the line that far, is bounded by the slope of the depth.
-  float length = std::hypot(xb - xa, yb - ya);
+  float length = std::sqrt((xb - xa) * (xb - xa) + (yb - ya) * (yb - ya));
   float nearest = std::min(za, zb) - std::fabs(zb - za) * depth.reach() / std::max(length, 1e-6f);
   item_box box{ static_cast<int>(std::floor(std::min(xa, xb))),
                 static_cast<int>(std::floor(std::max(xa, xb))),

@@ -142,29 +142,31 @@ void paint(const turn_request &request, const scene_references &all, const offsc
 
 turn_painting painting_for(int frames, const scene &shown, int height)
 {
-  // What a context holds, as measured with Mesa's software renderer:
-  // some 24 bytes a reference it draws (the outlines' wide lines cost as
-  // much again as the faces), and some 160 MiB of its own once it draws
-  // that many.
+  // What a context holds, as measured with Mesa's software renderer: some
+  // 24 bytes a reference it draws at most (the outlines' wide lines cost
+  // as much again as the faces), and some 200 MiB of its own once it draws
+  // that many; no more than about 2 GiB between them.
   double corners = static_cast<double>(shown.faces.data.size());
   double references = corners * (shown.how == drawing::faces ? 3.0 : 1.0)
                       + 2.0 * static_cast<double>(shown.lines.data.size()) + shown.point_num();
   double budget = 2.0 * 1024 * 1024 * 1024;
   int processors = static_cast<int>(std::thread::hardware_concurrency());
+  int contexts = std::clamp(processors / 2, 1, 4);
+  int most_bands = std::max(1, height / 8);
   turn_painting painting;
   if (frames > 1) {
-    // Whole frames side by side: each painter keeps every item.
+    // Whole frames side by side, each painter keeping every item; the
+    // contexts that the copies leave room for draw the frames in bands.
     double room = budget / std::max(1.0, 24.0 * references);
-    int wanted = std::min({ processors / 2, frames, 4 });
-    painting.painters = std::clamp(std::min(wanted, static_cast<int>(room)), 1, 4);
+    painting.painters = std::clamp(std::min({ contexts, frames, static_cast<int>(room) }), 1, 4);
+    painting.bands = std::clamp(contexts / painting.painters, 1, most_bands);
     return painting;
   }
-  // One frame in bands, each context holding about its share of items
-  // and its own store.
-  int bands = std::clamp(processors / 2, 1, 4);
+  // One frame in bands, each context holding about its share of items.
+  int bands = contexts;
   while (bands > 1 && bands * (200.0 * 1024 * 1024 + 24.0 * references / bands) > budget)
     bands--;
-  painting.bands = std::clamp(std::min(bands, height / 8), 1, 4);
+  painting.bands = std::clamp(bands, 1, most_bands);
   return painting;
 }
 

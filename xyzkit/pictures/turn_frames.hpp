@@ -28,10 +28,10 @@ struct turn_painting {
 };
 
 // The sharing for a turn of frames of the scene height rows high on this
-// machine, no more than about 2 GiB of copies of the scene in the renderer
-// between the contexts: for several frames, a painter a couple of
-// processors, at most 4, each drawing whole frames; for one frame, as many
-// bands.
+// machine, a context a couple of processors, at most 4, and no more than
+// about 2 GiB of copies of the scene in the renderer between them: for
+// several frames, as many painters as there is room for, each frame in
+// bands when contexts are left; for one frame, as many bands.
 turn_painting painting_for(int frames, const scene &shown, int height);
 
 // Calls take with frame 0, 1, ... in the calling thread while the painters
