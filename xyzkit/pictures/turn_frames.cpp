@@ -152,7 +152,10 @@ turn_painting painting_for(int frames, const scene &shown, int height)
   double budget = 2.0 * 1024 * 1024 * 1024;
   int processors = static_cast<int>(std::thread::hardware_concurrency());
   int contexts = std::clamp(processors / 2, 1, 4);
-  int most_bands = std::max(1, height / 8);
+  // Bands pay for the faces viewer's smoothed outlines and points, which
+  // Mesa draws on one thread a context; the other drawings are quick.
+  bool banded = shown.how == drawing::faces && shown.faces.count() > 0;
+  int most_bands = banded ? std::max(1, height / 8) : 1;
   turn_painting painting;
   if (frames > 1) {
     // Whole frames side by side, each painter keeping every item; the

@@ -31,7 +31,8 @@ struct turn_painting {
 // machine, a context a couple of processors, at most 4, and no more than
 // about 2 GiB of copies of the scene in the renderer between them: for
 // several frames, as many painters as there is room for, each frame in
-// bands when contexts are left; for one frame, as many bands.
+// bands when contexts are left; for one frame, as many bands.  Only the
+// faces viewer's picture of faces is drawn in bands.
 turn_painting painting_for(int frames, const scene &shown, int height);
 
 // Calls take with frame 0, 1, ... in the calling thread while the painters
