@@ -97,35 +97,30 @@ GLuint filled_buffer(GLenum target, const void *data, std::size_t bytes)
 
 } // namespace
 
-scene_buffers::range &scene_buffers::range_of(unsigned part)
+scene_references::range &scene_references::of(unsigned part)
 {
   switch (part) {
   case part_faces:
-    return faces_;
+    return faces;
   case part_outlines:
-    return outlines_;
+    return outlines;
   case part_lines:
-    return lines_;
+    return lines;
   case part_points:
-    return points_;
+    return points;
   default:
-    return loose_;
+    return loose;
   }
 }
 
-const scene_buffers::range *scene_buffers::find(unsigned part) const
+const scene_references::range *scene_references::find(unsigned part) const
 {
-  if (!has_part(part))
+  if ((parts & part) == 0)
     return nullptr;
-  return &const_cast<scene_buffers *>(this)->range_of(part);
+  return &const_cast<scene_references *>(this)->of(part);
 }
 
-bool scene_buffers::has_part(unsigned part) const
-{
-  return (parts_ & part) != 0;
-}
-
-scene_buffers::scene_buffers(const scene_arrays &scene, unsigned parts) : parts_(parts)
+scene_references make_references(const scene_arrays &scene, unsigned parts)
 {
   struct maker {
     unsigned part;
@@ -137,21 +132,61 @@ scene_buffers::scene_buffers(const scene_arrays &scene, unsigned parts) : parts_
     { part_lines, GL_LINES, line_segments },        { part_points, GL_POINTS, every_point },
     { part_loose_points, GL_POINTS, loose_points },
   };
-  std::vector<reference> all;
+  scene_references out;
+  out.parts = parts;
   for (const maker &m : makers) {
-    if (!has_part(m.part))
+    if ((parts & m.part) == 0)
       continue;
-    range &r = range_of(m.part);
-    r.offset = static_cast<GLsizeiptr>(all.size() * sizeof(reference));
-    m.make(scene, all);
-    r.count = static_cast<GLsizei>(all.size() - r.offset / sizeof(reference));
+    scene_references::range &r = out.of(m.part);
+    r.first = out.all.size();
+    m.make(scene, out.all);
+    r.count = out.all.size() - r.first;
     r.mode = m.mode;
   }
+  return out;
+}
+
+bool scene_buffers::has_part(unsigned part) const
+{
+  return (ranges_.parts & part) != 0;
+}
+
+scene_buffers::scene_buffers(const scene_arrays &scene, unsigned parts)
+    : scene_buffers(scene, make_references(scene, parts))
+{
+}
+
+scene_buffers::scene_buffers(const scene_arrays &scene, const scene_references &references)
+{
   std::size_t points = static_cast<std::size_t>(scene.point_num);
   vertices_ = filled_buffer(GL_ARRAY_BUFFER, scene.xyz, points * 3 * sizeof(float));
   if (scene.rgb != nullptr)
     colours_ = filled_buffer(GL_ARRAY_BUFFER, scene.rgb, points * 3);
-  references_ = filled_buffer(GL_ELEMENT_ARRAY_BUFFER, all.data(), all.size() * sizeof(reference));
+  glGenBuffers(1, &references_);
+  set_references(references);
+}
+
+void scene_buffers::set_references(const scene_references &references)
+{
+  ranges_.parts = references.parts;
+  ranges_.faces = references.faces;
+  ranges_.outlines = references.outlines;
+  ranges_.lines = references.lines;
+  ranges_.points = references.points;
+  ranges_.loose = references.loose;
+  // The store is kept while the references fit in it, rather than a new
+  // one taken for each frame.
+  std::size_t bytes = references.all.size() * sizeof(reference);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, references_);
+  if (bytes > stored_ || stored_ == 0) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), references.all.data(),
+                 GL_DYNAMIC_DRAW);
+    stored_ = bytes;
+  } else if (bytes > 0) {
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                    references.all.data());
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 scene_buffers::~scene_buffers()
@@ -162,7 +197,7 @@ scene_buffers::~scene_buffers()
 
 void scene_buffers::draw(unsigned part, bool coloured) const
 {
-  const range *r = find(part);
+  const scene_references::range *r = ranges_.find(part);
   if (r == nullptr || r->count == 0)
     return;
   glBindBuffer(GL_ARRAY_BUFFER, vertices_);
@@ -175,7 +210,8 @@ void scene_buffers::draw(unsigned part, bool coloured) const
     glEnableClientState(GL_COLOR_ARRAY);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, references_);
-  glDrawElements(r->mode, r->count, GL_UNSIGNED_INT, reinterpret_cast<const void *>(r->offset));
+  glDrawElements(r->mode, static_cast<GLsizei>(r->count), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void *>(r->first * sizeof(reference)));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (with_colours)

@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // What is drawn: point_num points as float x, y, z one after the other,
@@ -33,12 +35,57 @@ enum scene_part : unsigned {
   part_loose_points = 16 // the points no face or line uses
 };
 
+// The point references of the parts asked for, one part after the other,
+// each part's items in the order they are drawn.
+struct scene_references {
+  struct range {
+    std::size_t first = 0; // into all
+    std::size_t count = 0;
+    GLenum mode = GL_POINTS;
+  };
+  unsigned parts = 0;
+  std::vector<std::uint32_t> all;
+  range faces, outlines, lines, points, loose;
+
+  range &of(unsigned part);
+  const range *find(unsigned part) const; // null unless asked for
+};
+
+scene_references make_references(const scene_arrays &scene, unsigned parts);
+
+// The items of the parts asked for (bits) of from that keep(corners, n)
+// takes, n the corners of an item of the part (3, 2 or 1), in their order;
+// the other parts of out are left empty.
+template <class Keep>
+void select_items(const scene_references &from, unsigned parts, Keep &&keep, scene_references &out)
+{
+  out.parts = from.parts;
+  out.all.clear();
+  for (unsigned part = part_faces; part <= part_loose_points; part <<= 1) {
+    const scene_references::range *r = from.find(part);
+    if (r == nullptr)
+      continue;
+    scene_references::range &kept = out.of(part);
+    kept = scene_references::range{ out.all.size(), 0, r->mode };
+    if ((parts & part) == 0)
+      continue;
+    int n = r->mode == GL_TRIANGLES ? 3 : r->mode == GL_LINES ? 2 : 1;
+    const std::uint32_t *item = from.all.data() + r->first;
+    const std::uint32_t *end = item + r->count / n * n;
+    for (; item != end; item += n)
+      if (keep(item, n))
+        out.all.insert(out.all.end(), item, item + n);
+    kept.count = out.all.size() - kept.first;
+  }
+}
+
 // Buffer objects of the points, their colours and the references of each
 // part asked for; made in the current context and deleted with it still
 // current.
 class scene_buffers {
 public:
   scene_buffers(const scene_arrays &scene, unsigned parts);
+  scene_buffers(const scene_arrays &scene, const scene_references &references);
   scene_buffers(const scene_buffers &) = delete;
   scene_buffers &operator=(const scene_buffers &) = delete;
   ~scene_buffers();
@@ -46,24 +93,19 @@ public:
   bool has_colours() const { return colours_ != 0; }
   bool has_part(unsigned part) const;
 
+  // Draws the references given from now on, of the same parts.
+  void set_references(const scene_references &references);
+
   // One part, in the current colour, or in the points' colours when
   // coloured (and the scene has them).
   void draw(unsigned part, bool coloured) const;
 
 private:
-  struct range {
-    GLsizeiptr offset = 0; // bytes into the references
-    GLsizei count = 0;
-    GLenum mode = GL_POINTS;
-  };
-  range &range_of(unsigned part);
-  const range *find(unsigned part) const;
-
   GLuint vertices_ = 0;
   GLuint colours_ = 0;
   GLuint references_ = 0;
-  unsigned parts_ = 0;
-  range faces_, outlines_, lines_, points_, loose_;
+  std::size_t stored_ = 0;  // bytes the references' store holds
+  scene_references ranges_; // the ranges alone
 };
 
 // Lit faces: a program that shades each face by the slope of its surface

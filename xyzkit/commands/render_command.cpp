@@ -5,7 +5,6 @@
 #include "colour_text.hpp"
 #include "gif_encode.hpp"
 #include "look_options.hpp"
-#include "offscreen.hpp"
 #include "option_numbers.hpp"
 #include "output_file.hpp"
 #include "picture.hpp"
@@ -103,26 +102,30 @@ static void starting_theta(const render_options &options, GLfloat theta[3])
     theta[k] = static_cast<GLfloat>(options.angles[k]);
 }
 
-// What the frames share: the scene, its buffers and the light.
-struct picture_setting {
-  const render_options &options;
-  const scene &shown;
-  const scene_buffers &buffers;
-  const shaded_light &light;
-  picture_look look;
-
-  rgb_image draw(const GLfloat theta[3]) const
-  {
-    return draw_picture(shown, buffers, light, look, options.eye, theta, options.width,
-                        options.height);
-  }
-};
-
-static outcome encode_still(const picture_setting &setting, std::vector<unsigned char> &bytes)
+// The frames of a GIF, or the one frame of a PNG at the starting angles.
+static turn_request frames_of(const render_options &options, const scene &shown, int frames)
 {
-  GLfloat theta[3];
-  starting_theta(setting.options, theta);
-  return encode_png(setting.draw(theta), bytes);
+  turn_request request;
+  request.shown = &shown;
+  request.look = options.look;
+  request.eye = options.eye;
+  request.width = options.width;
+  request.height = options.height;
+  request.frames = frames;
+  request.angles = [&options](int k, GLfloat theta[3]) {
+    starting_theta(options, theta);
+    int axis = options.turn_axis;
+    theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
+  };
+  return request;
+}
+
+static outcome encode_still(const render_options &options, const scene &shown,
+                            std::vector<unsigned char> &bytes)
+{
+  turn_request request = frames_of(options, shown, 1);
+  return draw_turn(request, painting_for(1, shown, options.height),
+                   [&bytes](const rgb_image &frame) { return encode_png(frame, bytes); });
 }
 
 // Frame k of n is turned by k / n of a whole turn about the axis from the
@@ -134,26 +137,15 @@ static outcome encode_turn(const render_options &options, const scene &shown,
   gif_animation animation;
   if (outcome failed = animation.start(options.width, options.height, options.delay))
     return failed;
-  turn_request request;
-  request.shown = &shown;
-  request.look = options.look;
+  turn_request request = frames_of(options, shown, options.frames);
   request.look.whole_turn = true;
-  request.eye = options.eye;
-  request.width = options.width;
-  request.height = options.height;
-  request.frames = options.frames;
-  request.angles = [&options](int k, GLfloat theta[3]) {
-    starting_theta(options, theta);
-    int axis = options.turn_axis;
-    theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
-  };
   progress_line progress("frame", options.frames);
-  outcome drawn =
-      draw_turn(request, painters_for(options.frames, shown), [&](const rgb_image &frame) {
-        outcome added = animation.add_frame(frame);
-        progress.step();
-        return added;
-      });
+  outcome drawn = draw_turn(request, painting_for(options.frames, shown, options.height),
+                            [&](const rgb_image &frame) {
+                              outcome added = animation.add_frame(frame);
+                              progress.step();
+                              return added;
+                            });
   if (drawn)
     return drawn;
   return animation.finish(bytes);
@@ -171,23 +163,6 @@ static scene_request request_of(const render_options &options)
   return request;
 }
 
-// Draws and encodes in the off-screen context, torn down before the file
-// is written.
-static outcome render_still(const render_options &options, const scene &shown,
-                            std::vector<unsigned char> &bytes)
-{
-  offscreen gl;
-  if (outcome failed = open_offscreen(options.width, options.height, gl))
-    return failed;
-  scene_buffers buffers(shown.arrays(), parts_of(shown.how));
-  shaded_light light;
-  if (shown.how == drawing::shaded && !light.ready())
-    return failure{ std::string("cannot light the faces: ") + light.log().data() };
-  picture_setting setting{ options, shown, buffers, light, options.look };
-  set_up_picture(shown, setting.look, options.width, options.height);
-  return encode_still(setting, bytes);
-}
-
 int run_render(const render_options &options)
 {
   scene shown;
@@ -195,7 +170,7 @@ int run_render(const render_options &options)
     return report(*failed);
   std::vector<unsigned char> bytes;
   outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)
-                                           : render_still(options, shown, bytes);
+                                           : encode_still(options, shown, bytes);
   if (outcome failed = drawn)
     return report(*failed);
   if (outcome failed = write_output(options.out, bytes))

@@ -139,16 +139,22 @@ outcome open_offscreen_beside(const offscreen &first, int width, int height, off
 
 rgb_image read_picture(int width, int height, bool alpha)
 {
+  return read_rows(width, 0, height, alpha);
+}
+
+rgb_image read_rows(int width, int first, int count, bool alpha)
+{
   rgb_image image;
   image.width = width;
-  image.height = height;
+  image.height = count;
   image.channels = alpha ? 4 : 3;
   std::size_t row = static_cast<std::size_t>(width) * image.channels;
-  std::vector<unsigned char> bottom_up(row * height);
+  std::vector<unsigned char> bottom_up(row * count);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  glReadPixels(0, first, width, count, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE,
+               bottom_up.data());
   image.rgb.resize(bottom_up.size());
-  for (int y = 0; y < height; y++)
-    std::memcpy(image.rgb.data() + row * y, bottom_up.data() + row * (height - 1 - y), row);
+  for (int y = 0; y < count; y++)
+    std::memcpy(image.rgb.data() + row * y, bottom_up.data() + row * (count - 1 - y), row);
   return image;
 }

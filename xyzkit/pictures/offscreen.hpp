@@ -76,4 +76,9 @@ outcome open_offscreen_beside(const offscreen &first, int width, int height, off
 // their alpha when asked.
 rgb_image read_picture(int width, int height, bool alpha = false);
 
+// Rows first to first + count - 1 of the framebuffer, counted from the
+// bottom as OpenGL counts them, as a picture count rows high, the top row
+// first.
+rgb_image read_rows(int width, int first, int count, bool alpha);
+
 #endif

@@ -82,31 +82,26 @@ void turn_up(const up_axis &up)
   glMultMatrixf(m);
 }
 
-void frame_begin(const camera &eye, const GLfloat theta[3])
-{
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
-  glRotatef(static_cast<GLfloat>(eye.elevation), 1.0f, 0.0f, 0.0f);
-  glRotatef(static_cast<GLfloat>(-eye.azimuth), 0.0f, 1.0f, 0.0f);
-  turn_up(eye.up);
-  viewer_turns(theta);
-}
-
 // The faces viewer's order: faces, outlines, points; lines first the
 // points, then the lines.  The style's colours, unless the points have
 // their own or the model is given one.
-void draw_viewer(const scene &shown, const scene_buffers &b, const picture_look &look)
+void draw_viewer(const scene &shown, const scene_buffers &b, const picture_look &look,
+                 scene_step step)
 {
   const bool own = !shown.rgb.empty();
   if (shown.how == drawing::faces) {
     const bool faces = shown.faces.count() > 0;
-    part_colour(look.model, viewer_face_rgb);
-    b.draw(part_faces, own);
+    if (step != scene_step::after_faces) {
+      part_colour(look.model, viewer_face_rgb);
+      b.draw(part_faces, own);
+    }
+    if (step == scene_step::faces)
+      return;
     colour(viewer_line_rgb);
     b.draw(part_outlines, false);
     part_colour(faces ? std::nullopt : look.model, viewer_point_rgb);
     b.draw(part_points, own);
-  } else {
+  } else if (step != scene_step::after_faces) {
     colour(viewer_point_rgb);
     b.draw(part_points, own);
     part_colour(look.model, viewer_line_rgb);
@@ -160,15 +155,36 @@ void set_up_picture(const scene &shown, const picture_look &look, int width, int
   projection(shown, look, width, height);
 }
 
+void begin_frame(const camera &eye, const GLfloat theta[3])
+{
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  look_from(eye, theta);
+}
+
+void look_from(const camera &eye, const GLfloat theta[3])
+{
+  glLoadIdentity();
+  glRotatef(static_cast<GLfloat>(eye.elevation), 1.0f, 0.0f, 0.0f);
+  glRotatef(static_cast<GLfloat>(-eye.azimuth), 0.0f, 1.0f, 0.0f);
+  turn_up(eye.up);
+  viewer_turns(theta);
+}
+
+void draw_scene(const scene &shown, const scene_buffers &buffers, const shaded_light &light,
+                const picture_look &look, scene_step step)
+{
+  if (shown.how != drawing::shaded)
+    draw_viewer(shown, buffers, look, step);
+  else if (step != scene_step::after_faces)
+    draw_shaded(shown, buffers, light, look);
+}
+
 rgb_image draw_picture(const scene &shown, const scene_buffers &buffers, const shaded_light &light,
                        const picture_look &look, const camera &eye, const GLfloat theta[3],
                        int width, int height)
 {
-  frame_begin(eye, theta);
-  if (shown.how == drawing::shaded)
-    draw_shaded(shown, buffers, light, look);
-  else
-    draw_viewer(shown, buffers, look);
+  begin_frame(eye, theta);
+  draw_scene(shown, buffers, light, look);
   glFlush();
   return read_picture(width, height, look.transparent);
 }

@@ -42,6 +42,23 @@ unsigned parts_of(drawing how);
 // picture, in the viewer's order: depth test, its init, its reshape.
 void set_up_picture(const scene &shown, const picture_look &look, int width, int height);
 
+// The start of a frame seen by the camera at the viewer's angles theta:
+// cleared (within the scissor box when there is one), the model-view
+// matrix set.
+void begin_frame(const camera &eye, const GLfloat theta[3]);
+
+// The model-view matrix of begin_frame alone.
+void look_from(const camera &eye, const GLfloat theta[3]);
+
+// The whole scene, or the faces viewer's picture in two steps: its faces,
+// then its outlines and points (the other drawings are whole at the first
+// step and have nothing after it).
+enum class scene_step { whole, faces, after_faces };
+
+// The scene's parts in the drawing's order and colours.
+void draw_scene(const scene &shown, const scene_buffers &buffers, const shaded_light &light,
+                const picture_look &look, scene_step step = scene_step::whole);
+
 // One frame seen by the camera at the viewer's angles theta (degrees
 // about x, y, z, as the viewer turns), read back.  light is used for the
 // shaded drawing.

@@ -1,6 +1,7 @@
 #include "turn_frames.hpp"
 
 #include "offscreen.hpp"
+#include "picture_bands.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -17,7 +18,10 @@ namespace {
 // taken, so that a long turn of large frames is never held whole.
 class frame_queue {
 public:
-  frame_queue(int frames, int window) : slots_(static_cast<std::size_t>(window)), frames_(frames) {}
+  frame_queue(int frames, int window, int bands)
+      : slots_(static_cast<std::size_t>(window)), frames_(frames), bands_(bands)
+  {
+  }
 
   // Waits until frame k may be drawn; false once the turn has ended.
   bool wait_turn(int k)
@@ -27,23 +31,35 @@ public:
     return !stopped_;
   }
 
-  void put(int k, rgb_image frame)
+  // Band's rows of frame k, of height rows in all; the frame is whole
+  // once every band is in.
+  void put(int k, const picture_band &band, int height, const rgb_image &rows)
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    slots_[static_cast<std::size_t>(k) % slots_.size()] = std::move(frame);
-    changed_.notify_all();
+    slot &s = slots_[static_cast<std::size_t>(k) % slots_.size()];
+    if (s.bands == 0) {
+      s.frame.width = rows.width;
+      s.frame.height = height;
+      s.frame.channels = rows.channels;
+      s.frame.rgb.resize(rows.rgb.size() / rows.height * height);
+    }
+    std::size_t row = rows.rgb.size() / rows.height;
+    std::size_t top = static_cast<std::size_t>(height - band.first - band.count);
+    std::copy(rows.rgb.begin(), rows.rgb.end(), s.frame.rgb.begin() + row * top);
+    if (++s.bands == bands_)
+      changed_.notify_all();
   }
 
   // The next frame in order, or nothing once the turn has ended.
   std::optional<rgb_image> take()
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    std::optional<rgb_image> &slot = slots_[static_cast<std::size_t>(taken_) % slots_.size()];
-    changed_.wait(lock, [&] { return stopped_ || slot.has_value(); });
+    slot &s = slots_[static_cast<std::size_t>(taken_) % slots_.size()];
+    changed_.wait(lock, [&] { return stopped_ || s.bands == bands_; });
     if (stopped_)
       return std::nullopt;
-    std::optional<rgb_image> frame = std::move(slot);
-    slot.reset();
+    std::optional<rgb_image> frame = std::move(s.frame);
+    s = slot{};
     taken_++;
     changed_.notify_all();
     return frame;
@@ -70,18 +86,32 @@ public:
 private:
   int window() const { return static_cast<int>(slots_.size()); }
 
+  struct slot {
+    rgb_image frame;
+    int bands = 0; // in so far
+  };
+
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::optional<rgb_image>> slots_;
+  std::vector<slot> slots_;
   int frames_;
+  int bands_;
   int taken_ = 0;
   bool stopped_ = false;
   outcome failed_;
 };
 
-// Painter `first` of `step` draws frames first, first + step, ...
-void paint(const turn_request &request, const offscreen &display, int first, int step,
-           frame_queue &queue)
+// Painter `first` of `step` draws frames first, first + step, ..., each
+// in band b of bands.
+struct painter_place {
+  int first = 0;
+  int step = 1;
+  int band = 0;
+  int bands = 1;
+};
+
+void paint(const turn_request &request, const scene_references &all, const offscreen &display,
+           painter_place place, frame_queue &queue)
 {
   {
     offscreen gl;
@@ -90,18 +120,19 @@ void paint(const turn_request &request, const offscreen &display, int first, int
       return;
     }
     const scene &shown = *request.shown;
-    scene_buffers buffers(shown.arrays(), parts_of(shown.how));
     shaded_light light;
     if (shown.how == drawing::shaded && !light.ready()) {
       queue.stop(failure{ std::string("cannot light the faces: ") + light.log().data() });
       return;
     }
-    set_up_picture(shown, request.look, request.width, request.height);
-    for (int k = first; k < queue.frames() && queue.wait_turn(k); k += step) {
+    band_painter painter(shown, all, request.look, place.band, place.bands, request.width,
+                         request.height);
+    for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
       GLfloat theta[3];
       request.angles(k, theta);
-      queue.put(k, draw_picture(shown, buffers, light, request.look, request.eye, theta,
-                                request.width, request.height));
+      picture_band band;
+      rgb_image rows = painter.draw(light, request.eye, theta, band);
+      queue.put(k, band, request.height, rows);
     }
   }
   eglReleaseThread();
@@ -109,31 +140,54 @@ void paint(const turn_request &request, const offscreen &display, int first, int
 
 } // namespace
 
-int painters_for(int frames, const scene &shown)
+turn_painting painting_for(int frames, const scene &shown, int height)
 {
-  // What a painter's context holds, as measured with Mesa's software
-  // renderer: some 24 bytes a reference it draws (the outlines' wide lines
-  // cost as much again as the faces).
+  // What a context holds, as measured with Mesa's software renderer: some
+  // 24 bytes a reference it draws at most (the outlines' wide lines cost
+  // as much again as the faces), and some 200 MiB of its own once it draws
+  // that many; no more than about 2 GiB between them.
   double corners = static_cast<double>(shown.faces.data.size());
   double references = corners * (shown.how == drawing::faces ? 3.0 : 1.0)
                       + 2.0 * static_cast<double>(shown.lines.data.size()) + shown.point_num();
-  double room = 2.0 * 1024 * 1024 * 1024 / std::max(1.0, 24.0 * references);
+  double budget = 2.0 * 1024 * 1024 * 1024;
   int processors = static_cast<int>(std::thread::hardware_concurrency());
-  int wanted = std::min({ processors / 2, frames, 4 });
-  return std::clamp(std::min(wanted, static_cast<int>(room)), 1, 4);
+  int contexts = std::clamp(processors / 2, 1, 4);
+  // Bands pay for the faces viewer's smoothed outlines and points, which
+  // Mesa draws on one thread a context; the other drawings are quick.
+  bool banded = shown.how == drawing::faces && shown.faces.count() > 0;
+  int most_bands = banded ? std::max(1, height / 8) : 1;
+  turn_painting painting;
+  if (frames > 1) {
+    // Whole frames side by side, each painter keeping every item; the
+    // contexts that the copies leave room for draw the frames in bands.
+    double room = budget / std::max(1.0, 24.0 * references);
+    painting.painters = std::clamp(std::min({ contexts, frames, static_cast<int>(room) }), 1, 4);
+    painting.bands = std::clamp(contexts / painting.painters, 1, most_bands);
+    return painting;
+  }
+  // One frame in bands, each context holding about its share of items.
+  int bands = contexts;
+  while (bands > 1 && bands * (200.0 * 1024 * 1024 + 24.0 * references / bands) > budget)
+    bands--;
+  painting.bands = std::clamp(bands, 1, most_bands);
+  return painting;
 }
 
-outcome draw_turn(const turn_request &request, int painters,
+outcome draw_turn(const turn_request &request, turn_painting painting,
                   const std::function<outcome(const rgb_image &frame)> &take)
 {
   offscreen display;
   if (outcome failed = open_offscreen(request.width, request.height, display))
     return failed;
-  frame_queue queue(request.frames, 2 * painters);
+  const scene &shown = *request.shown;
+  scene_references all = make_references(shown.arrays(), parts_of(shown.how));
+  frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
   std::vector<std::thread> threads;
-  for (int p = 0; p < painters; p++)
-    threads.emplace_back(paint, std::cref(request), std::cref(display), p, painters,
-                         std::ref(queue));
+  for (int p = 0; p < painting.painters; p++)
+    for (int b = 0; b < painting.bands; b++)
+      threads.emplace_back(paint, std::cref(request), std::cref(all), std::cref(display),
+                           painter_place{ p, painting.painters, b, painting.bands },
+                           std::ref(queue));
   for (int k = 0; k < request.frames; k++) {
     std::optional<rgb_image> frame = queue.take();
     if (!frame)

@@ -20,14 +20,24 @@ struct turn_request {
   std::function<void(int k, GLfloat theta[3])> angles; // the viewer's angles of frame k
 };
 
-// How many painters a turn of frames of the scene gets on this machine:
-// one a couple of processors, at most 4, and no more than about 2 GiB of
-// copies of the scene in the renderer hold between them.
-int painters_for(int frames, const scene &shown);
+// How a turn is shared out: painters draw frames side by side, and each
+// frame is drawn in bands of rows by as many contexts at once.
+struct turn_painting {
+  int painters = 1;
+  int bands = 1;
+};
+
+// The sharing for a turn of frames of the scene height rows high on this
+// machine, a context a couple of processors, at most 4, and no more than
+// about 2 GiB of copies of the scene in the renderer between them: for
+// several frames, as many painters as there is room for, each frame in
+// bands when contexts are left; for one frame, as many bands.  Only the
+// faces viewer's picture of faces is drawn in bands.
+turn_painting painting_for(int frames, const scene &shown, int height);
 
 // Calls take with frame 0, 1, ... in the calling thread while the painters
 // draw the next ones; the first failure, a painter's or take's, ends it.
-outcome draw_turn(const turn_request &request, int painters,
+outcome draw_turn(const turn_request &request, turn_painting painting,
                   const std::function<outcome(const rgb_image &frame)> &take);
 
 #endif
