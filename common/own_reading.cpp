@@ -1,16 +1,13 @@
 #include "own_reading.hpp"
 
+#include "digit_words.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace xyzio {
 namespace {
-
-// 10^0 to 10^22, the powers of ten that are doubles exactly.
-constexpr double exact_ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
 // While the gathered integer is below this, s_to_r8 takes one more digit
 // into it exactly (10 * 900719925474098 + 9 is below 2^53).
@@ -39,66 +36,11 @@ double gathered(std::uint64_t value, int count)
   return r;
 }
 
-// 10^e for e >= 0, as s_to_r8 makes it: by repeated squaring above 10^22.
-double power_of_ten(int e)
-{
-  if (e <= 22)
-    return exact_ten[e];
-  double result = 1.0;
-  double base = 10.0;
-  for (; e > 0; e >>= 1) {
-    if (e & 1)
-      result *= base;
-    base *= base;
-  }
-  return result;
-}
-
 double exponent_factor(int e)
 {
   if (e == 0)
     return 1.0;
   return e < 0 ? 1.0 / power_of_ten(-e) : power_of_ten(e);
-}
-
-// The divisor for the digits after the point.
-double fraction_divisor(int fraction)
-{
-  if (fraction <= 22)
-    return exact_ten[fraction];
-  double divisor = exact_ten[22];
-  for (int k = 22; k < fraction && !std::isinf(divisor); k++)
-    divisor = 10.0 * divisor;
-  return divisor;
-}
-
-// Eight characters as one word, the first in the lowest byte.
-std::uint64_t load8(const char *p)
-{
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-// True when all eight characters of the word are digits.
-bool eight_digits(std::uint64_t word)
-{
-  return ((word & 0xF0F0F0F0F0F0F0F0ULL)
-          | (((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4))
-         == 0x3333333333333333ULL;
-}
-
-// The number the word's eight digits spell, joined in pairs, fours and
-// eights.
-std::uint64_t eight_digits_value(std::uint64_t word)
-{
-  word -= 0x3030303030303030ULL;
-  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
-  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
 }
 
 // The digits of [p, last) gathered into value, eight at a time while
@@ -107,9 +49,9 @@ bool gather_digits(const char *p, const char *last, std::uint64_t &value)
 {
   for (; last - p >= 8; p += 8) {
     const std::uint64_t word = load8(p);
-    if (!eight_digits(word))
+    if (digit_run(word) != 8)
       return false;
-    value = value * 100000000 + eight_digits_value(word);
+    value = value * 100000000 + digits_value(word, 8);
   }
   bool digits = true;
   for (; p < last; p++) {

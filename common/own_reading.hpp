@@ -16,9 +16,43 @@
 #ifndef XYZIO_OWN_READING_HPP
 #define XYZIO_OWN_READING_HPP
 
+#include <cmath>
 #include <cstdint>
 
 namespace xyzio {
+
+// s_to_r8's powers of ten, shared with it so that the two cannot drift
+// apart.  10^0 to 10^22 are doubles exactly.
+inline constexpr double exact_ten[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
+// 10^e for e >= 0: from the table up to 10^22, by repeated squaring above.
+inline double power_of_ten(std::int64_t e)
+{
+  if (e <= 22)
+    return exact_ten[e];
+  double result = 1.0;
+  double base = 10.0;
+  for (; e > 0; e >>= 1) {
+    if (e & 1)
+      result *= base;
+    base *= base;
+  }
+  return result;
+}
+
+// The divisor for n digits after the point: 10^n, exact up to 10^22,
+// beyond that multiplied up by 10 at a time (until it is infinite).
+inline double fraction_divisor(int n)
+{
+  if (n <= 22)
+    return exact_ten[n];
+  double divisor = exact_ten[22];
+  for (int k = 22; k < n && !std::isinf(divisor); k++)
+    divisor = 10.0 * divisor;
+  return divisor;
+}
 
 // The parts of a plain number text: the integer its mantissa's digits
 // spell without the point, how many of them count (from the first that is

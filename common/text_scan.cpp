@@ -1,5 +1,8 @@
 #include "text_scan.hpp"
 
+#include "digit_words.hpp"
+#include "own_reading.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,39 +13,6 @@
 #endif
 
 // ---------------------------------------------------------------- several characters at once
-
-// Eight characters as one word, the first in the lowest byte.
-static std::uint64_t s_load8(const char *p)
-{
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-// How many of the word's first characters are digits, 0 to 8.
-static int s_digit_run(std::uint64_t word)
-{
-  const std::uint64_t ones = 0x0101010101010101ULL;
-  std::uint64_t t = word ^ (0x30 * ones); // '0'..'9' become 0..9
-  std::uint64_t above_nine = ((t & (0x0F * ones)) + 6 * ones) & (0x10 * ones);
-  std::uint64_t bad = (t & (0xF0 * ones)) | above_nine; // 0 in digit bytes
-  std::uint64_t stops = (((bad & (0x7F * ones)) + 0x7F * ones) | bad) & (0x80 * ones);
-  return stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
-}
-
-// The number spelt by the word's first k characters, 1 <= k <= 8 digits:
-// moved to the top, so the bytes below act as leading zeros, then joined
-// in pairs, fours and eights.
-static std::uint64_t s_digits_value(std::uint64_t word, int k)
-{
-  std::uint64_t t = (word & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - k));
-  t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
-  t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
-}
 
 #ifdef __SSE2__
 // Most index lines are 16 to 32 characters long.  Such a line is looked at
@@ -269,8 +239,8 @@ static std::uint64_t s_load8_within(std::string_view s, std::size_t first)
 {
   const std::size_t last8 = s.size() - 8;
   if (first <= last8)
-    return s_load8(s.data() + first);
-  return s_load8(s.data() + last8) >> (8 * (first - last8));
+    return xyzio::load8(s.data() + first);
+  return xyzio::load8(s.data() + last8) >> (8 * (first - last8));
 }
 
 // The digit runs of up to 32 characters from first on, where first starts
@@ -302,7 +272,7 @@ __attribute__((always_inline)) static inline int s_plain_window(std::string_view
       return 0;
     if (count == room)
       return -1;
-    ivec[count++] = static_cast<int>(s_digits_value(s_load8_within(s, first + at), run));
+    ivec[count++] = static_cast<int>(xyzio::digits_value(s_load8_within(s, first + at), run));
   }
   return step;
 }
@@ -476,45 +446,12 @@ static int r8_add_digits(r8_scan_state &st, std::string_view s, int pos, int nch
   return r8_add_exponent_digits(st, s, pos, nchar);
 }
 
-// Powers of ten up to 10^22 are doubles exactly, so every product of
-// them on the way is exact and the table holds the values the steps give.
-static const double r8_exact_pow10[23] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-
-// rbot: 1.0 multiplied by 10 once per digit after the point.
-static double r8_fraction_divisor(int fraction_digits)
-{
-  if (fraction_digits <= 22)
-    return r8_exact_pow10[fraction_digits];
-  double rbot = r8_exact_pow10[22];
-  for (int k = 22; k < fraction_digits && !std::isinf(rbot); k++)
-    rbot = 10.0 * rbot;
-  return rbot;
-}
-
-// 10^e for e >= 0 by repeated squaring and multiplying.
-static double r8_pow10(std::int64_t e)
-{
-  if (e <= 22)
-    return r8_exact_pow10[e];
-  double result = 1.0;
-  double base = 10.0;
-  while (e > 0) {
-    if (e & 1)
-      result *= base;
-    base *= base;
-    e >>= 1;
-  }
-  return result;
-}
-
 static double r8_exponent_value(const r8_scan_state &st)
 {
   if (st.jtop == 0)
     return 1.0;
   if (st.jbot == 1) {
-    double positive = r8_pow10(st.jtop);
+    double positive = xyzio::power_of_ten(st.jtop);
     return st.jsgn < 0 ? 1.0 / positive : positive;
   }
   return std::pow(10.0, static_cast<double>(st.jsgn * st.jtop) / static_cast<double>(st.jbot));
@@ -550,7 +487,8 @@ static int r8_scan_by_table(r8_scan_state &st, std::string_view s, int pos, int 
 static double r8_value(const r8_scan_state &st)
 {
   double rexp = r8_exponent_value(st);
-  return static_cast<double>(st.isgn) * rexp * st.rtop / r8_fraction_divisor(st.fraction_digits);
+  return static_cast<double>(st.isgn) * rexp * st.rtop
+         / xyzio::fraction_divisor(st.fraction_digits);
 }
 
 // ------------------------------------------------ the usual shape, quickly
@@ -576,11 +514,11 @@ r8_fraction_digits(const char *p, const char *end, const char *view_end, std::ui
 {
   if (view_end - p < 8)
     return r8_digits(p, end, top);
-  std::uint64_t word = s_load8(p);
-  int run = s_digit_run(word);
+  std::uint64_t word = xyzio::load8(p);
+  int run = xyzio::digit_run(word);
   if (run == 0)
     return p;
-  top = top * r8_pow10_int[run] + s_digits_value(word, run);
+  top = top * r8_pow10_int[run] + xyzio::digits_value(word, run);
   p += run;
   return run < 8 ? p : r8_digits(p, end, top);
 }
@@ -658,7 +596,7 @@ __attribute__((always_inline)) static inline bool r8_scan_plain(std::string_view
     if (p == nullptr || (p < end && *p == '.'))
       return false;
     if (jtop != 0)
-      rexp = jsgn < 0 ? 1.0 / r8_pow10(jtop) : r8_pow10(jtop);
+      rexp = jsgn < 0 ? 1.0 / xyzio::power_of_ten(jtop) : xyzio::power_of_ten(jtop);
   }
 
   const char *number_end = p;
@@ -672,8 +610,8 @@ __attribute__((always_inline)) static inline bool r8_scan_plain(std::string_view
     p++;
   }
   lchar = static_cast<int>(p - s.data());
-  value =
-      static_cast<double>(isgn) * rexp * static_cast<double>(top) / r8_exact_pow10[fraction_digits];
+  value = static_cast<double>(isgn) * rexp * static_cast<double>(top)
+          / xyzio::exact_ten[fraction_digits];
   return true;
 }
 
