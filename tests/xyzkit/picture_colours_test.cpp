@@ -12,18 +12,20 @@ namespace {
 
 TEST(PointColours, FileColoursBecomeBytesWithAlphaDroppedAndRealsScaledAndClamped)
 {
-  struct case_t {
+  // A function per row: GCC 12 at -O3 takes an array of these aggregates
+  // for one that may be destroyed uninitialised.
+  auto expect = [](xyzio::colour_kind kind, bool alpha, std::vector<double> values,
+                   std::vector<unsigned char> bytes) {
     xyzio::point_colours colours;
-    std::vector<unsigned char> bytes;
+    colours.kind = kind;
+    colours.alpha = alpha;
+    colours.values = std::move(values);
+    EXPECT_EQ(colours_of_file(colours, 2), bytes);
   };
-  const case_t cases[] = {
-    { { xyzio::colour_kind::bytes, false, { 0, 128, 255, 7, 8, 9 } }, { 0, 128, 255, 7, 8, 9 } },
-    { { xyzio::colour_kind::bytes, true, { 1, 2, 3, 4, 5, 6, 7, 8 } }, { 1, 2, 3, 5, 6, 7 } },
-    { { xyzio::colour_kind::reals, false, { 0.0, 0.5, 1.0, -0.2, 1.7, 0.1 } },
-      { 0, 128, 255, 0, 255, 26 } },
-  };
-  for (const case_t &c : cases)
-    EXPECT_EQ(colours_of_file(c.colours, 2), c.bytes);
+  expect(xyzio::colour_kind::bytes, false, { 0, 128, 255, 7, 8, 9 }, { 0, 128, 255, 7, 8, 9 });
+  expect(xyzio::colour_kind::bytes, true, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 1, 2, 3, 5, 6, 7 });
+  expect(xyzio::colour_kind::reals, false, { 0.0, 0.5, 1.0, -0.2, 1.7, 0.1 },
+         { 0, 128, 255, 0, 255, 26 });
 }
 
 TEST(PointColours, HeightRunsFromViridisDarkToYellowAndAFlatAxisTakesTheMiddle)
