@@ -27,14 +27,15 @@ struct set_part {
 
 namespace {
 
-// Lines of a piece: some hundred kilobytes of text, a megabyte for
+// Lines of a piece: some hundred kilobytes of text, half a megabyte for
 // points.  The pieces are handed over in order, so a worker that the
 // system holds back stops the rest once they are a window ahead; larger
-// pieces keep that window longer and wake the workers less often
-// (measured on a busy machine: 16384 lines a piece wrote a 1M-point set
-// in three quarters of the time that 8192 took, and larger ones gained
-// no more).
-constexpr std::size_t piece_lines = 1 << 14;
+// pieces keep that window longer and wake the workers less often, but
+// the window's pieces are the writer's memory.  Measured on the 1M-point
+// sphere: 16384 lines a piece wrote the set in three quarters of the time
+// of 8192 on a busy machine and in the same time on a quiet one, at
+// 12 MB more at the peak (92 MB against 79 MB, over 56 MB of arrays).
+constexpr std::size_t piece_lines = 1 << 13;
 
 std::size_t lines_of(const set_part &p)
 {
