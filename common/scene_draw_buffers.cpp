@@ -210,8 +210,16 @@ void scene_buffers::draw(unsigned part, bool coloured) const
     glEnableClientState(GL_COLOR_ARRAY);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, references_);
-  glDrawElements(r->mode, static_cast<GLsizei>(r->count), GL_UNSIGNED_INT,
-                 reinterpret_cast<const void *>(r->first * sizeof(reference)));
+  // In pieces of a whole number of items when the work queued is bounded:
+  // each piece finished before the next is given.
+  std::size_t n = r->mode == GL_TRIANGLES ? 3 : r->mode == GL_LINES ? 2 : 1;
+  std::size_t step = queued_ == 0 ? r->count : std::max(n, queued_ / n * n);
+  for (std::size_t at = 0; at < r->count; at += step) {
+    glDrawElements(r->mode, static_cast<GLsizei>(std::min(step, r->count - at)), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void *>((r->first + at) * sizeof(reference)));
+    if (queued_ != 0)
+      glFinish();
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (with_colours)

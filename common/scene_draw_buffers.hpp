@@ -96,6 +96,11 @@ public:
   // Draws the references given from now on, of the same parts.
   void set_references(const scene_references &references);
 
+  // At most about references point references queued at once from now on
+  // (0: no bound).  A software renderer holds every queued item's share of
+  // the pixels until it is drawn, hundreds of MiB for millions of items.
+  void bound_queue(std::size_t references) { queued_ = references; }
+
   // One part, in the current colour, or in the points' colours when
   // coloured (and the scene has them).
   void draw(unsigned part, bool coloured) const;
@@ -106,6 +111,7 @@ private:
   GLuint references_ = 0;
   std::size_t stored_ = 0;  // bytes the references' store holds
   scene_references ranges_; // the ranges alone
+  std::size_t queued_ = 0;  // references queued at most, 0 for no bound
 };
 
 // Lit faces: a program that shades each face by the slope of its surface
