@@ -866,7 +866,7 @@ result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
     return bytes.failure();
   const file_bytes &b = bytes.value();
   if (threads == 0)
-    threads = piece_threads();
+    threads = part_threads();
   if (parts == 0)
     parts = parts_for(b.bytes().size(), threads);
   std::vector<obj_part> pieces;

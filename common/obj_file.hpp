@@ -41,7 +41,7 @@ result<mesh> read_obj(const source &from);
 
 // The same, the text cut into about parts parts read at once on up to
 // threads threads (0 parts: as many as its size is worth; 0 threads: as
-// many as the machine runs at once, piece_threads(); read_obj(from) is
+// many as the machine runs at once, part_threads(); read_obj(from) is
 // read_obj(from, 0, 0)).  Any cut gives the same mesh or the same error.
 result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads);
 

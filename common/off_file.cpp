@@ -395,7 +395,7 @@ result<mesh> read_off(const source &from)
   if (status s = read_counts(r, o.point_num, o.face_num))
     return *s;
   const std::string_view body(r.t.at, static_cast<std::size_t>(r.t.end - r.t.at));
-  return read_body(o, body, r.t.line, bytes.value(), piece_threads());
+  return read_body(o, body, r.t.line, bytes.value(), part_threads());
 }
 
 namespace {

@@ -561,7 +561,7 @@ error truncated(const binary_body &b, const element &e, std::int64_t done)
 void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
                    const std::function<void(std::size_t, std::size_t)> &copy)
 {
-  const unsigned threads = piece_threads();
+  const unsigned threads = part_threads();
   const std::size_t parts = std::min(n, parts_for(n * record, threads));
   run_parts(parts, threads, [&](std::size_t part) {
     const std::size_t first = n * part / parts, last = n * (part + 1) / parts;
@@ -1232,7 +1232,7 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
       l.face_start = l.starts[i];
       l.face_end = l.starts[i + 1];
     }
-  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, piece_threads());
+  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, part_threads());
 }
 
 } // namespace

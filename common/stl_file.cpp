@@ -7,6 +7,7 @@
 #include "message_text.hpp"
 #include "point_join.hpp"
 #include "real_text.hpp"
+#include "text_parts.hpp"
 #include "text_pieces.hpp"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ std::uint32_t little_u32(const char *at)
 mesh joined_mesh(std::size_t corners, const position_source &positions)
 {
   mesh m;
-  join_all(corners, positions, piece_threads(), m.faces.data, m.points.xyz);
+  join_all(corners, positions, part_threads(), m.faces.data, m.points.xyz);
   const int triangles = static_cast<int>(corners / 3);
   m.faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(triangles) + 1);
   for (int t = 0; t <= triangles; t++)

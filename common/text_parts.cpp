@@ -1,5 +1,7 @@
 #include "text_parts.hpp"
 
+#include "text_pieces.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -52,6 +54,11 @@ std::size_t parts_for(std::size_t bytes, unsigned threads)
   if (bytes < part_least_bytes || threads <= 1)
     return 1;
   return std::min<std::size_t>(4 * threads, bytes / (part_least_bytes / 4));
+}
+
+unsigned part_threads()
+{
+  return std::min(usable_processors(), 16u);
 }
 
 void run_parts(std::size_t count, unsigned threads, const std::function<void(std::size_t)> &work)

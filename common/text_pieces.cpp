@@ -142,15 +142,18 @@ status run_here(std::size_t count, const piece_maker &make, const piece_taker &t
 
 } // namespace
 
-unsigned piece_threads()
+unsigned usable_processors()
 {
-  // The processors this process may run on (taskset, a container's
-  // cpuset), which may be fewer than the machine has.
   unsigned count = std::thread::hardware_concurrency();
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0)
     count = static_cast<unsigned>(CPU_COUNT(&set));
-  return std::clamp(count, 1u, 8u);
+  return std::max(count, 1u);
+}
+
+unsigned piece_threads()
+{
+  return std::min(usable_processors(), 8u);
 }
 
 status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,

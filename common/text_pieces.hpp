@@ -19,7 +19,13 @@ using piece_maker = std::function<status(std::size_t piece, std::string &out)>;
 // Takes piece number piece, in order from 0, on the calling thread.
 using piece_taker = std::function<status(std::size_t piece, const std::string &text)>;
 
-// The threads this process can run at once, at least 1 and at most 8.
+// The processors this process may run on (taskset, a container's
+// cpuset), which may be fewer than the machine has; at least 1.
+unsigned usable_processors();
+
+// The threads a writer makes its pieces on: usable_processors(), at most
+// 8 (the pieces are handed over in order on one thread, which more
+// workers only wait for).
 unsigned piece_threads();
 
 // Makes the count pieces on threads workers and hands each over; the
