@@ -67,11 +67,6 @@ band_painter::band_painter(const scene &shown, const scene_references &all,
       culled_(shown.how == drawing::faces && shown.faces.count() > 0),
       buffers_(shown.arrays(), bands == 1 && !culled_ ? all : none_of(all))
 {
-  // The viewer's wide smoothed outlines cost the renderer most memory a
-  // queued item, in each band's context: a bounded queue keeps the peak
-  // of several bands near that of one, at the same speed.
-  if (culled_)
-    buffers_.bound_queue(100000);
   set_up_picture(shown, look, width, height);
   if (bands > 1)
     glEnable(GL_SCISSOR_TEST);
@@ -100,6 +95,12 @@ struct near_rows {
 };
 
 } // namespace
+
+void band_painter::bound_queue()
+{
+  if (culled_)
+    buffers_.bound_queue(100000);
+}
 
 rgb_image band_painter::draw(const shaded_light &light, const camera &eye, const GLfloat theta[3],
                              picture_band &band)

@@ -127,6 +127,8 @@ void paint(const turn_request &request, const scene_references &all, const offsc
     }
     band_painter painter(shown, all, request.look, place.band, place.bands, request.width,
                          request.height);
+    if (queue.frames() == 1)
+      painter.bound_queue();
     for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
       GLfloat theta[3];
       request.angles(k, theta);
