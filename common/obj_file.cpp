@@ -567,31 +567,6 @@ status each_statement(std::string_view text, const file_bytes &bytes, long &line
   return std::nullopt;
 }
 
-// The text cut into about parts parts, each starting a statement: no cut
-// follows a line that continues on the next.
-std::vector<std::string_view> statement_parts(std::string_view text, std::size_t parts)
-{
-  std::vector<std::string_view> cut = cut_at_lines(text, parts, true);
-  std::vector<std::string_view> out;
-  for (std::string_view part : cut) {
-    if (!out.empty()) {
-      // cut_at_lines keeps lines ending "\\\r\n" together, but not those
-      // ending in "\\\r\r\n", which continue too.
-      std::string_view &last = out.back();
-      const char *feed = last.data() + last.size() - 1; // its final line feed
-      const char *line = feed;
-      while (line != last.data() && line[-1] != '\n')
-        line--;
-      if (continued(line, feed)) {
-        last = std::string_view(last.data(), last.size() + part.size());
-        continue;
-      }
-    }
-    out.push_back(part);
-  }
-  return out;
-}
-
 // A part of the text and what reading it gave.
 struct obj_part {
   std::string_view text;
@@ -870,7 +845,7 @@ result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
   if (parts == 0)
     parts = parts_for(b.bytes().size(), threads);
   std::vector<obj_part> pieces;
-  for (std::string_view text : statement_parts(b.bytes(), parts))
+  for (std::string_view text : cut_at_lines(b.bytes(), parts, true))
     pieces.push_back({ text, {}, {}, std::nullopt, {}, 0, {} });
   const obj_counts total = count_parts(pieces, b, threads);
   const std::size_t most = static_cast<std::size_t>(INT_MAX);

@@ -23,7 +23,7 @@ std::size_t line_start_from(std::string_view text, std::size_t at, bool continue
       return text.size();
     const std::size_t f = static_cast<std::size_t>(static_cast<const char *>(feed) - text.data());
     std::size_t back = f;
-    if (back > 0 && text[back - 1] == '\r')
+    while (back > 0 && text[back - 1] == '\r')
       back--;
     if (!continued || back == 0 || text[back - 1] != '\\')
       return f + 1;

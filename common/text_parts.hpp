@@ -18,8 +18,8 @@ constexpr std::size_t part_least_bytes = 1 << 20;
 // text cut into at most parts pieces of about equal length, one after the
 // other and together the whole; every cut is just after a line feed, so
 // every piece but the first starts a line.  With continued set, no cut
-// follows a line that ends in a backslash (an OBJ line continued onto the
-// next).  Empty text gives no piece.
+// follows a line that ends in a backslash, before any carriage returns
+// (an OBJ line continued onto the next).  Empty text gives no piece.
 std::vector<std::string_view> cut_at_lines(std::string_view text, std::size_t parts,
                                            bool continued = false);
 

@@ -36,7 +36,11 @@ TEST(text_parts, cuts_follow_line_feeds_and_cover_the_text)
   };
   std::string long_lines;
   for (int i = 0; i < 1000; i++)
-    long_lines += std::to_string(i * 7919) + (i % 3 == 0 ? " \\\n" : i % 3 == 1 ? "\r\n" : "\n");
+    long_lines += std::to_string(i * 7919)
+                  + (i % 4 == 0   ? " \\\n"
+                     : i % 4 == 1 ? "\\\r\r\n"
+                     : i % 4 == 2 ? "\r\n"
+                                  : "\n");
   const row rows[] = {
     { "empty", "", 4, false },
     { "one line without a feed", "1 2 3", 4, false },
@@ -58,7 +62,7 @@ TEST(text_parts, cuts_follow_line_feeds_and_cover_the_text)
       EXPECT_EQ(pieces[i].back(), '\n');
       if (r.continued) {
         std::string_view p = pieces[i].substr(0, pieces[i].size() - 1);
-        if (!p.empty() && p.back() == '\r')
+        while (!p.empty() && p.back() == '\r')
           p.remove_suffix(1);
         EXPECT_TRUE(p.empty() || p.back() != '\\') << "cut inside a continued line";
       }
