@@ -4,8 +4,8 @@
 //                                         assimp's export to OUT (.ply:
 //                                         binary PLY)
 // Prints the counts it handled, so the work cannot be left out.
+#include "api/xyzio_read.hpp"
 #include "mesh_scene.hpp"
-#include "xyzio_read.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>

@@ -5,9 +5,9 @@
 //
 // Usage: frame_bare PREFIX
 
-#include "index_io.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
+#include "sets/index_fatal.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <GL/glut.h>
 

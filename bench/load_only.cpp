@@ -5,9 +5,9 @@
 //
 // Usage: load_only faces|lines PREFIX
 
-#include "index_io.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
+#include "sets/index_fatal.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -17,10 +17,10 @@
 //
 // Usage: load_speed FOLDER   (FOLDER as written by gen_data)
 
-#include "index_io.hpp"
-#include "text_scan.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
+#include "numbers/text_scan.hpp"
+#include "sets/index_fatal.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -11,11 +11,11 @@
 // write of a run starts from the one mesh read from IN, as each writer
 // holds it.  "n/a" when the library or assimp has no reader or writer of
 // the format (assimp writes no OFF).
+#include "formats/obj_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
+#include "formats/stl_file.hpp"
 #include "mesh_formats.hpp"
-#include "obj_file.hpp"
-#include "off_file.hpp"
-#include "ply_file.hpp"
-#include "stl_file.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>

@@ -8,8 +8,8 @@
 //                                       "write SECONDS" for writing OUT
 //
 // Seconds are wall-clock, of the call alone.
-#include "obj_file.hpp"
-#include "stl_file.hpp"
+#include "formats/obj_file.hpp"
+#include "formats/stl_file.hpp"
 
 #include <chrono>
 #include <cmath>

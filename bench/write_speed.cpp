@@ -9,9 +9,9 @@
 // full precision, and once as floats (write_options::floats, as xyzkit
 // convert writes what assimp read, against std::to_chars of the floats).
 
-#include "xyzio_read.hpp"
-#include "xyzio_rules.hpp"
-#include "xyzio_write.hpp"
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
+#include "api/xyzio_write.hpp"
 
 #include <charconv>
 #include <chrono>

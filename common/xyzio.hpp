@@ -5,13 +5,13 @@
 #ifndef XYZIO_HPP
 #define XYZIO_HPP
 
-#include "atomic_file.hpp"
-#include "point_colours.hpp"
-#include "xyzio_data.hpp"
-#include "xyzio_error.hpp"
-#include "xyzio_number.hpp"
-#include "xyzio_read.hpp"
-#include "xyzio_rules.hpp"
-#include "xyzio_write.hpp"
+#include "api/xyzio_data.hpp"
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
+#include "api/xyzio_write.hpp"
+#include "files/atomic_file.hpp"
+#include "numbers/number_text.hpp"
+#include "sets/point_colours.hpp"
 
 #endif

@@ -1,7 +1,7 @@
 // Uses the installed xyzio: reads a PLY file (ASCII or binary) and prints
 // what it holds: its counts, its colours, and what the mesh leaves out.
 // Usage: ply_counts FILE.ply
-#include <xyzio/ply_file.hpp>
+#include <xyzio/formats/ply_file.hpp>
 
 #include <cstdio>
 

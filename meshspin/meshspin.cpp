@@ -2,10 +2,10 @@
 // in an OpenGL window, turning slowly about one axis.  A mouse press stops
 // the turning; the next press restarts it about the next axis.
 
-#include "scene_draw.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
-#include "viewer_window.hpp"
+#include "draw/scene_draw.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
+#include "viewer/viewer_window.hpp"
 
 #include <GL/glut.h>
 

@@ -2,13 +2,13 @@
 // pass, then the viewer's rules (1-based test and shift, range check) on
 // text in memory made of the input bytes, against the file's data lines
 // and the reference scanner.
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
 #include "fuzz_support.hpp"
-#include "index_io.hpp"
 #include "scan_reference.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
-#include "xyzio_read.hpp"
-#include "xyzio_rules.hpp"
+#include "sets/index_fatal.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <algorithm>
 #include <cstdint>

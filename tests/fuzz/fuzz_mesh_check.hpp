@@ -4,8 +4,8 @@
 #ifndef TESTS_FUZZ_FUZZ_MESH_CHECK_HPP
 #define TESTS_FUZZ_FUZZ_MESH_CHECK_HPP
 
+#include "api/xyzio_mesh.hpp"
 #include "fuzz_support.hpp"
-#include "xyzio_mesh.hpp"
 
 #include <cmath>
 

@@ -11,10 +11,10 @@
 // faces and lines must name them.
 #include "fuzz_support.hpp"
 
+#include "api/xyzio_write.hpp"
 #include "mesh_check.hpp"
 #include "mesh_scene.hpp"
 #include "mesh_wire.hpp"
-#include "xyzio_write.hpp"
 
 #include <assimp/scene.h>
 

@@ -4,8 +4,8 @@
 // through strtod), and a float's text, read as a double and written
 // again, comes out the same.
 #include "fuzz_support.hpp"
-#include "text_scan.hpp"
-#include "xyzio_number.hpp"
+#include "numbers/number_text.hpp"
+#include "numbers/text_scan.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // or none); read in parts on several threads it gives the same; a mesh of
 // finite points written by the writer reads back the same, its polylines
 // as the same segments.
+#include "formats/obj_file.hpp"
 #include "fuzz_support.hpp"
-#include "obj_file.hpp"
 
 #include <cmath>
 #include <cstdint>

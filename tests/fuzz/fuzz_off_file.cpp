@@ -1,8 +1,8 @@
 // The OFF reader on any bytes, from memory: a mesh read is whole, and
 // written again it reads back the same; a refusal is an error titled OFF
 // naming the file and a line.
+#include "formats/off_file.hpp"
 #include "fuzz_mesh_check.hpp"
-#include "off_file.hpp"
 
 #include <cstdint>
 #include <string>

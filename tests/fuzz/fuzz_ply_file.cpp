@@ -1,8 +1,8 @@
 // The PLY reader on any bytes, from memory: a mesh read is whole, and
 // written again in each encoding it reads back the same; a refusal is an
 // error titled PLY naming the file.
+#include "formats/ply_file.hpp"
 #include "fuzz_mesh_check.hpp"
-#include "ply_file.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // s_to_r8 and s_to_r8vec on arbitrary text.
 #include "fuzz_support.hpp"
+#include "numbers/text_scan.hpp"
 #include "scan_reference.hpp"
-#include "text_scan.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // s_word_count on arbitrary bytes.
 #include "fuzz_support.hpp"
-#include "text_scan.hpp"
+#include "numbers/text_scan.hpp"
 
 #include <cstdint>
 #include <string>

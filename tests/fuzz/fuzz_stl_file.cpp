@@ -2,8 +2,8 @@
 // triangle count of a binary header made to fit their size: it never
 // reads past the end, and what it accepts is a sound mesh of triangles
 // whose points are the corners' positions, each once (-0 taken as 0).
+#include "formats/stl_file.hpp"
 #include "fuzz_support.hpp"
-#include "stl_file.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "fuzz_support.hpp"
 
-#include "fatal.hpp"
+#include "api/fatal.hpp"
 
 #include <cctype>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The point file end to end: counting pass, allocation, reading pass and
 // bounds, and the colour columns, on text in memory made of the input
 // bytes, against the file's data lines and the reference scanner.
+#include "api/xyzio_read.hpp"
 #include "fuzz_support.hpp"
-#include "point_colours.hpp"
 #include "scan_reference.hpp"
-#include "xyz_io.hpp"
-#include "xyzio_read.hpp"
+#include "sets/point_colours.hpp"
+#include "sets/xyz_fatal.hpp"
 
 #include <cmath>
 #include <cstdint>

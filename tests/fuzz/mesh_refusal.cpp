@@ -2,8 +2,8 @@
 // each file named: "NAME: ok", or "NAME: " and the refusal, with its line
 // when it has one.  For the test of the readers' refusals against their
 // corpus (refusals_test.py).
-#include "off_file.hpp"
-#include "ply_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 """Every refusal of the library's OFF and PLY readers, each with the file
 of the fuzz corpus that gives it, exactly; and no refusal of the readers'
 code left out of this list (each literal that starts a refusal in
-common/ply_file.cpp and common/off_file.cpp begins one of the messages
+common/formats/ply_file.cpp and common/formats/off_file.cpp begins one of the messages
 here, or is named below as out of reach of a small file).
 
 Usage: refusals_test.py MESH_REFUSAL CORPUS_FOLDER COMMON_FOLDER"""
@@ -148,7 +148,7 @@ def main():
         failures.append("%d lines for %d files" % (len(got), len(REFUSALS)))
     messages = [m.split(": ", 1)[1] if m.startswith(("line ", "at byte ")) else m
                 for _, m in REFUSALS]
-    for source in ("ply_file.cpp", "off_file.cpp"):
+    for source in ("formats/ply_file.cpp", "formats/off_file.cpp"):
         code = open(os.path.join(COMMON, source)).read()
         for literal in re.findall(r'fail(?:_here)?\(\s*"((?:[^"\\]|\\.)*)"', code):
             start = literal.replace('\\"', '"')

@@ -28,9 +28,15 @@ def expected(source_dir, libdir):
                 current = packages.setdefault(line[1:-1], [])
             else:
                 current.append(line.replace("LIBDIR", libdir, 1))
-    for name in sorted(os.listdir(os.path.join(source_dir, "common"))):
-        if name.endswith(".hpp") and not name.startswith(("viewer_", "scene_draw")):
-            packages[DEV_PACKAGE].append("include/xyzio/" + name)
+    common = os.path.join(source_dir, "common")
+    for folder, _, names in sorted(os.walk(common)):
+        relative = os.path.relpath(folder, common)
+        if relative.split(os.sep)[0] in ("draw", "viewer"):
+            continue
+        for name in sorted(names):
+            if name.endswith(".hpp"):
+                packages[DEV_PACKAGE].append(
+                    os.path.normpath(os.path.join("include/xyzio", relative, name)))
     return packages
 
 

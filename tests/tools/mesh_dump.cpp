@@ -10,8 +10,8 @@
 // file prints "refused line L: REASON" and ends with status 1.  With OUT
 // (.obj or .stl), the mesh read is also written there, by the library's
 // writer of that format; a refusal prints "not written: REASON", status 1.
-#include "obj_file.hpp"
-#include "stl_file.hpp"
+#include "formats/obj_file.hpp"
+#include "formats/stl_file.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
 // Files replaced whole: the old file survives every failure, no temporary
 // is left, the new file gets the right mode, a link at the target is
 // followed, and a folder that cannot be written is a clear error.
-#include "atomic_file.hpp"
+#include "api/xyzio_write.hpp"
+#include "files/atomic_file.hpp"
+#include "files/temp_cleanup.hpp"
 #include "fixture_test.hpp"
-#include "temp_cleanup.hpp"
-#include "xyzio_write.hpp"
 
 #include <gtest/gtest.h>
 

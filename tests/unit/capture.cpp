@@ -1,6 +1,6 @@
 #include "capture.hpp"
 
-#include "fatal.hpp"
+#include "api/fatal.hpp"
 
 #include <gtest/gtest.h>
 

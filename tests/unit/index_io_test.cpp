@@ -3,7 +3,7 @@
 // passes) and the printers.
 #include "capture.hpp"
 #include "fixture_test.hpp"
-#include "index_io.hpp"
+#include "sets/index_fatal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the file's order gives (computed here, with a std::map), wherever the
 // work is cut, with the reader's refusals at the same face and byte.
 #include "fixture_test.hpp"
-#include "ply_file.hpp"
-#include "point_join.hpp"
-#include "stl_file.hpp"
+#include "formats/detail/point_join.hpp"
+#include "formats/ply_file.hpp"
+#include "formats/stl_file.hpp"
 
 #include <gtest/gtest.h>
 

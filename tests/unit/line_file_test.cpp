@@ -3,8 +3,8 @@
 // before, on and after those edges, a buffer that has to grow and a last
 // line without its line feed must all come out exactly.
 #include "capture.hpp"
+#include "files/line_file.hpp"
 #include "fixture_test.hpp"
-#include "line_file.hpp"
 
 #include <gtest/gtest.h>
 

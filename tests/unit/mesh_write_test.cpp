@@ -5,10 +5,10 @@
 // every count, and a fault found in a late piece leaves the old file as
 // it was and nothing else in its folder.
 #include "capture.hpp"
-#include "obj_file.hpp"
-#include "off_file.hpp"
-#include "ply_file.hpp"
-#include "stl_file.hpp"
+#include "formats/obj_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
+#include "formats/stl_file.hpp"
 
 #include <gtest/gtest.h>
 

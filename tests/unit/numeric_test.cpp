@@ -1,5 +1,5 @@
 // The helpers of numeric.hpp.
-#include "numeric.hpp"
+#include "numbers/numeric.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // refusal with its reason and line, and the writer's text read back
 // whole.
 #include "fixture_test.hpp"
-#include "obj_file.hpp"
+#include "formats/obj_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The OFF reader and writer: the four headers, colours as bytes or reals,
 // counts enforced both ways, and the writer's text read back the same.
-#include "off_file.hpp"
+#include "formats/off_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The digits-only reading of plain number text against the library's own
 // reader, s_to_r8, on millions of random texts of every shape the number
 // writer spells: the two must give the very same double, bit for bit.
-#include "own_reading.hpp"
-#include "text_scan.hpp"
+#include "numbers/own_reading.hpp"
+#include "numbers/text_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The PLY reader and writer: the three encodings of one mesh read alike,
 // every declared count and reference checked, the writer's files read
 // back the same.
-#include "ply_file.hpp"
+#include "formats/ply_file.hpp"
 
 #include <gtest/gtest.h>
 

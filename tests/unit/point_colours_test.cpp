@@ -1,12 +1,12 @@
 // The colour columns of a point file: when a file says it holds colours,
 // what is read from it, the refusals with their lines, the writers' text,
 // and the viewers' loading of a coloured file, which sees only the points.
+#include "api/xyzio_write.hpp"
 #include "capture.hpp"
 #include "fixture_test.hpp"
-#include "point_colours.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
-#include "xyzio_write.hpp"
+#include "sets/point_colours.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The mesh formats' number text: read_real reads as strtod does, what
 // write_real writes reads back as the same value; and whole files read by
 // file_bytes.hpp.
-#include "file_bytes.hpp"
-#include "real_text.hpp"
+#include "files/file_bytes.hpp"
+#include "numbers/real_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // runs long enough to pass 2^53 in the mantissa and 10^22 in rbot, must
 // give the same value (bit for bit), the same count and the same flag.
 
+#include "numbers/text_scan.hpp"
 #include "scan_reference.hpp"
-#include "text_scan.hpp"
 
 #include <gtest/gtest.h>
 

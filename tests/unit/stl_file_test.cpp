@@ -2,7 +2,7 @@
 // corners at the same position joined, refusals with their reasons, and
 // the writer's bytes read back.
 #include "fixture_test.hpp"
-#include "stl_file.hpp"
+#include "formats/stl_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Text cut at line starts for several threads, the parts run on them, and
 // a mapped file's pages given back while its bytes stay readable.
-#include "file_bytes.hpp"
-#include "text_parts.hpp"
+#include "files/file_bytes.hpp"
+#include "threads/parallel_read.hpp"
 
 #include <gtest/gtest.h>
 

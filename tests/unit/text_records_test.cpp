@@ -4,9 +4,9 @@
 // the file's order, with its record's number and line, wherever the parts
 // are cut.
 #include "big_text.hpp"
-#include "off_file.hpp"
-#include "ply_file.hpp"
-#include "text_parts.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
+#include "threads/parallel_read.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The scanners of text_scan.hpp, as tables of texts and what each gives.
-#include "text_scan.hpp"
+#include "numbers/text_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // timestamp writes one line of the local date and time.
 #include "capture.hpp"
-#include "timestamp.hpp"
+#include "numbers/timestamp.hpp"
 
 #include <gtest/gtest.h>
 

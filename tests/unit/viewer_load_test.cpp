@@ -2,9 +2,9 @@
 // the index lists, which the console output does not show.
 #include "capture.hpp"
 #include "fixture_test.hpp"
-#include "index_io.hpp"
-#include "viewer_load.hpp"
-#include "viewer_profiles.hpp"
+#include "sets/index_fatal.hpp"
+#include "viewer/viewer_load.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <gtest/gtest.h>
 

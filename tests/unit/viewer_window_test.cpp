@@ -1,8 +1,8 @@
 // The arithmetic of the window code that a recorded run cannot reach:
 // the wrap of the angle at 360 degrees and the projection of a window
 // with a zero side.
-#include "scene_draw.hpp"
-#include "viewer_window.hpp"
+#include "draw/scene_draw.hpp"
+#include "viewer/viewer_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the printers and the bounds.
 #include "capture.hpp"
 #include "fixture_test.hpp"
-#include "xyz_io.hpp"
+#include "sets/xyz_fatal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Number text: read back by the library's own reader, by a correctly
 // rounded one where the header promises it, the grammar, and the shortest
 // length against a brute-force search written independently here.
-#include "text_scan.hpp"
-#include "xyzio_number.hpp"
+#include "numbers/number_text.hpp"
+#include "numbers/text_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The error-returning readers and the loading rules: the same data and
 // the same messages as the viewers, from files and from text in memory,
 // with the file, line and item of every error, and nothing printed.
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
 #include "capture.hpp"
 #include "fixture_test.hpp"
-#include "xyzio_read.hpp"
-#include "xyzio_rules.hpp"
 
 #include <gtest/gtest.h>
 

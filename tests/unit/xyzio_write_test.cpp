@@ -1,10 +1,10 @@
 // The writers: exact bytes of small sets, the refusals with what they
 // name, and sets read back through the viewers' readers.
+#include "api/xyzio_write.hpp"
 #include "capture.hpp"
 #include "fixture_test.hpp"
-#include "index_io.hpp"
-#include "xyz_io.hpp"
-#include "xyzio_write.hpp"
+#include "sets/index_fatal.hpp"
+#include "sets/xyz_fatal.hpp"
 
 #include <gtest/gtest.h>
 

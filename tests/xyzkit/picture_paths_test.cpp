@@ -3,10 +3,10 @@
 // pixels, on each sample, at a few angles, in a context without a window;
 // and so when render shares a picture out in bands of rows, leaving out
 // what the faces hide, or its frames among painters.
+#include "draw/scene_draw.hpp"
 #include "offscreen.hpp"
 #include "picture.hpp"
 #include "picture_bands.hpp"
-#include "scene_draw.hpp"
 #include "scene_load.hpp"
 #include "turn_frames.hpp"
 

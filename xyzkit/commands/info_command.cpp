@@ -7,7 +7,7 @@
 #include "mesh_formats.hpp"
 #include "private_folder.hpp"
 #include "set_options.hpp"
-#include "viewer_profiles.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <sys/stat.h>
 

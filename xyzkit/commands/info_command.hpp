@@ -10,7 +10,7 @@
 #include "data_warnings.hpp"
 #include "progress.hpp"
 #include "subcommand.hpp"
-#include "viewer_load.hpp"
+#include "viewer/viewer_load.hpp"
 #include "xyzio.hpp"
 
 #include <optional>

@@ -2,13 +2,13 @@
 // Each subcommand lives in a module of its own and is registered here.
 
 #include "convert_command.hpp"
+#include "files/temp_cleanup.hpp"
 #include "html_command.hpp"
 #include "info_command.hpp"
 #include "known_words.hpp"
 #include "print_command.hpp"
 #include "render_command.hpp"
 #include "subcommand.hpp"
-#include "temp_cleanup.hpp"
 #include "view_command.hpp"
 
 #include <CLI/CLI.hpp>

@@ -3,10 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include "data_set.hpp"
-#include "index_io.hpp"
 #include "set_options.hpp"
-#include "viewer_profiles.hpp"
-#include "xyz_io.hpp"
+#include "sets/index_fatal.hpp"
+#include "sets/xyz_fatal.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <sys/stat.h>
 

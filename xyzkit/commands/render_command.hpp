@@ -6,7 +6,7 @@
 
 #include "picture.hpp"
 #include "picture_style.hpp"
-#include "point_colours.hpp"
+#include "sets/point_colours.hpp"
 #include "subcommand.hpp"
 
 #include <string>

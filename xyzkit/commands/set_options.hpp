@@ -6,7 +6,7 @@
 #ifndef XYZKIT_SET_OPTIONS_HPP
 #define XYZKIT_SET_OPTIONS_HPP
 
-#include "point_colours.hpp"
+#include "sets/point_colours.hpp"
 #include "subcommand.hpp"
 
 #include <string>

@@ -2,13 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "atomic_file.hpp"
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
 #include "convert_command.hpp"
+#include "files/atomic_file.hpp"
+#include "files/temp_cleanup.hpp"
 #include "mesh_export.hpp"
 #include "private_folder.hpp"
-#include "temp_cleanup.hpp"
-#include "xyzio_read.hpp"
-#include "xyzio_rules.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -1,10 +1,10 @@
 #include "convert.hpp"
 
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
 #include "set_write.hpp"
-#include "xyzio_read.hpp"
-#include "xyzio_rules.hpp"
 
 #include <climits>
 #include <optional>

@@ -11,11 +11,11 @@
 #ifndef XYZKIT_CONVERT_HPP
 #define XYZKIT_CONVERT_HPP
 
+#include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
 #include "mesh_export.hpp"
 #include "mesh_import.hpp"
-#include "point_colours.hpp"
-#include "xyzio_error.hpp"
+#include "sets/point_colours.hpp"
 
 #include <functional>
 #include <ostream>

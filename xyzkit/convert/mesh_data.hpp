@@ -5,9 +5,9 @@
 #ifndef XYZKIT_MESH_DATA_HPP
 #define XYZKIT_MESH_DATA_HPP
 
-#include "xyzio_data.hpp"
-#include "xyzio_error.hpp"
-#include "xyzio_mesh.hpp"
+#include "api/xyzio_data.hpp"
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_mesh.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,14 +1,14 @@
 #include "mesh_export.hpp"
 
-#include "atomic_file.hpp"
+#include "files/atomic_file.hpp"
+#include "formats/obj_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
+#include "formats/stl_file.hpp"
 #include "mesh_formats.hpp"
 #include "mesh_scene.hpp"
-#include "obj_file.hpp"
-#include "off_file.hpp"
-#include "ply_file.hpp"
+#include "numbers/number_text.hpp"
 #include "set_write.hpp"
-#include "stl_file.hpp"
-#include "xyzio_number.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>

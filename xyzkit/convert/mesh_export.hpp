@@ -21,9 +21,9 @@
 #ifndef XYZKIT_MESH_EXPORT_HPP
 #define XYZKIT_MESH_EXPORT_HPP
 
+#include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
 #include "set_write.hpp"
-#include "xyzio_error.hpp"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 
 #include "mesh_export.hpp"
 
-#include "obj_file.hpp"
-#include "off_file.hpp"
-#include "ply_file.hpp"
-#include "stl_file.hpp"
+#include "formats/obj_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
+#include "formats/stl_file.hpp"
 
 #include <algorithm>
 #include <cctype>

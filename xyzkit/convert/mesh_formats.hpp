@@ -5,10 +5,10 @@
 #ifndef XYZKIT_MESH_FORMATS_HPP
 #define XYZKIT_MESH_FORMATS_HPP
 
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_mesh.hpp"
+#include "api/xyzio_read.hpp"
 #include "mesh_data.hpp"
-#include "xyzio_error.hpp"
-#include "xyzio_mesh.hpp"
-#include "xyzio_read.hpp"
 
 #include <string>
 

@@ -16,10 +16,10 @@
 #ifndef XYZKIT_MESH_IMPORT_HPP
 #define XYZKIT_MESH_IMPORT_HPP
 
+#include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
 #include "mesh_scene.hpp"
 #include "mesh_wire.hpp"
-#include "xyzio_error.hpp"
 
 #include <cstdint>
 #include <functional>

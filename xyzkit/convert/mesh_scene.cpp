@@ -1,6 +1,6 @@
 #include "mesh_scene.hpp"
 
-#include "point_join.hpp"
+#include "formats/detail/point_join.hpp"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>

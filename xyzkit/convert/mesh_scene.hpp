@@ -13,8 +13,8 @@
 #ifndef XYZKIT_MESH_SCENE_HPP
 #define XYZKIT_MESH_SCENE_HPP
 
+#include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
-#include "xyzio_error.hpp"
 
 #include <climits>
 #include <cstdint>

@@ -7,9 +7,9 @@
 #ifndef XYZKIT_MESH_WIRE_HPP
 #define XYZKIT_MESH_WIRE_HPP
 
+#include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
 #include "mesh_scene.hpp"
-#include "xyzio_error.hpp"
 
 #include <cstddef>
 #include <cstdint>

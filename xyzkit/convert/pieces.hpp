@@ -3,7 +3,7 @@
 #ifndef XYZKIT_PIECES_HPP
 #define XYZKIT_PIECES_HPP
 
-#include "text_pieces.hpp"
+#include "threads/ordered_write.hpp"
 
 namespace xyzkit {
 

@@ -4,7 +4,7 @@
 #ifndef XYZKIT_PRIVATE_FOLDER_HPP
 #define XYZKIT_PRIVATE_FOLDER_HPP
 
-#include "temp_cleanup.hpp"
+#include "files/temp_cleanup.hpp"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "set_write.hpp"
 
-#include "atomic_file.hpp"
+#include "api/xyzio_write.hpp"
+#include "files/atomic_file.hpp"
 #include "pieces.hpp"
-#include "xyzio_write.hpp"
 
 #include <algorithm>
 #include <system_error>

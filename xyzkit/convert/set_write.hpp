@@ -19,8 +19,8 @@
 #ifndef XYZKIT_SET_WRITE_HPP
 #define XYZKIT_SET_WRITE_HPP
 
+#include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
-#include "xyzio_error.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "data_facts.hpp"
 
-#include "huge_pages.hpp"
+#include "files/huge_pages.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #ifndef XYZKIT_DATA_FACTS_HPP
 #define XYZKIT_DATA_FACTS_HPP
 
-#include "xyzio_data.hpp"
+#include "api/xyzio_data.hpp"
 
 // How many of something, and the first of them (-1: none).
 struct tally {

@@ -1,6 +1,6 @@
 #include "data_set.hpp"
 
-#include "line_file.hpp"
+#include "files/line_file.hpp"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #ifndef XYZKIT_DATA_SET_HPP
 #define XYZKIT_DATA_SET_HPP
 
-#include "viewer_load.hpp"
+#include "viewer/viewer_load.hpp"
 #include "xyzio.hpp"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "data_warnings.hpp"
 
 #include "data_set.hpp"
-#include "text_scan.hpp"
+#include "numbers/text_scan.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #ifndef XYZKIT_DATA_WARNINGS_HPP
 #define XYZKIT_DATA_WARNINGS_HPP
 
-#include "xyzio_read.hpp"
+#include "api/xyzio_read.hpp"
 
 #include <cstddef>
 #include <string>

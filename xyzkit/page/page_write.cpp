@@ -1,9 +1,9 @@
 #include "page_write.hpp"
 
+#include "draw/scene_draw.hpp"
+#include "draw/viewer_look.hpp"
 #include "page_data.hpp"
 #include "page_sources.hpp"
-#include "scene_draw.hpp"
-#include "viewer_look.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "colour_maps.hpp"
 
-#include "point_colours.hpp"
+#include "sets/point_colours.hpp"
 
 #include <algorithm>
 #include <cmath>

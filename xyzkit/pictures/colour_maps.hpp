@@ -3,7 +3,7 @@
 #ifndef XYZKIT_COLOUR_MAPS_HPP
 #define XYZKIT_COLOUR_MAPS_HPP
 
-#include "xyzio_data.hpp"
+#include "api/xyzio_data.hpp"
 
 #include <vector>
 

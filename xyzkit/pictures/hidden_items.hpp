@@ -7,7 +7,7 @@
 #ifndef XYZKIT_HIDDEN_ITEMS_HPP
 #define XYZKIT_HIDDEN_ITEMS_HPP
 
-#include "scene_draw_buffers.hpp"
+#include "draw/scene_draw_buffers.hpp"
 #include "scene_load.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "output_file.hpp"
 
-#include "atomic_file.hpp"
+#include "files/atomic_file.hpp"
 
 #include <cctype>
 #include <string_view>

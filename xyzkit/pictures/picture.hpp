@@ -5,8 +5,8 @@
 #define XYZKIT_PICTURE_HPP
 
 #include "colour_text.hpp"
+#include "draw/scene_draw_buffers.hpp"
 #include "rgb_image.hpp"
-#include "scene_draw_buffers.hpp"
 #include "scene_load.hpp"
 
 #include <GL/gl.h>

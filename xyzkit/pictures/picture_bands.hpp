@@ -8,10 +8,10 @@
 #ifndef XYZKIT_PICTURE_BANDS_HPP
 #define XYZKIT_PICTURE_BANDS_HPP
 
+#include "draw/scene_draw_buffers.hpp"
 #include "hidden_items.hpp"
 #include "picture.hpp"
 #include "rgb_image.hpp"
-#include "scene_draw_buffers.hpp"
 #include "scene_load.hpp"
 
 #include <vector>

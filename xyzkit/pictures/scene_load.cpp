@@ -1,11 +1,11 @@
 #include "scene_load.hpp"
 
+#include "api/xyzio_rules.hpp"
 #include "colour_maps.hpp"
 #include "convert.hpp"
 #include "mesh_check.hpp"
-#include "point_colours.hpp"
-#include "viewer_profiles.hpp"
-#include "xyzio_rules.hpp"
+#include "sets/point_colours.hpp"
+#include "viewer/viewer_profiles.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,12 +6,12 @@
 #ifndef XYZKIT_SCENE_LOAD_HPP
 #define XYZKIT_SCENE_LOAD_HPP
 
+#include "api/xyzio_data.hpp"
+#include "api/xyzio_rules.hpp"
+#include "draw/scene_draw_buffers.hpp"
 #include "failure.hpp"
 #include "picture_style.hpp"
-#include "point_colours.hpp"
-#include "scene_draw_buffers.hpp"
-#include "xyzio_data.hpp"
-#include "xyzio_rules.hpp"
+#include "sets/point_colours.hpp"
 
 #include <ostream>
 #include <string>

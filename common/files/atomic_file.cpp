@@ -1,0 +1,489 @@
+#include "files/atomic_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace xyzio {
+namespace {
+
+constexpr std::size_t buffer_size = 1 << 20;
+
+// Bytes given at once from this many on go to the file as they are, after
+// what is buffered, rather than copied into the buffer first.
+constexpr std::size_t direct_size = 1 << 16;
+
+// Bytes written between requests to start putting them on the disk.
+constexpr off_t writeback_step = off_t{ 1 } << 23;
+
+std::string folder_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// path with every symbolic link at its end followed, up to the system's
+// limit on links; a dangling link gives the file it would create.
+bool follow_links(const std::string &path, std::string &target)
+{
+  target = path;
+  for (int depth = 0; depth < 40; depth++) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return true;
+    std::vector<char> link(PATH_MAX + 1);
+    ssize_t n = readlink(target.c_str(), link.data(), PATH_MAX);
+    if (n < 0)
+      return false;
+    std::string next(link.data(), static_cast<std::size_t>(n));
+    if (next[0] != '/' && target.find('/') != std::string::npos)
+      next = folder_of(target) + "/" + next;
+    target = next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// The rename lasts through a crash once the folder is synced too; a folder
+// that cannot be opened for that leaves the file replaced all the same.
+void sync_folder(const std::string &folder)
+{
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+std::string base_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process's umask, read rather than set and put back: two threads
+// doing that at once would leave the mask at 0 for good.  Where /proc
+// does not tell, it is read the old way, once, under a lock.
+mode_t current_umask()
+{
+  if (FILE *status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found)
+      return static_cast<mode_t>(mask);
+  }
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+mode_t plain_create_mode()
+{
+  return 0666 & ~current_umask();
+}
+
+} // namespace
+
+atomic_file::~atomic_file()
+{
+  discard();
+}
+
+void atomic_file::discard()
+{
+  if (fd_ >= 0)
+    close(fd_);
+  fd_ = -1;
+  if (!temp_.empty())
+    unlink(temp_.c_str());
+  temp_.clear();
+  registration_.release();
+}
+
+status atomic_file::fail(const std::string &what, int errno_value)
+{
+  discard();
+  return error{ title_, what + ": " + std::strerror(errno_value) + ".", path_ };
+}
+
+status atomic_file::open(const std::string &path, const std::string &title)
+{
+  discard();
+  title_ = title;
+  path_ = path;
+  buffer_.clear();
+  written_ = 0;
+  writeback_from_ = 0;
+  if (!follow_links(path, target_))
+    return fail("Cannot follow the link " + path, errno);
+
+  struct stat st;
+  if (stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      return fail("Cannot replace " + path, EISDIR);
+    mode_ = st.st_mode & 07777;
+  } else {
+    mode_ = plain_create_mode();
+  }
+
+  std::string folder = folder_of(target_);
+  fd_ = create_temp_file(folder, base_of(target_), temp_, registration_);
+  if (fd_ < 0) {
+    temp_.clear();
+    return fail("Cannot create a temporary file in the folder " + folder, errno);
+  }
+  // Made 0600 so that no one else opens it meanwhile; the new file gets
+  // the mode it should have.
+  if (fchmod(fd_, mode_) != 0)
+    return fail("Cannot set the mode of a temporary file in " + folder, errno);
+  buffer_.reserve(buffer_size);
+  return std::nullopt;
+}
+
+status atomic_file::write_out()
+{
+  if (status s = write_all(buffer_))
+    return s;
+  buffer_.clear();
+  return std::nullopt;
+}
+
+status atomic_file::write_all(std::string_view bytes)
+{
+  const char *p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail("Cannot write " + path_, errno);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+    written_ += n;
+  }
+  start_writeback();
+  return std::nullopt;
+}
+
+// The disk starts on the bytes while more are made, so the sync at the
+// end has only the last of them to wait for.  A request refused costs
+// nothing: the sync writes everything all the same.
+void atomic_file::start_writeback()
+{
+  if (written_ - writeback_from_ < writeback_step)
+    return;
+  sync_file_range(fd_, writeback_from_, written_ - writeback_from_, SYNC_FILE_RANGE_WRITE);
+  writeback_from_ = written_;
+}
+
+status atomic_file::write(std::string_view bytes)
+{
+  if (fd_ < 0)
+    return error{ title_, "The file is not open.", path_ };
+  const bool direct = bytes.size() >= direct_size;
+  if ((direct || buffer_.size() + bytes.size() > buffer_size) && !buffer_.empty())
+    if (status s = write_out())
+      return s;
+  if (direct)
+    return write_all(bytes);
+  buffer_.append(bytes);
+  return std::nullopt;
+}
+
+status atomic_file::finish()
+{
+  if (fd_ < 0)
+    return error{ title_, "The file is not open.", path_ };
+  if (status s = write_out())
+    return s;
+  if (fsync(fd_) != 0)
+    return fail("Cannot write " + path_ + " to the disk", errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0)
+    return fail("Cannot write " + path_ + " to the disk", errno);
+  return std::nullopt;
+}
+
+status atomic_file::commit()
+{
+  if (fd_ >= 0 || temp_.empty())
+    return error{ title_, "The file is not finished.", path_ };
+  if (rename(temp_.c_str(), target_.c_str()) != 0)
+    return fail("Cannot replace " + path_, errno);
+  temp_.clear();
+  registration_.release();
+  sync_folder(folder_of(target_));
+  return std::nullopt;
+}
+
+// ---- a group replaced as one ----
+
+// How an old file is kept while its group is put in place.
+enum class keeping {
+  nothing,  // there was no old file
+  link,     // a second name for it, made before the renames
+  exchange, // the new file and the old swap names
+  lost,     // neither works here: renamed over, with no way back
+};
+
+struct group_step {
+  atomic_file *file = nullptr; // null for a stale file to remove
+  std::string path;            // as the caller named it
+  std::string target;
+  std::string kept; // the old file's second name (link, or stale moved)
+  keeping how = keeping::nothing;
+  bool done = false;
+};
+
+namespace {
+
+bool unsupported(int errno_value)
+{
+  return errno_value == EINVAL || errno_value == ENOSYS || errno_value == EOPNOTSUPP;
+}
+
+// Whether a second name for target could be taken away again: not in a
+// sticky folder (mode 1777) for a file of another user, where the link
+// would stay (and the rename over the file be refused anyway).
+bool link_removable(const std::string &target, const struct stat &file)
+{
+  struct stat folder;
+  if (stat(folder_of(target).c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX))
+    return true;
+  const uid_t me = geteuid();
+  return me == 0 || file.st_uid == me || folder.st_uid == me;
+}
+
+// A second name for the old file at target, beside it.
+bool link_aside(group_step &step, const struct stat &file)
+{
+  if (!link_removable(step.target, file))
+    return false;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
+    if (link(step.target.c_str(), step.kept.c_str()) == 0)
+      return true;
+    if (errno != EEXIST)
+      break;
+  }
+  step.kept.clear();
+  return false;
+}
+
+// A stale name moved aside, to a name none has.
+int move_aside(group_step &step)
+{
+  for (int attempt = 0; attempt < 100; attempt++) {
+    step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
+    int r = renameat2(AT_FDCWD, step.target.c_str(), AT_FDCWD, step.kept.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && unsupported(errno))
+      r = rename(step.target.c_str(), step.kept.c_str());
+    if (r == 0 || errno != EEXIST)
+      return r == 0 ? 0 : errno;
+  }
+  return EEXIST;
+}
+
+// One step of the group; 0 or the system's reason.
+int take_step(group_step &step, const std::string &temp)
+{
+  if (!step.file)
+    return move_aside(step);
+  if (step.how == keeping::exchange) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, step.target.c_str(), RENAME_EXCHANGE) == 0)
+      return 0;
+    if (!unsupported(errno))
+      return errno;
+    step.how = keeping::lost;
+  }
+  return rename(temp.c_str(), step.target.c_str()) == 0 ? 0 : errno;
+}
+
+// The old file of a step taken back in place; false if it cannot be.
+bool undo_step(const group_step &step, const std::string &temp)
+{
+  switch (step.how) {
+  case keeping::nothing:
+    return rename(step.target.c_str(), temp.c_str()) == 0;
+  case keeping::link:
+    return rename(step.kept.c_str(), step.target.c_str()) == 0;
+  case keeping::exchange:
+    return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, step.target.c_str(), RENAME_EXCHANGE) == 0;
+  case keeping::lost:
+    return false;
+  }
+  return false;
+}
+
+} // namespace
+
+// Every step taken put back, and the second names of the others taken
+// away; what could not be put back is said, with where the old file is.
+std::string undo_steps(std::vector<group_step> &steps)
+{
+  std::string left;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if (!step->done) {
+      if (step->how == keeping::link)
+        unlink(step->kept.c_str());
+      continue;
+    }
+    if (!step->file) {
+      if (rename(step->kept.c_str(), step->target.c_str()) != 0)
+        left += " The old " + step->path + " is kept as " + step->kept + ".";
+      continue;
+    }
+    atomic_file &file = *step->file;
+    if (undo_step(*step, file.temp_)) {
+      if (step->how == keeping::link)
+        file.temp_.clear(); // the new file went with the rename back
+      continue;
+    }
+    switch (step->how) {
+    case keeping::nothing:
+      left += " " + step->path + " is written already.";
+      break;
+    case keeping::link:
+      left += " The old " + step->path + " is kept as " + step->kept + ".";
+      break;
+    case keeping::exchange:
+      left += " The old " + step->path + " is kept as " + file.temp_ + ".";
+      break;
+    case keeping::lost:
+      left += " " + step->path + " was replaced already.";
+      break;
+    }
+    // The temporary's name is gone, or holds the old file: keep it.
+    file.temp_.clear();
+    file.registration_.release();
+  }
+  return left;
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+  std::string ta, tb;
+  if (!follow_links(a, ta) || !follow_links(b, tb))
+    return false;
+  if (ta == tb)
+    return true;
+  struct stat sa, sb;
+  return stat(ta.c_str(), &sa) == 0 && stat(tb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+         && sa.st_ino == sb.st_ino;
+}
+
+status commit_group(const std::vector<atomic_file *> &files, const std::vector<std::string> &stale,
+                    std::vector<std::string> *removed)
+{
+  if (files.empty())
+    return std::nullopt;
+  const std::string &title = files.front()->title_;
+  for (std::size_t i = 0; i < files.size(); i++) {
+    if (files[i]->fd_ >= 0 || files[i]->temp_.empty())
+      return error{ files[i]->title_, "The file is not finished.", files[i]->path_ };
+    for (std::size_t j = 0; j < i; j++)
+      if (same_file(files[j]->path_, files[i]->path_))
+        return error{ title, files[j]->path_ + " and " + files[i]->path_ + " are one file.",
+                      files[i]->path_ };
+  }
+
+  std::vector<group_step> steps;
+  for (atomic_file *file : files) {
+    group_step step;
+    step.file = file;
+    step.path = file->path_;
+    step.target = file->target_;
+    struct stat st;
+    if (lstat(step.target.c_str(), &st) == 0)
+      step.how = link_aside(step, st) ? keeping::link : keeping::exchange;
+    steps.push_back(step);
+  }
+  for (const std::string &path : stale) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+      continue;
+    group_step step;
+    step.path = path;
+    step.target = path;
+    steps.push_back(step);
+  }
+
+  // No signal ends the process between two renames.
+  signal_hold hold;
+  status refused;
+  std::size_t k = 0;
+  for (; k < steps.size() && !refused; k++) {
+    group_step &step = steps[k];
+    const std::string temp = step.file ? step.file->temp_ : "";
+    if (int reason = take_step(step, temp))
+      refused = error{ title,
+                       std::string(step.file ? "Cannot replace " : "Cannot remove ") + step.path
+                           + ": " + std::strerror(reason) + ".",
+                       step.path };
+    else
+      step.done = true;
+  }
+
+  if (refused) {
+    refused->explanation += undo_steps(steps);
+    return refused;
+  }
+
+  std::vector<std::string> folders;
+  for (group_step &step : steps) {
+    if (step.how == keeping::link || !step.file)
+      unlink(step.kept.c_str());
+    if (step.file) {
+      if (step.how == keeping::exchange)
+        unlink(step.file->temp_.c_str()); // the old file, now under the temporary name
+      step.file->temp_.clear();
+      step.file->registration_.release();
+    } else if (removed) {
+      removed->push_back(step.path);
+    }
+    std::string folder = folder_of(step.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  for (const std::string &folder : folders)
+    sync_folder(folder);
+  return std::nullopt;
+}
+
+status write_file_atomic(const std::string &path, std::string_view bytes)
+{
+  return write_file_atomic(path, "WRITE_FILE", [&](const byte_sink &sink) { return sink(bytes); });
+}
+
+status write_file_atomic(const std::string &path, const std::string &title,
+                         const std::function<status(const byte_sink &sink)> &fill)
+{
+  atomic_file file;
+  if (status s = file.open(path, title))
+    return s;
+  if (status s = fill([&](std::string_view bytes) { return file.write(bytes); }))
+    return s;
+  if (status s = file.finish())
+    return s;
+  return file.commit();
+}
+
+} // namespace xyzio

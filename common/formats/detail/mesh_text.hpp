@@ -1,0 +1,216 @@
+// Pieces shared by the readers and writers of the text mesh formats (OFF,
+// ASCII PLY): a cursor that walks the bytes a line at a time, integers
+// with the leading '+' those files' writers put, counts written with
+// thousands separators for the messages, the checks every writer makes
+// before it writes, and the parts every writer's file is made of.
+#ifndef XYZIO_MESH_TEXT_HPP
+#define XYZIO_MESH_TEXT_HPP
+
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_mesh.hpp"
+#include "formats/detail/message_text.hpp"
+#include "numbers/real_text.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xyzio {
+
+// Walks text forward: at is where the reading is, line its line from 1.
+struct text_cursor {
+  const char *at;
+  const char *end;
+  long line = 1;
+
+  // Past spaces, tabs and carriage returns, not past the end of the line.
+  void skip_blanks()
+  {
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\f' || *at == '\v'))
+      at++;
+  }
+  // Whether only blanks remain on the line (a comment character, when
+  // comment is not 0, ends it too).
+  bool line_done(char comment = 0)
+  {
+    skip_blanks();
+    return at == end || *at == '\n' || (comment != 0 && *at == comment);
+  }
+  // To the start of the next line (or the end); at its end already, the
+  // common case once a record is read, no search is made.
+  void next_line()
+  {
+    if (at < end && *at == '\n') {
+      at++;
+      line++;
+      return;
+    }
+    next_line_searched();
+  }
+  void next_line_searched();
+  // The next word of the line (empty at its end), and past it.
+  std::string_view word();
+};
+
+// An integer word: digits with an optional sign ('+' too), and nothing
+// after them up to a blank; false when the text is no such integer or
+// is beyond the range of std::int64_t.  Inline for the common short
+// unsigned words of face lists; the rest is read by read_integer_slowly.
+bool read_integer_slowly(text_cursor &text, std::int64_t &value);
+
+inline bool read_integer(text_cursor &text, std::int64_t &value)
+{
+  text.skip_blanks();
+  const char *p = text.at;
+  std::int64_t v = 0;
+  int n = 0;
+  while (p < text.end && n < 18 && static_cast<unsigned char>(*p - '0') < 10) {
+    v = 10 * v + (*p++ - '0');
+    n++;
+  }
+  if (n == 0 || n == 18 || (p < text.end && *p != ' ' && *p != '\n' && *p != '\t' && *p != '\r'))
+    return read_integer_slowly(text, value);
+  value = v;
+  text.at = p;
+  return true;
+}
+
+// The refusal of a reader: title, the reason, the file, the line (0: none).
+inline error mesh_error(const std::string &title, std::string reason, const std::string &file,
+                        long line = 0)
+{
+  return error{ title, std::move(reason), file, line };
+}
+
+// What a writer checks of what it writes: every coordinate finite (and a
+// finite float when written as one), the colours one for each point,
+// every reference to a point that is there.  By ranges, so that each
+// piece of a file checks the items it writes, on its thread, and a mesh
+// refused half way writes nothing all the same; the first fault by
+// point, then face, then line is the one told.  Errors titled title,
+// naming path.
+struct mesh_checks {
+  const mesh &m;
+  std::string title;
+  std::string path;
+  bool as_float;
+
+  status colours() const; // before any point is written
+  status points(std::size_t first, std::size_t last) const;
+  status faces(std::size_t first, std::size_t last) const;
+  status lines(std::size_t first, std::size_t last) const;
+};
+
+// Every check of mesh_checks over the whole mesh, before a writer writes.
+status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
+                              bool as_float);
+
+// Appends the shortest text of v (as a float or a double) that a
+// correctly rounded reader reads back as v.
+void append_real(std::string &out, double v, bool as_float);
+
+// Room for size more bytes at the end of out, to be filled through the
+// pointer returned (a binary record, whose size is known).
+inline char *append_room(std::string &out, std::size_t size)
+{
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  return &out[at];
+}
+
+// Text written in place at the end of out, without an append for each
+// value of a hot loop: room for at most most bytes is made, the caller
+// writes through it, and out is cut to what was written when the room
+// goes.  most must hold all that is written (a real takes at most
+// real_space bytes, an integer integer_space, each with a blank).
+class text_room {
+public:
+  static constexpr std::size_t real_space = real_text_max + 1;
+  static constexpr std::size_t integer_space = 21;
+
+  text_room(std::string &out, std::size_t most) : out_(out)
+  {
+    const std::size_t start = out.size();
+    out.resize(start + most);
+    at_ = &out[start];
+  }
+  text_room(const text_room &) = delete;
+  text_room &operator=(const text_room &) = delete;
+  ~text_room() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+
+  void put(char c) { *at_++ = c; }
+  void put(std::string_view s)
+  {
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  // As append_real writes it.
+  void real(double v, bool as_float)
+  {
+    at_ = as_float ? write_real(static_cast<float>(v), at_) : write_real(v, at_);
+  }
+  void integer(std::int64_t v) { at_ = std::to_chars(at_, at_ + integer_space, v).ptr; }
+  // The text written since mark (a pointer from here()).
+  std::string_view since(const char *mark) const
+  {
+    return std::string_view(mark, static_cast<std::size_t>(at_ - mark));
+  }
+  const char *here() const { return at_; }
+
+private:
+  std::string &out_;
+  char *at_;
+};
+
+// The lines of faces first to last as OFF and ASCII PLY hold them: the
+// corner count, then the 0-based references, one blank between.
+void index_lines(const index_list &f, std::size_t first, std::size_t last, std::string &out);
+
+// A run of like items of a file (its points, its faces, ...): make
+// appends the text or bytes of items first to last (not included) to
+// out, and is called on several threads at once for ranges of piece
+// items, so it must only read what they share.
+// A refusal of make (a check of mesh_checks) stops the file.
+struct mesh_part {
+  std::size_t items = 0;
+  std::function<status(std::size_t first, std::size_t last, std::string &out)> make;
+  std::size_t piece = 32768; // below this many a thread costs more than it saves
+};
+
+// A part of bytes given whole (a header, a closing line).
+mesh_part fixed_part(std::string bytes);
+
+// A part of items whose every range is first held to check, a check of
+// mesh_checks (&mesh_checks::points, ...), then written by write.
+using range_check = status (mesh_checks::*)(std::size_t first, std::size_t last) const;
+using range_text = std::function<void(std::size_t first, std::size_t last, std::string &out)>;
+mesh_part checked_part(const mesh_checks &checks, range_check check, std::size_t items,
+                       range_text write);
+
+// The bytes of the parts, one after the other, made in pieces on several
+// threads when there are many and handed to take in their order, so
+// that only a few pieces are held at any time.
+status text_in_parts(const std::vector<mesh_part> &parts,
+                     const std::function<status(std::string_view)> &take);
+
+// The same joined into one string: the file in memory.
+result<std::string> text_in_parts(const std::vector<mesh_part> &parts);
+
+// The text of n items made by part(begin, end, out) over ranges of them,
+// as one part of the above.
+std::string text_in_parts(std::size_t n,
+                          const std::function<void(std::size_t, std::size_t, std::string &)> &part);
+
+// The parts as the file at path, written whole or not at all
+// (atomic_file.hpp); errors titled title.
+status write_parts(const std::string &path, const std::string &title,
+                   const std::vector<mesh_part> &parts);
+
+} // namespace xyzio
+
+#endif

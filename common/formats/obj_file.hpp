@@ -1,0 +1,56 @@
+// OBJ, the text format of statements one a line:
+//
+//   v x y z [w]      a point (w ignored); v x y z r g b: a point with its
+//                    colour, reals from 0 to 1, kept when every point has
+//                    one
+//   f a b c ...      a face; each corner a point reference, alone or as
+//                    a/t, a//n or a/t/n (texture and normal references
+//                    passed over)
+//   l a b ...        a polyline; one that starts where the polyline of the
+//                    statement just before ends continues it
+//   p a b ...        points on their own (points are kept anyway)
+//
+// References count from 1, or back from -1 (the last point read so far),
+// and must name a point read before them.  A line ending in a backslash
+// continues on the next; '#' starts a comment.  Texture coordinates,
+// normals, objects, groups, smoothing groups, materials and the
+// free-form statements are passed over and counted in dropped.
+//
+// Points are kept in the file's order and numbering, every number read as
+// a double, correctly rounded.  A coordinate beyond the largest double is
+// refused as not finite; "nan" and "inf" are kept as read.
+//
+// The writer writes v (with r g b when the mesh has colours), f and l, and
+// p for the points that no face or line uses, so that readers that keep
+// only referenced points keep them too.
+#ifndef XYZIO_OBJ_FILE_HPP
+#define XYZIO_OBJ_FILE_HPP
+
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_mesh.hpp"
+#include "api/xyzio_read.hpp"
+
+#include <cstddef>
+#include <string>
+
+namespace xyzio {
+
+// Errors: title "OBJ", the file's name, its line from 1, and the face or
+// polyline as item.
+result<mesh> read_obj(const source &from);
+
+// The same, the text cut into about parts parts read at once on up to
+// threads threads (0 parts: as many as its size is worth; 0 threads: as
+// many as the machine runs at once, part_threads(); read_obj(from) is
+// read_obj(from, 0, 0)).  Any cut gives the same mesh or the same error.
+result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads);
+
+// The whole file in memory; errors: title "OBJ", no file.
+result<std::string> obj_text(const mesh &m);
+
+// Errors: title "OBJ", the path.
+status write_obj(const mesh &m, const std::string &path);
+
+} // namespace xyzio
+
+#endif

@@ -1,0 +1,35 @@
+// OFF files, read and written by the library.
+//
+// Reading: the headers OFF, COFF (a colour after each point: three or
+// four integers from 0 to 255, or reals from 0 to 1, kept), NOFF (a
+// normal after each point, dropped) and CNOFF (both: normal first); '#'
+// comments anywhere; the counts of points, faces and edges (the edge
+// count is not used); a face is "n i1 ... in", a colour after it dropped.
+// The counts are enforced both ways: a file that ends early, or holds
+// more than its counts say, is refused, as is a reference outside the
+// points.  A binary OFF ("OFF BINARY") is refused as such.
+//
+// Writing: OFF, or COFF when the mesh has colours; lines are not held.
+#ifndef XYZIO_OFF_FILE_HPP
+#define XYZIO_OFF_FILE_HPP
+
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_mesh.hpp"
+#include "api/xyzio_read.hpp"
+
+#include <string>
+
+namespace xyzio {
+
+// Errors: title "OFF", with the line.
+result<mesh> read_off(const source &from);
+
+// The whole file in memory; path names the file in errors only.
+result<std::string> off_text(const mesh &m, const std::string &path = "");
+
+// Written whole or not at all (atomic_file.hpp).
+status write_off(const mesh &m, const std::string &path);
+
+} // namespace xyzio
+
+#endif

@@ -1,0 +1,48 @@
+// PLY 1.0 files, read and written by the library: ASCII, binary little
+// endian and binary big endian.
+//
+// Reading: any elements with any properties, in any order; those not kept
+// are passed over by their declared layout and named in the mesh's
+// dropped.  Kept: vertex x, y, z of any numeric type (float properties
+// give floats), red, green, blue (and alpha) as uchar (bytes) or float or
+// double (reals); face lists vertex_indices or vertex_index of any count
+// and index type; edge vertex1, vertex2 as polylines (an edge that starts
+// where the one before it ended continues its polyline).  Every count of
+// the header is checked against the bytes that remain before anything is
+// allocated; a reference outside the points, a list that runs past the
+// end and a file shorter or longer than its header says are refused.
+//
+// Writing: vertex x, y, z (float when the mesh holds floats, else
+// double), the colours (uchar for bytes, float for reals), faces as a
+// list uchar int vertex_indices (uint count past 255 corners), lines as
+// edges.
+#ifndef XYZIO_PLY_FILE_HPP
+#define XYZIO_PLY_FILE_HPP
+
+#include "api/xyzio_error.hpp"
+#include "api/xyzio_mesh.hpp"
+#include "api/xyzio_read.hpp"
+
+#include <string>
+
+namespace xyzio {
+
+enum class ply_encoding { ascii, binary_little_endian, binary_big_endian };
+
+struct ply_write_options {
+  ply_encoding encoding = ply_encoding::binary_little_endian;
+};
+
+// Errors: title "PLY", the line (ASCII) or "at byte N: " (binary).
+result<mesh> read_ply(const source &from);
+
+// The whole file in memory; path names the file in errors only.
+result<std::string> ply_bytes(const mesh &m, const ply_write_options &options = {},
+                              const std::string &path = "");
+
+// Written whole or not at all (atomic_file.hpp).
+status write_ply(const mesh &m, const std::string &path, const ply_write_options &options = {});
+
+} // namespace xyzio
+
+#endif

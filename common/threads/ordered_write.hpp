@@ -1,0 +1,38 @@
+// Work cut into numbered pieces of text, made on several threads at once
+// and handed over in their order on the calling thread.  Only a few
+// pieces are made ahead of the one handed over, so the text held at any
+// time stays small however long the whole is.
+#ifndef XYZIO_TEXT_PIECES_HPP
+#define XYZIO_TEXT_PIECES_HPP
+
+#include "api/xyzio_error.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace xyzio {
+
+// Fills out (given empty) with piece number piece.  Called on the worker
+// threads, several at once: it must only read what they share.
+using piece_maker = std::function<status(std::size_t piece, std::string &out)>;
+// Takes piece number piece, in order from 0, on the calling thread.
+using piece_taker = std::function<status(std::size_t piece, const std::string &text)>;
+
+// The processors this process may run on (taskset, a container's
+// cpuset), which may be fewer than the machine has; at least 1.
+unsigned usable_processors();
+
+// The threads a writer makes its pieces on: usable_processors(), at most
+// 8 (the pieces are handed over in order on one thread, which more
+// workers only wait for).
+unsigned piece_threads();
+
+// Makes the count pieces on threads workers and hands each over; the
+// first failure of either side stops the rest and is returned.
+status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
+                  const piece_taker &take);
+
+} // namespace xyzio
+
+#endif
