@@ -29,7 +29,7 @@ def expected(source_dir, libdir):
             else:
                 current.append(line.replace("LIBDIR", libdir, 1))
     for name in sorted(os.listdir(os.path.join(source_dir, "common"))):
-        if name.endswith(".hpp") and not name.startswith(("viewer_", "scene_draw")):
+        if name.endswith(".hpp") and not name.startswith(("viewer_", "scene_draw", "commit_pause")):
             packages[DEV_PACKAGE].append("include/xyzio/" + name)
     return packages
 
