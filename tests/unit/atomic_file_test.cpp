@@ -644,7 +644,8 @@ TEST_F(atomic_file_test, two_groups_in_one_folder_never_mix)
 // SIGTERM at a pause point of a real process: just after the second
 // names of the old files are made, it ends the process at once and they
 // go with the temporaries (the old set stays); between two renames it
-// waits for the last one (the new set stays).  Nothing else is left.
+// waits for the last one (the new set stays).  Nothing else is left, and
+// the folder's lock is free again.
 TEST_F(atomic_file_test, a_signal_at_a_pause_point_leaves_one_whole_set_and_nothing_else)
 {
   struct pause_case {
@@ -672,6 +673,11 @@ TEST_F(atomic_file_test, a_signal_at_a_pause_point_leaves_one_whole_set_and_noth
     EXPECT_EQ(file_bytes(folder + "/a"), std::string(c.kept) + " a\n");
     EXPECT_EQ(file_bytes(folder + "/b"), std::string(c.kept) + " b\n");
     EXPECT_EQ(names_in(folder), (std::set<std::string>{ "a", "b" }));
+    // The lock went with the process.
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
   }
 }
 
