@@ -1,6 +1,9 @@
 #include "files/atomic_file.hpp"
 
+#include "files/commit_pause.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -98,7 +102,105 @@ mode_t plain_create_mode()
   return 0666 & ~current_umask();
 }
 
+// "NAME is a FIFO, not a file" for a node that is not a regular file;
+// empty for a regular file.
+std::string node_text(const std::string &name, mode_t mode)
+{
+  const char *kind = S_ISREG(mode)    ? nullptr
+                     : S_ISDIR(mode)  ? "a folder"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISLNK(mode)  ? "a symbolic link"
+                                      : "a special file";
+  return kind ? name + " is " + kind + ", not a file" : std::string();
+}
+
+// What the name target itself is, when it is there and neither a regular
+// file nor a link (a rename over a link replaces the link alone).
+std::string in_the_way(const std::string &target, const std::string &name)
+{
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+    return std::string();
+  return node_text(name, st.st_mode);
+}
+
+// Exclusive flocks on folders while it lives, taken in the order of their
+// device and inode (each once, however it is named), so that two holders
+// never wait for each other.  A folder that cannot be opened or locked is
+// left unlocked.
+class folder_locks {
+public:
+  explicit folder_locks(const std::vector<std::string> &folders);
+  folder_locks(const folder_locks &) = delete;
+  folder_locks &operator=(const folder_locks &) = delete;
+  ~folder_locks();
+
+private:
+  std::vector<int> fds_;
+};
+
+folder_locks::folder_locks(const std::vector<std::string> &folders)
+{
+  struct opened {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+  };
+  std::vector<opened> found;
+  for (const std::string &folder : folders) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0)
+      found.push_back({ st.st_dev, st.st_ino, fd });
+    else if (fd >= 0)
+      close(fd);
+  }
+  std::sort(found.begin(), found.end(), [](const opened &a, const opened &b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+  });
+  for (std::size_t k = 0; k < found.size(); k++) {
+    if (k > 0 && found[k].dev == found[k - 1].dev && found[k].ino == found[k - 1].ino) {
+      close(found[k].fd);
+      continue;
+    }
+    while (flock(found[k].fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    fds_.push_back(found[k].fd);
+  }
+}
+
+folder_locks::~folder_locks()
+{
+  for (int fd : fds_)
+    close(fd); // the lock goes with its last descriptor
+}
+
+std::atomic<commit_pause> pause_hook{ nullptr };
+
+void pause_at(commit_point point, std::size_t step)
+{
+  if (commit_pause pause = pause_hook.load(std::memory_order_relaxed))
+    pause(point, step);
+}
+
 } // namespace
+
+void set_commit_pause(commit_pause pause)
+{
+  pause_hook.store(pause);
+}
+
+std::string not_a_file(const std::string &path)
+{
+  std::string target;
+  struct stat st;
+  if (!follow_links(path, target) || stat(target.c_str(), &st) != 0)
+    return std::string();
+  return node_text(path, st.st_mode);
+}
 
 atomic_file::~atomic_file()
 {
@@ -118,8 +220,13 @@ void atomic_file::discard()
 
 status atomic_file::fail(const std::string &what, int errno_value)
 {
+  return refuse(what + ": " + std::strerror(errno_value));
+}
+
+status atomic_file::refuse(const std::string &why)
+{
   discard();
-  return error{ title_, what + ": " + std::strerror(errno_value) + ".", path_ };
+  return error{ title_, why + ".", path_ };
 }
 
 status atomic_file::open(const std::string &path, const std::string &title)
@@ -135,8 +242,8 @@ status atomic_file::open(const std::string &path, const std::string &title)
 
   struct stat st;
   if (stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode))
-      return fail("Cannot replace " + path, EISDIR);
+    if (!S_ISREG(st.st_mode))
+      return refuse(node_text(path, st.st_mode));
     mode_ = st.st_mode & 07777;
   } else {
     mode_ = plain_create_mode();
@@ -226,6 +333,10 @@ status atomic_file::commit()
 {
   if (fd_ >= 0 || temp_.empty())
     return error{ title_, "The file is not finished.", path_ };
+  folder_locks lock({ folder_of(target_) });
+  std::string taken = in_the_way(target_, path_);
+  if (!taken.empty())
+    return refuse(taken);
   if (rename(temp_.c_str(), target_.c_str()) != 0)
     return fail("Cannot replace " + path_, errno);
   temp_.clear();
@@ -248,7 +359,8 @@ struct group_step {
   atomic_file *file = nullptr; // null for a stale file to remove
   std::string path;            // as the caller named it
   std::string target;
-  std::string kept; // the old file's second name (link, or stale moved)
+  std::string kept;            // the old file's second name (link, or stale moved)
+  temp_registration kept_name; // kept, for removal on a signal
   keeping how = keeping::nothing;
   bool done = false;
 };
@@ -279,8 +391,10 @@ bool link_aside(group_step &step, const struct stat &file)
     return false;
   for (int attempt = 0; attempt < 100; attempt++) {
     step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
+    step.kept_name.hold(step.kept, false);
     if (link(step.target.c_str(), step.kept.c_str()) == 0)
       return true;
+    step.kept_name.release();
     if (errno != EEXIST)
       break;
   }
@@ -293,11 +407,16 @@ int move_aside(group_step &step)
 {
   for (int attempt = 0; attempt < 100; attempt++) {
     step.kept = unused_temp_name(folder_of(step.target), base_of(step.target));
+    step.kept_name.hold(step.kept, false);
     int r = renameat2(AT_FDCWD, step.target.c_str(), AT_FDCWD, step.kept.c_str(), RENAME_NOREPLACE);
     if (r != 0 && unsupported(errno))
       r = rename(step.target.c_str(), step.kept.c_str());
-    if (r == 0 || errno != EEXIST)
-      return r == 0 ? 0 : errno;
+    if (r == 0)
+      return 0;
+    const int reason = errno;
+    step.kept_name.release();
+    if (reason != EEXIST)
+      return reason;
   }
   return EEXIST;
 }
@@ -344,8 +463,11 @@ std::string undo_steps(std::vector<group_step> &steps)
     if (!step->done) {
       if (step->how == keeping::link)
         unlink(step->kept.c_str());
+      step->kept_name.release();
       continue;
     }
+    // The second name is gone with the undo, or holds the old file: kept.
+    step->kept_name.release();
     if (!step->file) {
       if (rename(step->kept.c_str(), step->target.c_str()) != 0)
         left += " The old " + step->path + " is kept as " + step->kept + ".";
@@ -405,6 +527,26 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
                       files[i]->path_ };
   }
 
+  // Another group in these folders ends its renames before this one
+  // looks at what is there, and waits for this one's end.
+  std::vector<std::string> folders;
+  for (atomic_file *file : files)
+    folders.push_back(folder_of(file->target_));
+  for (const std::string &path : stale)
+    folders.push_back(folder_of(path));
+  folder_locks lock(folders);
+
+  for (atomic_file *file : files) {
+    std::string taken = in_the_way(file->target_, file->path_);
+    if (!taken.empty())
+      return error{ title, taken + ".", file->path_ };
+  }
+  for (const std::string &path : stale) {
+    std::string taken = in_the_way(path, path);
+    if (!taken.empty())
+      return error{ title, taken + ".", path };
+  }
+
   std::vector<group_step> steps;
   for (atomic_file *file : files) {
     group_step step;
@@ -414,7 +556,7 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
     struct stat st;
     if (lstat(step.target.c_str(), &st) == 0)
       step.how = link_aside(step, st) ? keeping::link : keeping::exchange;
-    steps.push_back(step);
+    steps.push_back(std::move(step));
   }
   for (const std::string &path : stale) {
     struct stat st;
@@ -423,14 +565,14 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
     group_step step;
     step.path = path;
     step.target = path;
-    steps.push_back(step);
+    steps.push_back(std::move(step));
   }
+  pause_at(commit_point::linked, 0);
 
   // No signal ends the process between two renames.
   signal_hold hold;
   status refused;
-  std::size_t k = 0;
-  for (; k < steps.size() && !refused; k++) {
+  for (std::size_t k = 0; k < steps.size() && !refused; k++) {
     group_step &step = steps[k];
     const std::string temp = step.file ? step.file->temp_ : "";
     if (int reason = take_step(step, temp))
@@ -440,6 +582,8 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
                        step.path };
     else
       step.done = true;
+    if (step.done && k + 1 < steps.size())
+      pause_at(commit_point::renamed, k);
   }
 
   if (refused) {
@@ -447,10 +591,11 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
     return refused;
   }
 
-  std::vector<std::string> folders;
+  std::vector<std::string> synced;
   for (group_step &step : steps) {
     if (step.how == keeping::link || !step.file)
       unlink(step.kept.c_str());
+    step.kept_name.release();
     if (step.file) {
       if (step.how == keeping::exchange)
         unlink(step.file->temp_.c_str()); // the old file, now under the temporary name
@@ -460,10 +605,10 @@ status commit_group(const std::vector<atomic_file *> &files, const std::vector<s
       removed->push_back(step.path);
     }
     std::string folder = folder_of(step.target);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-      folders.push_back(folder);
+    if (std::find(synced.begin(), synced.end(), folder) == synced.end())
+      synced.push_back(folder);
   }
-  for (const std::string &folder : folders)
+  for (const std::string &folder : synced)
     sync_folder(folder);
   return std::nullopt;
 }

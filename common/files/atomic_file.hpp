@@ -7,6 +7,9 @@
 // The new file gets the mode of the file it replaces, or the one a plain
 // create would give (0666 less the umask).  A symbolic link at the target
 // is followed: the file it points to is replaced and the link stays.
+// Only a regular file is replaced: a target that is a folder, a device, a
+// FIFO or a socket (after its links) is refused before anything is made
+// ("out.ply is a FIFO, not a file."), and again at the rename.
 //
 // The temporary is named after the target, shortened where the name
 // would pass the folder's limit on names, so any target whose own name is
@@ -23,7 +26,15 @@
 // over the old one without a way back; a refusal after that says so.  A
 // crash or a SIGKILL between two renames may leave a mixed group, and a
 // second name of an old file beside it (NAME.XXXXXX); the other signals
-// wait for the end of the renames.
+// wait for the end of the renames, and a second name is registered for
+// removal (temp_cleanup.hpp) before it is made.
+//
+// Two groups put in one folder at once never mix: a group holds an flock
+// on each of its folders from before its second names are made to after
+// its last rename, as commit does for its one rename, so one whole group
+// or the other remains.  No lock file is made, and the kernel lets go of
+// the lock when the process ends, however it ends.  A folder that cannot
+// be locked (a file system without flock) is written unlocked.
 #ifndef XYZIO_ATOMIC_FILE_HPP
 #define XYZIO_ATOMIC_FILE_HPP
 
@@ -72,6 +83,7 @@ private:
   friend std::string undo_steps(std::vector<group_step> &steps);
 
   status fail(const std::string &what, int errno_value);
+  status refuse(const std::string &why);
   status write_out();
   status write_all(std::string_view bytes);
   void start_writeback();
@@ -97,6 +109,13 @@ private:
 status commit_group(const std::vector<atomic_file *> &files,
                     const std::vector<std::string> &stale = {},
                     std::vector<std::string> *removed = nullptr);
+
+// What stands at path, its links followed, when it is there and is not a
+// regular file: "PATH is a folder, not a file" (a character device, a
+// block device, a FIFO, a socket); empty for a regular file or nothing.
+// The writer refuses such a target with this text; a caller that checks
+// its outputs first can give it in its own words.
+std::string not_a_file(const std::string &path);
 
 // Whether a and b, their links followed, name one file (one that exists,
 // or the same name).

@@ -200,6 +200,16 @@ bool temp_registration::hold(const std::string &path, bool folder)
   return false;
 }
 
+temp_registration &temp_registration::operator=(temp_registration &&other) noexcept
+{
+  if (this != &other) {
+    release();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
 void temp_registration::release()
 {
   if (slot_ >= 0)

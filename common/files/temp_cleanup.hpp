@@ -37,6 +37,8 @@ public:
   temp_registration() = default;
   temp_registration(const temp_registration &) = delete;
   temp_registration &operator=(const temp_registration &) = delete;
+  temp_registration(temp_registration &&other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  temp_registration &operator=(temp_registration &&other) noexcept;
   ~temp_registration() { release(); }
 
   bool hold(const std::string &path, bool folder);

@@ -515,7 +515,7 @@ class Failures(Folder):
              "No such file or directory\n"),
             ("plain/out.png",
              "xyzkit: cannot create a temporary file in the folder {}/plain: Not a directory\n"),
-            ("taken.png", "xyzkit: cannot replace {}/taken.png: Is a directory\n"),
+            ("taken.png", "xyzkit: {}/taken.png is a folder, not a file\n"),
         ]
         for target, message in cases:
             with self.subTest(target):

@@ -47,6 +47,8 @@ bool is_html_path(std::string_view path)
 
 int run_html(html_options &options)
 {
+  if (outcome failed = check_output(options.out))
+    return report(failed->message);
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;

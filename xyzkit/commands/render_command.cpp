@@ -165,6 +165,8 @@ static scene_request request_of(const render_options &options)
 
 int run_render(const render_options &options)
 {
+  if (outcome failed = check_output(options.out))
+    return report(*failed);
   scene shown;
   if (outcome failed = load_scene(request_of(options), shown, std::cerr))
     return report(*failed);

@@ -2,6 +2,8 @@
 
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
+#include "files/atomic_file.hpp"
+
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
 #include "set_write.hpp"
@@ -289,9 +291,12 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   // Our set from an import: its points file is written while the rest of
   // the set is still on its way, and its faces file as the faces come,
   // unless they are still to be split.
-  if (format.kind == format_kind::ours)
+  if (format.kind == format_kind::ours) {
     if (xyzio::status s = check_set_names(set_prefix(out)))
       return s;
+  } else if (std::string taken = xyzio::not_a_file(out); !taken.empty()) {
+    return refusal(out, taken);
+  }
   std::optional<set_writer> early;
   if (format.kind == format_kind::ours && !is_our_set(in) && !library_format_of(in)) {
     early.emplace(set_prefix(out));

@@ -304,6 +304,11 @@ xyzio::status set_writer::finish(const mesh_data &mesh)
 xyzio::status check_set_names(const std::string &prefix)
 {
   const std::string names[] = { prefix + ".xyz", prefix + ".xyzf", prefix + ".xyzl" };
+  for (const std::string &name : names) {
+    std::string taken = xyzio::not_a_file(name);
+    if (!taken.empty())
+      return refusal(name, taken);
+  }
   for (int i = 1; i < 3; i++)
     for (int j = 0; j < i; j++)
       if (xyzio::same_file(names[j], names[i]))

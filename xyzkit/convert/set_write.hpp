@@ -39,7 +39,9 @@ struct written_files {
 xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
                             written_files *written = nullptr);
 
-// Refuses a prefix two of whose names (.xyz, .xyzf, .xyzl) are one file.
+// Refuses a prefix one of whose names (.xyz, .xyzf, .xyzl) is there and
+// is not a regular file, its links followed ("o.xyzf is a FIFO, not a
+// file"), or two of whose names are one file.
 xyzio::status check_set_names(const std::string &prefix);
 
 struct set_part;

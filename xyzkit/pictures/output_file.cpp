@@ -20,3 +20,11 @@ outcome write_output(const std::string &path, const std::vector<unsigned char> &
     why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
   return failure{ why };
 }
+
+outcome check_output(const std::string &path)
+{
+  std::string taken = xyzio::not_a_file(path);
+  if (taken.empty())
+    return std::nullopt;
+  return failure{ taken };
+}

@@ -15,4 +15,9 @@
 // was; the failure names path and the system's reason.
 outcome write_output(const std::string &path, const std::vector<unsigned char> &bytes);
 
+// Refuses a path that is there, its links followed, and is not a regular
+// file ("out.png is a FIFO, not a file"): checked before any work, as
+// such a node is never replaced.
+outcome check_output(const std::string &path);
+
 #endif
