@@ -2,12 +2,13 @@
 // joined and wrote reported on a stream the caller gives.
 //
 // IN is our data set (a bare prefix, a name ending in .xyz, .xyzf or
-// .xyzl, or NAME when NAME.xyz exists: PREFIX.xyz with PREFIX.xyzf and PREFIX.xyzl when they exist),
-// taken as it is, a file of a format the library reads itself (OFF, PLY:
-// mesh_formats.hpp), read here with its points as the file holds them,
-// or any model assimp reads, imported in a child process
-// (mesh_import.hpp).  OUT is written as mesh_export.hpp says.  Nothing is
-// written when the conversion is refused.
+// .xyzl, or NAME when NAME.xyz exists: PREFIX.xyz with PREFIX.xyzf and
+// PREFIX.xyzl when they exist), taken as it is, a file of a format the
+// library reads itself (OFF, PLY, OBJ, STL: mesh_formats.hpp), read here
+// with its points as the file holds them, or any model assimp reads,
+// imported in a child process (mesh_import.hpp).  OUT is written as
+// mesh_export.hpp says.  Nothing is written when the conversion is
+// refused.
 #ifndef XYZKIT_CONVERT_HPP
 #define XYZKIT_CONVERT_HPP
 
