@@ -227,6 +227,15 @@ class UnknownFormat(Folder):
         self.assertEqual(self.run_here("convert", "m.vtk", "m.off")[0], 0)
 
 
+class ViewRefusal(Folder):
+    def test_a_refusal_of_the_set_view_writes_names_the_users_file(self):
+        # Refused before any display is opened.
+        self.write("nan.ply", NAN_COLOUR_PLY)
+        done = xyzkit("view", "nan.ply", cwd=self.work, env={"TMPDIR": self.tmp, "DISPLAY": ":0"})
+        self.assertEqual((done.returncode, done.stdout, done.stderr.splitlines()[-1]),
+                         (1, "", "xyzkit: cannot convert nan.ply: Point 0 has a colour that is NaN."))
+
+
 class InfoJson(Folder):
     def test_the_same_facts_as_the_text(self):
         self.write("tetra.ply", TETRA_PLY)

@@ -91,6 +91,8 @@ class MaxCount(Folder):
         # STL's triangles join into 8 points as well.
         for source in ["set", "set.xyz", "cube.off", "cube.ply", "cube.obj", "cube.stl"]:
             with self.subTest(source=source):
+                if os.path.exists(self.path("out.ply")):
+                    os.remove(self.path("out.ply"))
                 self.assertEqual(self.convert("--max-count", "5", source, "out.ply"), (
                     1, "", "xyzkit: cannot convert %s: more points than 5\n" % source))
                 self.assertFalse(os.path.exists(self.path("out.ply")))

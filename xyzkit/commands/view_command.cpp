@@ -153,7 +153,7 @@ int run_view(const std::string &file, viewer_choice choice, const xyzkit::conver
     return 1;
   }
   const std::string prefix = folder.path() + "/" + set_name_of(file);
-  if (int status = run_convert(file, prefix, options))
+  if (int status = run_convert(file, prefix, options, &folder))
     return status;
   const char *program = view_program(choice, prefix);
   const std::string path = viewer_beside(program);
