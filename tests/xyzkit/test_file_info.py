@@ -6,10 +6,11 @@ into our set; "unknown format" in every subcommand."""
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
-from xyzkit_run import xyzkit
+from xyzkit_run import XYZKIT, xyzkit
 
 SAMPLES = os.path.join(os.environ.get("REPO", "."), "samples")
 
@@ -234,6 +235,23 @@ class ViewRefusal(Folder):
         done = xyzkit("view", "nan.ply", cwd=self.work, env={"TMPDIR": self.tmp, "DISPLAY": ":0"})
         self.assertEqual((done.returncode, done.stdout, done.stderr.splitlines()[-1]),
                          (1, "", "xyzkit: cannot convert nan.ply: Point 0 has a colour that is NaN."))
+
+
+class FullOutput(Folder):
+    """Output that does not reach standard output is a failure."""
+
+    def test_a_full_disk_is_told_with_status_1(self):
+        self.sample_as("cube", "cube.off")
+        for suffix in [".xyz", ".xyzf"]:
+            shutil.copy(os.path.join(SAMPLES, "cube" + suffix), self.work)
+        for args in [["info", "cube.off"], ["info", "cube"], ["info", "--json", "cube"],
+                     ["print", "cube.off"], ["print", "cube"]]:
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                done = subprocess.run([XYZKIT] + args, cwd=self.work, stdout=full,
+                                      stderr=subprocess.PIPE, text=True, timeout=60,
+                                      env=dict(os.environ, TMPDIR=self.tmp))
+                self.assertEqual((done.returncode, done.stderr), (1, (
+                    "xyzkit: cannot write to standard output: No space left on device\n")))
 
 
 class InfoJson(Folder):

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <iostream>
@@ -199,6 +198,14 @@ int facts_status(const prefix_facts &facts)
   return 0;
 }
 
+int output_written()
+{
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return 0;
+  std::fprintf(stderr, "xyzkit: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
 // Text to standard output as it is, at once.
 static void write_out(const std::string &text)
 {
@@ -272,7 +279,7 @@ int run_info(const info_options &options)
     output.add(facts_text(facts), facts_json_object(facts));
   }
   output.finish();
-  return status;
+  return std::max(status, output_written());
 }
 
 subcommand add_info_command(CLI::App &app)

@@ -87,4 +87,9 @@ std::string json_document(const std::vector<std::string> &objects);
 
 int run_info(const info_options &options);
 
+// 0 once standard output has taken all that was written to it; else 1,
+// after "xyzkit: cannot write to standard output: REASON" (a full disk, a
+// closed pipe) on standard error.
+int output_written();
+
 #endif

@@ -104,16 +104,18 @@ int cannot_print(const std::string &file, const std::string &reason)
   return 1;
 }
 
-// FILE's bytes to standard output, under a heading when there are several.
-bool print_file(const std::string &path, const std::string &name, bool heading, bool first)
+// FILE's bytes to standard output, under a heading when there are
+// several; why it could not be done, or "".
+std::string print_file(const std::string &path, const std::string &name, bool heading, bool first)
 {
   xyzio::result<xyzio::file_bytes> bytes = xyzio::read_file_bytes(path, "xyzkit");
   if (!bytes)
-    return false;
+    return "cannot read " + name + ": " + bytes.failure().explanation;
   if (heading)
     std::printf("%s==> %s <==\n", first ? "" : "\n", name.c_str());
   const std::string_view text = bytes.value().bytes();
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return "";
 }
 
 // A file of another format: converted into a private folder as convert
@@ -137,11 +139,13 @@ int print_other_format(const print_options &options)
     return cannot_print(file, options.choice == index_choice::faces
                                   ? "--faces, but it holds no faces"
                                   : "--lines, but it holds no lines");
-  for (std::size_t k = 0; k < files.size(); k++)
-    if (!print_file(files[k], name + files[k].substr(prefix.size()), files.size() > 1, k == 0))
-      return cannot_print(file, "cannot read the set it converts into");
-  std::fflush(stdout);
-  return 0;
+  for (std::size_t k = 0; k < files.size(); k++) {
+    const std::string shown = name + files[k].substr(prefix.size());
+    const std::string failed = print_file(files[k], shown, files.size() > 1, k == 0);
+    if (!failed.empty())
+      return cannot_print(file, folder.without_path(failed));
+  }
+  return output_written();
 }
 
 } // namespace
@@ -171,7 +175,7 @@ int run_print(const print_options &options)
       return cannot_read(list.failure());
     print_index(*viewer, point_num, list.value());
   }
-  return 0;
+  return output_written();
 }
 
 subcommand add_print_command(CLI::App &app)
