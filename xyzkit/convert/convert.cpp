@@ -271,11 +271,6 @@ input_kind input_kind_of(const std::string &in)
   return assimp_reads(in) ? input_kind::assimp : input_kind::unknown;
 }
 
-xyzio::error unknown_format(const std::string &in)
-{
-  return refusal(in, "unknown format");
-}
-
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
                                     xyzio::colour_columns columns)
 {
@@ -302,7 +297,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
 {
   output_format format = output_format_of(out, options.output);
   if (format.kind == format_kind::unknown)
-    return refusal(out, "unknown format");
+    return unknown_format(out);
   import_limits limits = options.limits;
   if (options.progress)
     limits.waiting = [&](double seconds) {

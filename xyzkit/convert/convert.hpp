@@ -42,8 +42,7 @@ struct convert_options {
 enum class input_kind { ours, library, assimp, unknown };
 input_kind input_kind_of(const std::string &in);
 
-// The refusal of IN of no format read here: "unknown format".
-xyzio::error unknown_format(const std::string &in);
+// IN of no format read here is refused as unknown_format (mesh_data.hpp).
 
 // Reads IN into the set (our set as it is, its colours where columns
 // says, the library's formats here, a model of assimp isolated), held to
