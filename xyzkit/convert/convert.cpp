@@ -64,6 +64,10 @@ xyzio::result<mesh_data> read_our_set(const std::string &in, const count_limits 
   mesh.points = std::move(points.value());
   if (xyzio::status s = xyzio::check_has_points(mesh.points.count(), "xyzkit"))
     return refusal(prefix + ".xyz", s->explanation);
+  // Too many points is told before the rest is read; the references once
+  // they are.
+  if (xyzio::status s = check_counts(mesh, limits, in))
+    return *s;
   xyzio::result<xyzio::point_colours> colours =
       xyzio::read_point_colours(xyzio::file_source(prefix + ".xyz"), columns);
   if (!colours)
