@@ -319,6 +319,12 @@ void assign_roles(element &e)
   }
 }
 
+bool has_corners(const element &e)
+{
+  return std::any_of(e.props.begin(), e.props.end(),
+                     [](const property &p) { return p.use == role::corners; });
+}
+
 // What the file holds that the mesh does not keep.
 void name_dropped(const element &e, mesh &m)
 {
@@ -1251,6 +1257,7 @@ result<mesh> read_ply(const source &from)
   mesh m;
   kept k;
   bool vertex_seen = false;
+  bool corners_kept = false;
   std::int64_t point_num = 0;
   for (element &e : h.elements) {
     if (e.kind == element_kind::vertex) {
@@ -1261,6 +1268,7 @@ result<mesh> read_ply(const source &from)
     } else {
       assign_roles(e);
     }
+    corners_kept |= e.kind == element_kind::face && has_corners(e);
     name_dropped(e, m);
   }
   if (!vertex_seen)
@@ -1287,7 +1295,9 @@ result<mesh> read_ply(const source &from)
       return b.fail_here(count_text(static_cast<std::int64_t>(b.left()))
                          + " bytes more after the last element the header declares");
   }
-  if (s.short_faces > 0)
+  // A face element without a usable corner list is dropped whole (named
+  // above): its records are no faces of too few corners.
+  if (s.short_faces > 0 && corners_kept)
     add_dropped(m, "faces of fewer than 3 corners", s.short_faces);
   // The lines come from edges alone: a polyline of n references is n - 1 of them.
   m.edges = static_cast<std::int64_t>(m.lines.data.size()) - m.lines.count();

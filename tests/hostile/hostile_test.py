@@ -210,7 +210,8 @@ CASES = [
 #
 # Through xyzkit convert and xyzkit info (with --xyzkit): each ends in
 # time, with no signal, and either converts (reason None) or is refused
-# with exactly "xyzkit: cannot convert FILE: REASON", nothing written.
+# with exactly "xyzkit: cannot convert FILE: REASON" (info: "cannot read"),
+# nothing written.
 
 def mesh_ply_head(fmt, nv, nf, extra=b""):
     return (b"ply\nformat " + fmt + b" 1.0\nelement vertex %d\nproperty float x\nproperty float y\n"
@@ -588,15 +589,16 @@ def run_mesh_case(test, name, data, reason):
                 test.fail("xyzkit %s did not end in %d s" % (command[0], FATAL_SECONDS))
             test.assertGreaterEqual(done.returncode, 0, "no signal")
             if reason is None:
-                # convert reports on standard error; info tells the
-                # viewers' verdicts on the converted set.
+                # convert reports on standard error; info tells what the
+                # file holds and the verdicts of render, html and view.
                 if command[0] == "convert":
                     test.assertEqual(done.returncode, 0, done.stderr)
                 else:
                     test.assertEqual(done.stderr, b"")
                 continue
+            verb = "convert" if command[0] == "convert" else "read"
             test.assertEqual((done.returncode, done.stderr.decode()),
-                             (1, "xyzkit: cannot convert %s: %s\n" % (path, reason)))
+                             (1, "xyzkit: cannot %s %s: %s\n" % (verb, path, reason)))
             test.assertEqual(os.listdir(folder), [name], "nothing written")
 
 

@@ -59,9 +59,12 @@ class Completion(unittest.TestCase):
         (["xyzkit", "info", "knot", "b"], ["bunny.ply"]),
         (["xyzkit", "info", "--lines", "p"], ["page.html", "part.stl"]),
         (["xyzkit", "info", "sub/"], ["sub/inner", "sub/tet.off"]),
-        # print and html: prefixes only
-        (["xyzkit", "print", ""], ["-odd", "cube", "knot", "sub/"]),
-        (["xyzkit", "print", "s"], ["sub/"]),
+        # print: the prefix or any other file, as info takes them, once
+        (["xyzkit", "print", ""], ["-odd", "bunny.ply", "cube", "cube.off", "knot", "notes.txt",
+                                   "old.png", "page.html", "part.stl", "scene.glb",
+                                   "spider.obj", "sub/", "turn.gif"]),
+        (["xyzkit", "print", "s"], ["scene.glb", "spider.obj", "sub/"]),
+        # html: prefixes only
         (["xyzkit", "html", "c"], ["cube"]),
         (["xyzkit", "print", "cube", ""], []),
         # after --, a word starting with - is a prefix

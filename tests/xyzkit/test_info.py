@@ -353,7 +353,8 @@ class Json(Folder):
 
 
 class OtherFormats(Folder):
-    """A file of a format convert reads is converted first, as view does."""
+    """A file of a format convert reads is told as it reads
+    (test_file_info.py tells the rest)."""
 
     PLY = ("ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\n"
            "property double z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
@@ -361,43 +362,39 @@ class OtherFormats(Folder):
            "end_header\n0 0 0 255 0 0 1\n1 0 0 0 255 0 1\n0 1 0.5 0 0 255 1\n"
            "2.37912 1 1 9 9 9 1\n3 0 1 2\n3 0 2 3\n")
 
-    def test_a_ply_file_its_counts_what_was_dropped_and_the_verdict(self):
+    def test_a_ply_file_its_counts_what_was_left_out_and_the_verdicts(self):
         self.write({".ply": self.PLY}, prefix="tetra")
         code, out, err = self.run_here("info", "tetra.ply")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(out, "tetra.ply:\n"
-                              "  conversion: read tetra.ply: 4 points, 2 faces, 0 lines, with colours\n"
-                              "  conversion: dropped the file's normals (4)\n"
-                              "  conversion: wrote tetra.xyz and tetra.xyzf: 4 points, 2 faces, 0 lines\n"
-                              "  points: 4 in tetra.xyz\n"
+                              "  format: PLY\n"
+                              "  points: 4\n"
                               "  minimum: 0  0  0\n"
                               "  maximum: 2.37912  1  1\n"
                               "  range: 2.37912  1  1\n"
-                              "  colours: red, green, blue in columns 4 to 6, as the first comment line says\n"
-                              "  colour minimum: 0  0  0\n"
-                              "  colour maximum: 255  255  255\n"
-                              "  repeated points: 0\n"
-                              "  faces: 2 in tetra.xyzf, 6 references, 0-based\n"
-                              "  faces with fewer than three corners: 0\n"
-                              "  points no face refers to: 0\n"
-                              "  meshspin: shows the set\n")
+                              "  faces: 2, 6 references\n"
+                              "  lines: 0\n"
+                              "  colours: red, green, blue\n"
+                              "  normals: 4, left out\n"
+                              "  render: takes the file\n"
+                              "  html: takes the file\n"
+                              "  view: takes the file, in meshspin\n")
         self.assertEqual(sorted(os.listdir(self.folder)), ["tetra.ply"])
 
-    def test_json_carries_the_conversion(self):
+    def test_json_names_the_file(self):
         self.write({".ply": self.PLY}, prefix="tetra")
         code, out, _ = self.run_here("info", "--json", "tetra.ply")
         doc = json.loads(out)
         self.assertEqual(code, 0)
-        self.assertEqual(doc["prefix"], "tetra.ply")
-        self.assertEqual(doc["conversion"][0], "read tetra.ply: 4 points, 2 faces, 0 lines, with colours")
-        self.assertNotIn("xyzkit-info-", out)
+        self.assertEqual((doc["file"], doc["format"], doc["status"]), ("tetra.ply", "PLY", 0))
+        self.assertNotIn("xyzkit-info", out)
 
     def test_a_refused_file_is_told_on_stderr_and_the_others_still_run(self):
         self.write({".off": "OFF\n3 1 0\n0 0 0\n1 0 0\n"}, prefix="cut")
         self.write(dict(zip([".xyz", ".xyzf"], [TETRA_XYZ, TETRA_XYZF])), prefix="t")
         code, out, err = self.run_here("info", "cut.off", "t")
         self.assertEqual(code, 1)
-        self.assertEqual(err, "xyzkit: cannot convert cut.off: line 5: the file ends after 2 of 3 "
+        self.assertEqual(err, "xyzkit: cannot read cut.off: line 5: the file ends after 2 of 3 "
                               "points\n")
         self.assertTrue(out.startswith("t:\n  points: 4 in t.xyz\n"))
 

@@ -42,7 +42,7 @@ static std::string names_a_file(const std::string &out)
 }
 
 int run_convert(const std::string &in, const std::string &out,
-                const xyzkit::convert_options &options)
+                const xyzkit::convert_options &options, const xyzkit::private_folder *private_out)
 {
   progress_line progress("", 0);
   xyzkit::convert_options with_progress = options;
@@ -55,6 +55,10 @@ int run_convert(const std::string &in, const std::string &out,
   xyzio::status refused = xyzkit::convert(in, out, with_progress, std::cerr);
   if (refused) {
     progress.clear();
+    if (private_out && private_out->without_path(refused->file) != refused->file)
+      refused->file = in;
+    if (private_out)
+      refused->explanation = private_out->without_path(refused->explanation);
     std::cerr << xyzkit::refusal_text(*refused) << "\n";
     return 1;
   }

@@ -5,6 +5,7 @@
 #define XYZKIT_CONVERT_COMMAND_HPP
 
 #include "convert.hpp"
+#include "private_folder.hpp"
 #include "subcommand.hpp"
 
 #include <memory>
@@ -18,8 +19,10 @@ void add_reading_options(CLI::App &command,
                          const std::shared_ptr<xyzkit::convert_options> &options);
 
 // Converts with a progress line; 0, or 1 after "xyzkit: cannot convert
-// FILE: REASON" on standard error.
+// FILE: REASON" on standard error.  OUT may lie in a private folder of the
+// caller's (view's): a refusal about a file in it names IN instead.
 int run_convert(const std::string &in, const std::string &out,
-                const xyzkit::convert_options &options);
+                const xyzkit::convert_options &options,
+                const xyzkit::private_folder *private_out = nullptr);
 
 #endif

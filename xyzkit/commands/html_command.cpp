@@ -45,20 +45,32 @@ bool is_html_path(std::string_view path)
   return tail == ".html" || tail.substr(1) == ".htm";
 }
 
-int run_html(html_options &options)
+} // namespace
+
+scene_request page_request(const std::string &input, picture_choice choice, bool colours_chosen,
+                           colour_source colours)
 {
-  if (outcome failed = check_output(options.out))
-    return report(failed->message);
   scene_request request;
-  request.input = options.prefix;
-  request.choice = options.choice;
+  request.input = input;
+  request.choice = choice;
   // The shaded look (key s) draws the lines of a set of faces too.
   request.lines_beside_faces = true;
   // The points stay in the viewer's box for both looks; the colours are
   // the ones chosen, else the file's, which the shaded look alone shows.
-  request.colours_chosen = options.colours_chosen;
-  request.colours = options.colours;
+  request.colours_chosen = colours_chosen;
+  request.colours = colours;
   request.file_colours_kept = true;
+  return request;
+}
+
+namespace {
+
+int run_html(html_options &options)
+{
+  if (outcome failed = check_output(options.out))
+    return report(failed->message);
+  const scene_request request =
+      page_request(options.prefix, options.choice, options.colours_chosen, options.colours);
   scene shown;
   if (outcome failed = load_scene(request, shown, std::cerr))
     return report(failed->message);

@@ -4,8 +4,7 @@
 
 #include "convert.hpp"
 #include "data_set.hpp"
-#include "mesh_formats.hpp"
-#include "private_folder.hpp"
+#include "file_facts.hpp"
 #include "set_options.hpp"
 #include "viewer/viewer_profiles.hpp"
 
@@ -14,12 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 // The most warnings a file lists; the rest are counted.
 static const std::size_t warnings_kept = 20;
@@ -201,6 +198,14 @@ int facts_status(const prefix_facts &facts)
   return 0;
 }
 
+int output_written()
+{
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return 0;
+  std::fprintf(stderr, "xyzkit: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
 // Text to standard output as it is, at once.
 static void write_out(const std::string &text)
 {
@@ -208,125 +213,86 @@ static void write_out(const std::string &text)
   std::fflush(stdout);
 }
 
-// The point file and the index files of every prefix.
+// The point file and the index files of every prefix; a file of another
+// format is one.
 static int files_to_read(const info_options &options)
 {
   std::size_t files = 0;
-  for (const std::string &prefix : options.prefixes)
-    files += 1 + viewers_for(prefix, options.choice).size();
+  for (const std::string &name : options.prefixes)
+    files += xyzkit::input_kind_of(name) != xyzkit::input_kind::ours
+                 ? 1
+                 : 1 + viewers_for(name, options.choice).size();
   return static_cast<int>(files);
 }
 
-// A file of another format that convert reads, rather than a prefix of
-// ours (which may hold a dot too).
-static bool is_other_format(const std::string &name)
-{
-  if (xyzkit::is_our_set(name) || file_exists(name + ".xyz"))
-    return false;
-  return xyzkit::library_format_of(name) || xyzkit::assimp_reads(name);
-}
+// The text of each name goes out as soon as it is known; the JSON objects
+// are kept for one document.
+struct info_output {
+  bool json = false;
+  bool written = false;
+  std::vector<std::string> objects;
 
-static const char *temporary_parent()
-{
-  const char *folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
-}
-
-// The converted sets, in private folders that go when the run ends; the
-// reports name the files without their folder.
-struct converted_sets {
-  std::vector<std::unique_ptr<xyzkit::private_folder>> folders;
-
-  std::string shown(std::string text) const
+  void add(const std::string &text, const std::string &object)
   {
-    for (const auto &folder : folders) {
-      const std::string hidden = folder->path() + "/";
-      for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at))
-        text.erase(at, hidden.size());
+    if (json) {
+      objects.push_back(object);
+      return;
     }
-    return text;
+    write_out((written ? "\n" : "") + text);
+    written = true;
+  }
+
+  void finish() const
+  {
+    if (json)
+      write_out(json_document(objects) + "\n");
   }
 };
 
-static std::string base_without_extension(const std::string &file)
+// A file that is not our set, told as it reads; 1 after the reader's
+// refusal on standard error.
+static int tell_file(const std::string &name, index_choice choice, info_output &output)
 {
-  std::size_t slash = file.rfind('/');
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos && dot > 0)
-    base.erase(dot);
-  return base.empty() ? "model" : base;
-}
-
-// The file converted into our set as convert converts it, and the facts of
-// that set with what the conversion told; nothing after a refusal, which
-// goes to standard error.
-static std::optional<prefix_facts> gather_file_facts(const std::string &file, index_choice choice,
-                                                     progress_line &progress, converted_sets &sets)
-{
-  auto folder = std::make_unique<xyzkit::private_folder>();
-  if (!folder->make(temporary_parent(), "xyzkit-info-")) {
-    std::cerr << "xyzkit: cannot read " << file << ": cannot make a folder in "
-              << temporary_parent() << ": " << std::strerror(errno) << "\n";
-    return std::nullopt;
+  xyzio::result<file_facts> facts = gather_file_facts(name, choice);
+  if (!facts) {
+    std::cerr << "xyzkit: cannot read " << name << ": " << facts.failure().explanation << "\n";
+    return 1;
   }
-  const std::string prefix = folder->path() + "/" + base_without_extension(file);
-  std::ostringstream report;
-  if (xyzio::status s = xyzkit::convert(file, prefix, xyzkit::convert_options{}, report)) {
-    std::cerr << xyzkit::refusal_text(*s) << "\n";
-    return std::nullopt;
-  }
-  prefix_facts facts = gather_facts(prefix, choice, progress);
-  facts.prefix = file;
-  std::istringstream lines(report.str());
-  for (std::string line; std::getline(lines, line);)
-    facts.conversion.push_back(line.rfind("xyzkit: ", 0) == 0 ? line.substr(8) : line);
-  sets.folders.push_back(std::move(folder));
-  return facts;
+  output.add(file_facts_text(facts.value()), file_facts_json(facts.value()));
+  return file_status(facts.value());
 }
 
 int run_info(const info_options &options)
 {
-  std::vector<prefix_facts> all;
-  converted_sets sets;
+  info_output output;
+  output.json = options.json;
   int status = 0;
-  bool written = false;
   progress_line progress("file", files_to_read(options));
   for (const std::string &name : options.prefixes) {
-    std::optional<prefix_facts> facts;
-    if (is_other_format(name))
-      facts = gather_file_facts(name, options.choice, progress, sets);
-    else
-      facts = gather_facts(name, options.choice, progress, options.columns);
-    if (!facts) {
-      status = 1;
+    if (xyzkit::input_kind_of(name) != xyzkit::input_kind::ours) {
+      status = std::max(status, tell_file(name, options.choice, output));
+      progress.step();
       continue;
     }
-    status = std::max(status, facts_status(*facts));
-    if (options.json) {
-      all.push_back(std::move(*facts));
-      continue;
-    }
-    // The text of each prefix goes out as soon as it is known.
-    write_out((written ? "\n" : "") + sets.shown(facts_text(*facts)));
-    written = true;
+    prefix_facts facts = gather_facts(name, options.choice, progress, options.columns);
+    status = std::max(status, facts_status(facts));
+    output.add(facts_text(facts), facts_json_object(facts));
   }
-  if (options.json)
-    write_out(sets.shown(facts_json(all)) + "\n");
-  return status;
+  output.finish();
+  return std::max(status, output_written());
 }
 
 subcommand add_info_command(CLI::App &app)
 {
   auto options = std::make_shared<info_options>();
   CLI::App *info = app.add_subcommand(
-      "info", "Tell what the files of each PREFIX (or FILE of any format convert reads) hold "
-              "and whether each viewer would show them");
+      "info", "Tell what the files of each PREFIX hold and whether each viewer would show "
+              "them, or what a FILE of any format convert reads holds and whether render, html "
+              "and view take it");
   take_file_names(
-      *info->add_option(
-               "PREFIX", options->prefixes,
-               "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl, or a FILE of another "
-               "format converted as convert converts it; -- before a PREFIX that starts with -")
+      *info->add_option("PREFIX", options->prefixes,
+                        "Reads PREFIX.xyz and PREFIX.xyzf and/or PREFIX.xyzl, or a FILE of another "
+                        "format as convert reads it; -- before a PREFIX that starts with -")
            ->required());
   CLI::Option *faces = info->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; },

@@ -1,8 +1,7 @@
 // xyzkit info PREFIX...: what the files of each prefix hold, and whether
 // each viewer concerned would show them or the message it would end with.
-// A file of any format convert reads is converted into a private folder
-// first, as view does, and told as that set, after what the conversion
-// read, dropped and wrote.
+// A file of any other format convert reads is told as it reads, with
+// whether render, html and view take it (file_facts.hpp).
 #ifndef XYZKIT_INFO_COMMAND_HPP
 #define XYZKIT_INFO_COMMAND_HPP
 
@@ -56,10 +55,7 @@ struct viewer_verdict {
 };
 
 struct prefix_facts {
-  std::string prefix; // or the file of another format, converted for the facts
-  // For such a file, what its conversion told: "read FILE: 8 points, ...",
-  // what it dropped, "wrote NAME: ...".
-  std::vector<std::string> conversion;
+  std::string prefix;
   std::string point_file;
   bool points_read = false;
   int point_num = 0;
@@ -82,10 +78,18 @@ prefix_facts gather_facts(const std::string &prefix, index_choice choice, progre
 // 0 when every viewer concerned shows the set, else 1.
 int facts_status(const prefix_facts &facts);
 
-// The reports: text for one prefix; one JSON object for one prefix.
+// The reports: text for one prefix; one JSON object for one prefix; the
+// JSON document of the objects of every name (an object for one, an
+// array of them for several).
 std::string facts_text(const prefix_facts &facts);
-std::string facts_json(const std::vector<prefix_facts> &all);
+std::string facts_json_object(const prefix_facts &facts);
+std::string json_document(const std::vector<std::string> &objects);
 
 int run_info(const info_options &options);
+
+// 0 once standard output has taken all that was written to it; else 1,
+// after "xyzkit: cannot write to standard output: REASON" (a full disk, a
+// closed pipe) on standard error.
+int output_written();
 
 #endif

@@ -2,16 +2,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include "convert.hpp"
 #include "data_set.hpp"
+#include "files/file_bytes.hpp"
+#include "private_folder.hpp"
 #include "set_options.hpp"
 #include "sets/index_fatal.hpp"
 #include "sets/xyz_fatal.hpp"
+#include "view_command.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 static int cannot_read(const xyzio::error &failure)
 {
@@ -70,8 +78,82 @@ static xyzio::result<xyzio::point_colours> read_colours(const print_options &opt
   return xyzio::read_point_colours(xyzio::file_source(file), options.columns);
 }
 
+namespace {
+
+// The files of the set a conversion wrote, in their order, as the choice
+// keeps them: the points, then the faces and/or the lines.
+std::vector<std::string> set_files(const std::string &prefix, index_choice choice)
+{
+  std::vector<std::string> files{ prefix + ".xyz" };
+  struct stat info;
+  for (const viewer_profile *viewer : { &meshspin_profile, &wirespin_profile }) {
+    const bool faces = viewer == &meshspin_profile;
+    if ((choice == index_choice::faces && !faces) || (choice == index_choice::lines && faces))
+      continue;
+    const std::string file = index_file_of(prefix, *viewer);
+    if (stat(file.c_str(), &info) == 0)
+      files.push_back(file);
+  }
+  return files;
+}
+
+int cannot_print(const std::string &file, const std::string &reason)
+{
+  std::fflush(stdout);
+  std::fprintf(stderr, "xyzkit: cannot print %s: %s\n", file.c_str(), reason.c_str());
+  return 1;
+}
+
+// FILE's bytes to standard output, under a heading when there are
+// several; why it could not be done, or "".
+std::string print_file(const std::string &path, const std::string &name, bool heading, bool first)
+{
+  xyzio::result<xyzio::file_bytes> bytes = xyzio::read_file_bytes(path, "xyzkit");
+  if (!bytes)
+    return "cannot read " + name + ": " + bytes.failure().explanation;
+  if (heading)
+    std::printf("%s==> %s <==\n", first ? "" : "\n", name.c_str());
+  const std::string_view text = bytes.value().bytes();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return "";
+}
+
+// A file of another format: converted into a private folder as convert
+// converts it into our set, and the files it wrote printed as they are.
+int print_other_format(const print_options &options)
+{
+  const std::string &file = options.prefix;
+  if (xyzkit::input_kind_of(file) == xyzkit::input_kind::unknown)
+    return cannot_print(file, xyzkit::unknown_format(file).explanation);
+  xyzkit::private_folder folder;
+  if (!folder.make(xyzkit::temporary_parent(), "xyzkit-print"))
+    return cannot_print(file, std::string("cannot make a folder in ") + xyzkit::temporary_parent()
+                                  + ": " + std::strerror(errno));
+  const std::string name = set_name_of(file);
+  const std::string prefix = folder.path() + "/" + name;
+  std::ostringstream report;
+  if (xyzio::status s = xyzkit::convert(file, prefix, xyzkit::convert_options{}, report))
+    return cannot_print(file, folder.without_path(s->explanation));
+  const std::vector<std::string> files = set_files(prefix, options.choice);
+  if (files.size() == 1 && options.choice != index_choice::by_files)
+    return cannot_print(file, options.choice == index_choice::faces
+                                  ? "--faces, but it holds no faces"
+                                  : "--lines, but it holds no lines");
+  for (std::size_t k = 0; k < files.size(); k++) {
+    const std::string shown = name + files[k].substr(prefix.size());
+    const std::string failed = print_file(files[k], shown, files.size() > 1, k == 0);
+    if (!failed.empty())
+      return cannot_print(file, folder.without_path(failed));
+  }
+  return output_written();
+}
+
+} // namespace
+
 int run_print(const print_options &options)
 {
+  if (xyzkit::input_kind_of(options.prefix) != xyzkit::input_kind::ours)
+    return print_other_format(options);
   xyzio::result<xyzio::point_set> points = xyzio::read_points(options.prefix + ".xyz");
   if (!points)
     return cannot_read(points.failure());
@@ -93,18 +175,19 @@ int run_print(const print_options &options)
       return cannot_read(list.failure());
     print_index(*viewer, point_num, list.value());
   }
-  return 0;
+  return output_written();
 }
 
 subcommand add_print_command(CLI::App &app)
 {
   auto options = std::make_shared<print_options>();
   CLI::App *print = app.add_subcommand(
-      "print", "Write the files of PREFIX as the library's printers write them, as read");
+      "print", "Write the files of PREFIX as the library's printers write them, as read; of "
+               "a FILE of another format, the files convert would write of it into our set");
   take_file_names(*print
                        ->add_option("PREFIX", options->prefix,
                                     "Reads PREFIX.xyz and PREFIX.xyzf and/or .xyzl (or the name of "
-                                    "one of them)")
+                                    "one of them), or a FILE of any format convert reads")
                        ->required());
   CLI::Option *faces = print->add_flag_callback(
       "--faces", [options] { options->choice = index_choice::faces; }, "Only PREFIX.xyzf");

@@ -1,6 +1,9 @@
 // xyzkit print PREFIX: the files as the library's printers write them,
 // the data as read: the points (with their colours after them, when the
-// file holds colours), then the faces and/or the lines.
+// file holds colours), then the faces and/or the lines.  xyzkit print
+// FILE, of any other format convert reads: the files convert writes of it
+// into our set, as they are, each under a heading "==> NAME <==" when
+// there are several (the points file alone has none).
 #ifndef XYZKIT_PRINT_COMMAND_HPP
 #define XYZKIT_PRINT_COMMAND_HPP
 

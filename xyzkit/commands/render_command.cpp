@@ -151,7 +151,7 @@ static outcome encode_turn(const render_options &options, const scene &shown,
   return animation.finish(bytes);
 }
 
-static scene_request request_of(const render_options &options)
+scene_request render_request(const render_options &options)
 {
   scene_request request;
   request.input = options.prefix;
@@ -168,7 +168,7 @@ int run_render(const render_options &options)
   if (outcome failed = check_output(options.out))
     return report(*failed);
   scene shown;
-  if (outcome failed = load_scene(request_of(options), shown, std::cerr))
+  if (outcome failed = load_scene(render_request(options), shown, std::cerr))
     return report(*failed);
   std::vector<unsigned char> bytes;
   outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)

@@ -6,6 +6,7 @@
 
 #include "picture.hpp"
 #include "picture_style.hpp"
+#include "scene_load.hpp"
 #include "sets/point_colours.hpp"
 #include "subcommand.hpp"
 
@@ -40,6 +41,9 @@ bool parse_angles(std::string_view text, double angles[3]);      // "X,Y,Z", fin
 bool is_gif_path(std::string_view path);                         // ends in .gif, any case
 bool is_png_path(std::string_view path);                         // ends in .png, any case
 bool parse_up_axis(std::string_view text, up_axis &up);          // "+x" ... "-z"
+
+// The scene render reads and draws for the options.
+scene_request render_request(const render_options &options);
 
 // Renders and writes the picture; 0, or 1 after a message on standard
 // error.

@@ -45,28 +45,6 @@ std::string folder_of_self()
   return self.substr(0, self.rfind('/'));
 }
 
-// The base name of FILE without its extension: the name the viewer's
-// window shows.
-std::string shown_name(const std::string &file)
-{
-  std::string prefix = xyzkit::set_prefix(file);
-  std::size_t slash = prefix.rfind('/');
-  std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-  std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos && dot > 0 && !xyzkit::is_our_set(file))
-    base.erase(dot);
-  return base.empty() ? "model" : base;
-}
-
-const char *program_for(viewer_choice choice, const std::string &prefix)
-{
-  if (choice == viewer_choice::faces)
-    return "meshspin";
-  if (choice == viewer_choice::lines)
-    return "wirespin";
-  return !exists(prefix + ".xyzf") && exists(prefix + ".xyzl") ? "wirespin" : "meshspin";
-}
-
 // The signals xyzkit removes its temporaries on (temp_cleanup.hpp).
 constexpr int ending_signals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
 
@@ -110,21 +88,6 @@ int run_viewer(const std::string &program, const std::string &prefix)
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-// A set of points alone is shown as the viewer shows a set with an empty
-// index file beside it: one is written next to the points.
-bool index_file_for_points_alone(const std::string &prefix, const char *program,
-                                 const std::string &file)
-{
-  if (exists(prefix + ".xyzf") || exists(prefix + ".xyzl"))
-    return true;
-  const char *suffix = std::strcmp(program, "wirespin") == 0 ? ".xyzl" : ".xyzf";
-  if (xyzio::status failed = xyzio::write_file_atomic(prefix + suffix, "")) {
-    std::cerr << "xyzkit: cannot view " << file << ": " << failed->explanation << "\n";
-    return false;
-  }
-  return true;
-}
-
 // After a viewer's refusal: a flat set, which render draws.
 void hint_when_flat(const std::string &prefix)
 {
@@ -135,13 +98,35 @@ void hint_when_flat(const std::string &prefix)
     std::cerr << "xyzkit: hint: the viewers refuse a flat set; xyzkit render draws it\n";
 }
 
-const char *temporary_parent()
+} // namespace
+
+std::string set_name_of(const std::string &file)
 {
-  const char *folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
+  std::string prefix = xyzkit::set_prefix(file);
+  std::size_t slash = prefix.rfind('/');
+  std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0 && !xyzkit::is_our_set(file))
+    base.erase(dot);
+  return base.empty() ? "model" : base;
 }
 
-} // namespace
+const char *view_program(viewer_choice choice, const std::string &prefix)
+{
+  if (choice == viewer_choice::faces)
+    return "meshspin";
+  if (choice == viewer_choice::lines)
+    return "wirespin";
+  return !exists(prefix + ".xyzf") && exists(prefix + ".xyzl") ? "wirespin" : "meshspin";
+}
+
+xyzio::status add_index_file_for_points_alone(const std::string &prefix, const char *program)
+{
+  if (exists(prefix + ".xyzf") || exists(prefix + ".xyzl"))
+    return std::nullopt;
+  const char *suffix = std::strcmp(program, "wirespin") == 0 ? ".xyzl" : ".xyzf";
+  return xyzio::write_file_atomic(prefix + suffix, "");
+}
 
 std::string viewer_beside(const std::string &program)
 {
@@ -162,23 +147,25 @@ int run_view(const std::string &file, viewer_choice choice, const xyzkit::conver
     return 1;
   }
   xyzkit::private_folder folder;
-  if (!folder.make(temporary_parent(), "xyzkit-view")) {
+  if (!folder.make(xyzkit::temporary_parent(), "xyzkit-view")) {
     std::cerr << "xyzkit: cannot view " << file << ": cannot make a folder in "
-              << temporary_parent() << ": " << std::strerror(errno) << "\n";
+              << xyzkit::temporary_parent() << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  const std::string prefix = folder.path() + "/" + shown_name(file);
-  if (int status = run_convert(file, prefix, options))
+  const std::string prefix = folder.path() + "/" + set_name_of(file);
+  if (int status = run_convert(file, prefix, options, &folder))
     return status;
-  const char *program = program_for(choice, prefix);
+  const char *program = view_program(choice, prefix);
   const std::string path = viewer_beside(program);
   if (path.empty()) {
     std::cerr << "xyzkit: cannot view " << file << ": there is no " << program
               << " beside xyzkit in " << folder_of_self() << "\n";
     return 1;
   }
-  if (!index_file_for_points_alone(prefix, program, file))
+  if (xyzio::status failed = add_index_file_for_points_alone(prefix, program)) {
+    std::cerr << "xyzkit: cannot view " << file << ": " << failed->explanation << "\n";
     return 1;
+  }
   int status = run_viewer(path, prefix);
   if (status == 1)
     hint_when_flat(prefix);

@@ -43,7 +43,20 @@ xyzio::status read_list(xyzio::index_kind kind, const std::string &name, int poi
   return std::nullopt;
 }
 
-xyzio::result<mesh_data> read_our_set(const std::string &in, xyzio::colour_columns columns)
+// The limits an import is held to, for a file read here (our set
+// too).
+xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, const std::string &in)
+{
+  if (mesh.points.count() > limits.points)
+    return refusal(in, "more points than " + std::to_string(limits.points));
+  if (static_cast<std::int64_t>(mesh.faces.data.size() + mesh.lines.data.size())
+      > limits.references)
+    return refusal(in, "more references than " + std::to_string(limits.references));
+  return std::nullopt;
+}
+
+xyzio::result<mesh_data> read_our_set(const std::string &in, const count_limits &limits,
+                                      xyzio::colour_columns columns)
 {
   const std::string prefix = set_prefix(in);
   mesh_data mesh;
@@ -53,6 +66,10 @@ xyzio::result<mesh_data> read_our_set(const std::string &in, xyzio::colour_colum
   mesh.points = std::move(points.value());
   if (xyzio::status s = xyzio::check_has_points(mesh.points.count(), "xyzkit"))
     return refusal(prefix + ".xyz", s->explanation);
+  // Too many points is told before the rest is read; the references once
+  // they are.
+  if (xyzio::status s = check_counts(mesh, limits, in))
+    return *s;
   xyzio::result<xyzio::point_colours> colours =
       xyzio::read_point_colours(xyzio::file_source(prefix + ".xyz"), columns);
   if (!colours)
@@ -65,6 +82,8 @@ xyzio::result<mesh_data> read_our_set(const std::string &in, xyzio::colour_colum
   if (exists(prefix + ".xyzl"))
     if (xyzio::status s = read_list(xyzio::index_kind::lines, prefix + ".xyzl", n, mesh.lines))
       return *s;
+  if (xyzio::status s = check_counts(mesh, limits, in))
+    return *s;
   return mesh;
 }
 
@@ -247,34 +266,36 @@ void report_writing(const written_files &written, const std::string &out, const 
   }
 }
 
-// The limits an import is held to, for a file read here.
-xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, const std::string &in)
-{
-  if (mesh.points.count() > limits.points)
-    return refusal(in, "more points than " + std::to_string(limits.points));
-  if (static_cast<std::int64_t>(mesh.faces.data.size() + mesh.lines.data.size())
-      > limits.references)
-    return refusal(in, "more references than " + std::to_string(limits.references));
-  return std::nullopt;
-}
-
 } // namespace
+
+input_kind input_kind_of(const std::string &in)
+{
+  if (is_our_set(in) || exists(in + ".xyz"))
+    return input_kind::ours;
+  if (library_format_of(in))
+    return input_kind::library;
+  return assimp_reads(in) ? input_kind::assimp : input_kind::unknown;
+}
 
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
                                     xyzio::colour_columns columns)
 {
-  if (is_our_set(in))
-    return read_our_set(in, columns);
-  if (const library_format *format = library_format_of(in)) {
-    xyzio::result<mesh_data> mesh = read_library_format(*format, in);
+  switch (input_kind_of(in)) {
+  case input_kind::ours:
+    return read_our_set(in, limits.counts, columns);
+  case input_kind::library: {
+    xyzio::result<mesh_data> mesh = read_library_format(*library_format_of(in), in);
     if (mesh)
       if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
         return *s;
     return mesh;
   }
-  if (!assimp_reads(in))
-    return refusal(in, "unknown format");
-  return import_isolated(in, limits);
+  case input_kind::assimp:
+    return import_isolated(in, limits);
+  case input_kind::unknown:
+    break;
+  }
+  return unknown_format(in);
 }
 
 xyzio::status convert(const std::string &in, const std::string &out, const convert_options &options,
@@ -282,7 +303,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
 {
   output_format format = output_format_of(out, options.output);
   if (format.kind == format_kind::unknown)
-    return refusal(out, "unknown format");
+    return unknown_format(out);
   import_limits limits = options.limits;
   if (options.progress)
     limits.waiting = [&](double seconds) {
@@ -298,7 +319,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     return refusal(out, taken);
   }
   std::optional<set_writer> early;
-  if (format.kind == format_kind::ours && !is_our_set(in) && !library_format_of(in)) {
+  if (format.kind == format_kind::ours && input_kind_of(in) == input_kind::assimp) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
       early->write_points(points, true);

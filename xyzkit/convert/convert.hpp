@@ -1,13 +1,14 @@
 // xyzkit convert IN OUT: the whole conversion, with what it read, dropped,
 // joined and wrote reported on a stream the caller gives.
 //
-// IN is our data set (a bare prefix, or a name ending in .xyz, .xyzf or
-// .xyzl: PREFIX.xyz with PREFIX.xyzf and PREFIX.xyzl when they exist),
-// taken as it is, a file of a format the library reads itself (OFF, PLY:
-// mesh_formats.hpp), read here with its points as the file holds them,
-// or any model assimp reads, imported in a child process
-// (mesh_import.hpp).  OUT is written as mesh_export.hpp says.  Nothing is
-// written when the conversion is refused.
+// IN is our data set (a bare prefix, a name ending in .xyz, .xyzf or
+// .xyzl, or NAME when NAME.xyz exists: PREFIX.xyz with PREFIX.xyzf and
+// PREFIX.xyzl when they exist), taken as it is, a file of a format the
+// library reads itself (OFF, PLY, OBJ, STL: mesh_formats.hpp), read here
+// with its points as the file holds them, or any model assimp reads,
+// imported in a child process (mesh_import.hpp).  OUT is written as
+// mesh_export.hpp says.  Nothing is written when the conversion is
+// refused.
 #ifndef XYZKIT_CONVERT_HPP
 #define XYZKIT_CONVERT_HPP
 
@@ -34,8 +35,18 @@ struct convert_options {
   std::function<void(const std::string &phase)> progress;
 };
 
+// What IN is, decided here for every subcommand: our set (a name whose
+// last part has no dot, one ending in .xyz, .xyzf or .xyzl, or NAME when
+// NAME.xyz exists), a format the library reads (mesh_formats.hpp), a
+// model assimp reads, or none of them.
+enum class input_kind { ours, library, assimp, unknown };
+input_kind input_kind_of(const std::string &in);
+
+// IN of no format read here is refused as unknown_format (mesh_data.hpp).
+
 // Reads IN into the set (our set as it is, its colours where columns
-// says, the library's formats here, a model of assimp isolated).
+// says, the library's formats here, a model of assimp isolated), held to
+// the limits' counts whatever IN is.
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
                                     xyzio::colour_columns columns);
 

@@ -50,6 +50,13 @@ inline xyzio::error refusal(std::string file, std::string reason)
   return xyzio::error{ "xyzkit", std::move(reason), std::move(file) };
 }
 
+// The refusal of a file of no format read or written here, in every
+// subcommand: "unknown format".
+inline xyzio::error unknown_format(std::string file)
+{
+  return refusal(std::move(file), "unknown format");
+}
+
 inline std::string refusal_text(const xyzio::error &e)
 {
   return "xyzkit: cannot convert " + e.file + ": " + e.explanation;

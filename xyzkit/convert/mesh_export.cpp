@@ -252,7 +252,7 @@ xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output
   case format_kind::unknown:
     break;
   }
-  return refusal(path, "unknown format");
+  return unknown_format(path);
 }
 
 } // namespace xyzkit

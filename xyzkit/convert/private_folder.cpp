@@ -38,4 +38,20 @@ std::vector<std::string> private_folder::files() const
   return names;
 }
 
+std::string private_folder::without_path(std::string text) const
+{
+  if (path_.empty())
+    return text;
+  const std::string hidden = path_ + "/";
+  for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at))
+    text.erase(at, hidden.size());
+  return text;
+}
+
+const char *temporary_parent()
+{
+  const char *folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
 } // namespace xyzkit

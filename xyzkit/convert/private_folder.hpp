@@ -23,6 +23,10 @@ public:
 
   const std::string &path() const { return path_; }
 
+  // TEXT with the folder's path and its slash taken out wherever it is,
+  // so that a message names the files in it by their names alone.
+  std::string without_path(std::string text) const;
+
   // The names of the files in it.
   std::vector<std::string> files() const;
 
@@ -30,6 +34,9 @@ private:
   std::string path_;
   xyzio::temp_registration registration_;
 };
+
+// Where private folders are made: TMPDIR, else /tmp.
+const char *temporary_parent();
 
 } // namespace xyzkit
 

@@ -151,13 +151,6 @@ void prefix_object(json_writer &out, const prefix_facts &facts)
   out.begin_object();
   out.key("prefix");
   out.string(facts.prefix);
-  if (!facts.conversion.empty()) {
-    out.key("conversion");
-    out.begin_array();
-    for (const std::string &line : facts.conversion)
-      out.string(line);
-    out.end_array();
-  }
   points_object(out, facts);
   for (const index_facts &index : facts.indexes)
     index_object(out, index);
@@ -173,16 +166,20 @@ void prefix_object(json_writer &out, const prefix_facts &facts)
 
 } // namespace
 
-std::string facts_json(const std::vector<prefix_facts> &all)
+std::string facts_json_object(const prefix_facts &facts)
 {
   json_writer out;
-  if (all.size() == 1) {
-    prefix_object(out, all.front());
-    return out.text();
-  }
-  out.begin_array();
-  for (const prefix_facts &facts : all)
-    prefix_object(out, facts);
-  out.end_array();
+  prefix_object(out, facts);
   return out.text();
+}
+
+std::string json_document(const std::vector<std::string> &objects)
+{
+  if (objects.size() == 1)
+    return objects.front();
+  // As the writer separates the items of an array.
+  std::string text = "[";
+  for (std::size_t k = 0; k < objects.size(); k++)
+    text += (k > 0 ? ", " : "") + objects[k];
+  return text + "]";
 }

@@ -188,8 +188,6 @@ std::string facts_text(const prefix_facts &facts)
 {
   text_out out;
   out.raw(facts.prefix + ":\n");
-  for (const std::string &line : facts.conversion)
-    out.raw("  conversion: " + line + "\n");
   points_lines(facts, out);
   for (const index_facts &index : facts.indexes)
     index_lines(index, out);

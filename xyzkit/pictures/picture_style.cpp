@@ -1,10 +1,11 @@
 #include "picture_style.hpp"
 
-#include "mesh_export.hpp"
+#include "convert.hpp"
 
 picture_style default_style(const std::string &in)
 {
-  return xyzkit::is_our_set(in) ? picture_style::viewer : picture_style::shaded;
+  return xyzkit::input_kind_of(in) == xyzkit::input_kind::ours ? picture_style::viewer
+                                                               : picture_style::shaded;
 }
 
 colour_source default_colours(picture_style style, bool file_has_colours)
