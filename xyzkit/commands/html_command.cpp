@@ -57,6 +57,7 @@ int run_html(html_options &options)
   request.colours_chosen = options.colours_chosen;
   request.colours = options.colours;
   request.file_colours_kept = true;
+  request.shaded_look_too = true;
   scene shown;
   if (outcome failed = load_scene(request, shown, std::cerr))
     return report(failed->message);
