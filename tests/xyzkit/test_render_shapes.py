@@ -237,9 +237,15 @@ class ExtremeCoordinates(Folder):
                         unit = self.model("unit.obj", shape, [[0, 1, 2]])
                         scaled = self.model("scaled.obj", [tuple(scale * c for c in p)
                                                            for p in shape], [[0, 1, 2]])
-                        for model, out in ((unit, "unit.png"), (scaled, "scaled.png")):
-                            done = self.render(model, self.path(out), "--style", style)
-                            self.assertEqual((done.returncode, done.stderr), (0, ""))
+                        done = self.render(unit, self.path("unit.png"), "--style", style)
+                        self.assertEqual((done.returncode, done.stderr), (0, ""))
+                        # The viewers' own sums overflow past the spread of
+                        # the largest doubles.
+                        note = "" if scale < 1e308 or shape is self.TRIANGLE else (
+                            "xyzkit: note: %s is drawn scaled by its largest range, though the"
+                            " viewers refuse it: The data scale is not finite.\n" % scaled)
+                        done = self.render(scaled, self.path("scaled.png"), "--style", style)
+                        self.assertEqual((done.returncode, done.stderr), (0, note))
                         self.assertEqual(differing_pixels(rgb_pixels(self.path("unit.png")),
                                                           rgb_pixels(self.path("scaled.png"))), 0)
 

@@ -120,8 +120,10 @@ void divide_all(std::vector<double> &xyz, double by)
 // viewer's factor), or, shaded, into the unit sphere about the centre.
 // Coordinates so small or so large that the viewer's sums or the squares
 // of the distances underflow or overflow are first scaled by the largest
-// half-range, then by the factor or the radius.
-outcome place_points(const std::string &in, drawing how, xyzio::point_set &points)
+// half-range, then by the factor or the radius; a note tells when the
+// viewers would refuse them.
+outcome place_points(const std::string &in, drawing how, xyzio::point_set &points,
+                     std::ostream &notes)
 {
   xyzio::bounds box = xyzio::point_bounds(points);
   const double factor = how == drawing::lines ? wirespin_profile.scale_factor : 1.0;
@@ -139,6 +141,10 @@ outcome place_points(const std::string &in, drawing how, xyzio::point_set &point
     return cannot(in, norm ? "its points cannot be scaled" : norm.failure().explanation);
   if (xyzio::status s = xyzio::normalize(points, middle, "xyzkit"))
     return cannot(in, s->explanation);
+  if (!norm)
+    notes << "xyzkit: note: " << in
+          << " is drawn scaled by its largest range, though the viewers refuse it: "
+          << norm.failure().explanation << "\n";
   const double zero[3] = { 0.0, 0.0, 0.0 };
   divide_all(points.xyz, how == drawing::shaded ? sphere_radius(points.xyz, zero) : factor);
   return std::nullopt;
@@ -257,7 +263,7 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
   // Colours by height follow the points as read.
   if (outcome refused = choose_colours(request, mesh, out))
     return refused;
-  if (outcome refused = place_points(request.input, out.how, mesh.points))
+  if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
   if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
