@@ -15,9 +15,14 @@ using reference = std::uint32_t;
 // Each face as the fan GL_POLYGON is drawn as, with the corners of each
 // triangle in the order Mesa gives them (the first corner last), so that
 // the depths, and the pixels where an outline meets its face, are the
-// same as those of the viewers' calls.
+// same as those of the viewers' calls; or the triangles the faces were
+// split into, when given.
 void fan_triangles(const scene_arrays &s, std::vector<reference> &out)
 {
+  if (s.split != nullptr) {
+    out.insert(out.end(), s.split, s.split + 3 * static_cast<std::size_t>(s.split_num));
+    return;
+  }
   for (int face = 0; face < s.face_num; face++) {
     const int *c = s.face_data + s.face_pointer[face];
     int n = s.face_pointer[face + 1] - s.face_pointer[face];

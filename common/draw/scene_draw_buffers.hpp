@@ -24,11 +24,16 @@ struct scene_arrays {
   int line_num = 0;
   const int *line_pointer = nullptr;
   const int *line_data = nullptr;
+  // The faces split into triangles, 3 point references each, drawn in
+  // their place when given (split_num triangles); else each face is the
+  // fan GL_POLYGON draws.
+  int split_num = 0;
+  const int *split = nullptr;
 };
 
 // Which parts the buffers hold, as bits.
 enum scene_part : unsigned {
-  part_faces = 1,        // each face as the triangles of its fan
+  part_faces = 1,        // each face as the triangles of its fan, or the split
   part_outlines = 2,     // each edge of each face, the closing one included
   part_lines = 4,        // each segment of each line
   part_points = 8,       // every point

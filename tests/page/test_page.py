@@ -155,7 +155,8 @@ class ShadedLookMatchesRender(unittest.TestCase):
         png = os.path.join(work, "shaded.png")
         run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
         self.assertEqual(run.returncode, 0, run.stderr)
-        log = browser.open(make_page(prefix, "shaded", "--size", "500x500",
+        # Opened in the viewer's look (a model's own default is the shaded).
+        log = browser.open(make_page(prefix, "shaded", "--size", "500x500", "--style", "viewer",
                                      "--angles", angles, "--still"), webgl1=webgl1)
         self.assertEqual(console_errors(log), [])
         frames = browser.state()["frames"]
@@ -188,11 +189,19 @@ class ShadedLookMatchesRender(unittest.TestCase):
             saved = os.path.join(FAILED_PICTURES, "page-shaded-difference.png")
             difference_picture(shown, rendered).save(saved)
             self.fail("%d of %d pixels off; the difference is in %s" % (off, scene, saved))
+        return shown
 
     def test_key_s(self):
         for angles in ("0,0,0", "30,60,15"):
             with self.subTest(angles):
                 self.compare(os.path.join(SAMPLES, "torus"), angles)
+
+    def test_a_concave_face_as_render_splits_it(self):
+        """The ring of concave_polygon.obj, one face joined to its hole by
+        an edge it runs twice, seen square on: the page's shaded look
+        draws the triangles xyzkit splits it into, the hole open."""
+        shown = self.compare("/usr/share/assimp/models/OBJ/concave_polygon.obj", "0,90,0")
+        self.assertEqual(shown.getpixel((250, 250)), (255, 255, 255))
 
     def test_webgl1_faces_lines_and_points(self):
         """The torus on WebGL 1, the cube, the cube with a line and a

@@ -120,12 +120,26 @@ static turn_request frames_of(const render_options &options, const scene &shown,
   return request;
 }
 
+// A picture of nothing but background is refused.
+static failure nothing_inside(const render_options &options)
+{
+  return failure{ "nothing of " + options.prefix
+                  + " falls inside the picture: try another camera or --zoom" };
+}
+
 static outcome encode_still(const render_options &options, const scene &shown,
                             std::vector<unsigned char> &bytes)
 {
   turn_request request = frames_of(options, shown, 1);
-  return draw_turn(request, painting_for(1, shown, options.height),
-                   [&bytes](const rgb_image &frame) { return encode_png(frame, bytes); });
+  bool shown_anything = false;
+  outcome drawn =
+      draw_turn(request, painting_for(1, shown, options.height), [&](const rgb_image &frame) {
+        shown_anything = shows_anything(frame, options.look);
+        return encode_png(frame, bytes);
+      });
+  if (!drawn && !shown_anything)
+    return nothing_inside(options);
+  return drawn;
 }
 
 // Frame k of n is turned by k / n of a whole turn about the axis from the
@@ -140,14 +154,18 @@ static outcome encode_turn(const render_options &options, const scene &shown,
   turn_request request = frames_of(options, shown, options.frames);
   request.look.whole_turn = true;
   progress_line progress("frame", options.frames);
-  outcome drawn = draw_turn(request, painting_for(options.frames, shown, options.height),
-                            [&](const rgb_image &frame) {
-                              outcome added = animation.add_frame(frame);
-                              progress.step();
-                              return added;
-                            });
+  bool shown_anything = false;
+  outcome drawn = draw_turn(
+      request, painting_for(options.frames, shown, options.height), [&](const rgb_image &frame) {
+        shown_anything = shown_anything || shows_anything(frame, request.look);
+        outcome added = animation.add_frame(frame);
+        progress.step();
+        return added;
+      });
   if (drawn)
     return drawn;
+  if (!shown_anything)
+    return nothing_inside(options);
   return animation.finish(bytes);
 }
 
@@ -163,13 +181,18 @@ scene_request render_request(const render_options &options)
   return request;
 }
 
-int run_render(const render_options &options)
+int run_render(const render_options &given)
 {
-  if (outcome failed = check_output(options.out))
+  if (outcome failed = check_output(given.out))
     return report(*failed);
   scene shown;
-  if (outcome failed = load_scene(render_request(options), shown, std::cerr))
+  if (outcome failed = load_scene(render_request(given), shown, std::cerr))
     return report(*failed);
+  // A flat model is seen square on in the shaded style, unless a camera
+  // is asked for.
+  render_options options = given;
+  if (shown.how == drawing::shaded && !options.camera_chosen)
+    options.eye = square_on(shown.box);
   std::vector<unsigned char> bytes;
   outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)
                                            : encode_still(options, shown, bytes);
@@ -186,6 +209,8 @@ static void check_combination(render_options &options, const CLI::App &render)
 {
   options.style_chosen = render.count("--style") > 0;
   options.colours_chosen = render.count("--color-by") > 0;
+  for (const char *view : { "--angles", "--azimuth", "--elevation", "--up", "--zoom" })
+    options.camera_chosen = options.camera_chosen || render.count(view) > 0;
   if (!is_gif_path(options.out))
     for (const char *gif_only : { "--turn", "--frames", "--delay" })
       if (render.count(gif_only) > 0)

@@ -27,6 +27,7 @@ struct render_options {
   int delay = 4; // hundredths of a second a frame
   camera eye;
   picture_look look;
+  bool camera_chosen = false; // --angles, --azimuth, --elevation, --up or --zoom
   bool colours_chosen = false;
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said;

@@ -163,7 +163,8 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
       return refusal(out, "more references than " + std::to_string(options.limits.counts.references)
                               + " once the polygons are split into triangles");
     int before = mesh.faces.count();
-    int split = triangulate(mesh);
+    int tangled = 0;
+    int split = triangulate(mesh, &tangled);
     if (split > 0) {
       report << "xyzkit: split " << plural(split, "polygon", "polygons") << " into triangles ("
              << before << " faces, now " << mesh.faces.count() << ")";
@@ -171,6 +172,10 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
         report << ": " << format.name << " holds triangles only";
       report << "\n";
     }
+    if (tangled > 0)
+      report << "xyzkit: "
+             << plural(tangled, "polygon crosses itself or is", "polygons cross themselves or are")
+             << " far from planar: split as fans from their first corner\n";
     return std::nullopt;
   }
   polygon_survey survey = survey_polygons(mesh);

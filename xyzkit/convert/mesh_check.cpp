@@ -1,5 +1,7 @@
 #include "mesh_check.hpp"
 
+#include "geometry/polygon_split.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -46,74 +48,6 @@ vec newell_normal(const double *xyz, const int *corners, int n, double &size)
     size = std::max(size, std::sqrt(dot(b - a, b - a)));
   }
   return normal;
-}
-
-struct flat {
-  double u, v;
-};
-
-double turn(flat a, flat b, flat c)
-{
-  return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
-}
-
-// The corners seen along the normal's largest axis, turning
-// counter-clockwise.
-std::vector<flat> projected(const double *xyz, const int *corners, int n, vec normal)
-{
-  double size[3] = { std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z) };
-  int drop = size[0] >= size[1] && size[0] >= size[2] ? 0 : (size[1] >= size[2] ? 1 : 2);
-  double sign = (drop == 0 ? normal.x : drop == 1 ? normal.y : normal.z) < 0 ? -1 : 1;
-  int a = (drop + 1) % 3, b = (drop + 2) % 3;
-  std::vector<flat> out(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; i++) {
-    const double *p = xyz + 3 * static_cast<long>(corners[i]);
-    out[static_cast<std::size_t>(i)] = { p[a], sign * p[b] };
-  }
-  return out;
-}
-
-// Inside the triangle or on its edges, where a corner would cut the
-// diagonal; a point at a corner's position does not.
-bool inside(flat p, flat a, flat b, flat c)
-{
-  for (flat q : { a, b, c })
-    if (p.u == q.u && p.v == q.v)
-      return false;
-  return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
-}
-
-// Cuts ears off the polygon at corners[0..n), appending the triangles as
-// corner numbers; what no ear can be found for is closed as a fan.
-void clip_ears(const double *xyz, const int *corners, int n, vec normal,
-               std::vector<int> &triangles)
-{
-  std::vector<flat> p = projected(xyz, corners, n, normal);
-  std::vector<int> left(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; i++)
-    left[static_cast<std::size_t>(i)] = i;
-  while (left.size() > 3) {
-    const std::size_t m = left.size();
-    std::size_t ear = m;
-    for (std::size_t i = 0; i < m && ear == m; i++) {
-      int a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
-      if (turn(p[a], p[b], p[c]) <= 0)
-        continue;
-      bool empty = true;
-      for (int k : left)
-        if (k != a && k != b && k != c && inside(p[k], p[a], p[b], p[c]))
-          empty = false;
-      if (empty)
-        ear = i;
-    }
-    if (ear == m)
-      break;
-    triangles.insert(triangles.end(), { corners[left[(ear + m - 1) % m]], corners[left[ear]],
-                                        corners[left[(ear + 1) % m]] });
-    left.erase(left.begin() + static_cast<long>(ear));
-  }
-  for (std::size_t i = 1; i + 1 < left.size(); i++)
-    triangles.insert(triangles.end(), { corners[left[0]], corners[left[i]], corners[left[i + 1]] });
 }
 
 } // namespace
@@ -165,28 +99,25 @@ polygon_survey survey_polygons(const mesh_data &mesh)
   return survey;
 }
 
-int triangulate(mesh_data &mesh)
+int triangulate(mesh_data &mesh, int *tangled)
 {
   const xyzio::index_list &f = mesh.faces;
   xyzio::index_list out;
+  xyzio::polygon_splitter splitter;
+  std::vector<int> triangles;
   int split = 0;
   for (int k = 0; k < f.count(); k++) {
     const int *c = &f.data[f.pointer[k]];
     int n = f.pointer[k + 1] - f.pointer[k];
     split += n > 3;
-    std::vector<int> triangles;
-    if (n > 3 && !is_convex_planar(mesh.points.xyz.data(), c, n)) {
-      double size = 0;
-      clip_ears(mesh.points.xyz.data(), c, n, newell_normal(mesh.points.xyz.data(), c, n, size),
-                triangles);
-    } else {
-      for (int i = 1; i + 1 < n; i++)
-        triangles.insert(triangles.end(), { c[0], c[i], c[i + 1] });
-    }
-    for (std::size_t t = 0; t < triangles.size(); t += 3) {
-      out.data.insert(out.data.end(), triangles.begin() + static_cast<long>(t),
-                      triangles.begin() + static_cast<long>(t + 3));
-      out.pointer.push_back(static_cast<int>(out.data.size()));
+    triangles.clear();
+    xyzio::polygon_shape shape = splitter.split(mesh.points.xyz.data(), c, n, triangles);
+    if (tangled != nullptr && shape == xyzio::polygon_shape::tangled)
+      ++*tangled;
+    for (int corner : triangles) {
+      out.data.push_back(c[corner]);
+      if (out.data.size() % 3 == 0)
+        out.pointer.push_back(static_cast<int>(out.data.size()));
     }
   }
   mesh.faces = std::move(out);

@@ -21,11 +21,14 @@ polygon_survey survey_polygons(const mesh_data &mesh);
 // Whether the face at corners[0..n) of the points is convex and planar.
 bool is_convex_planar(const double *xyz, const int *corners, int n);
 
-// Replaces every face of more than three corners by triangles: a convex
-// planar one by the fan from its first corner, any other by cutting off
-// ears as it is seen along its normal, so that the triangles cover the
-// polygon and nothing outside it.  Returns the number of faces split.
-int triangulate(mesh_data &mesh);
+// Replaces every face of more than three corners by the triangles the
+// library splits it into (polygon_split.hpp): a convex one by the fan from
+// its first corner, any other simple one by cutting off ears as it is
+// seen square on, so that the triangles cover the polygon and nothing
+// outside it; one that crosses itself or is far from planar by the fan.
+// Returns the number of faces split; adds those split as fans because
+// they cross themselves or are far from planar to *tangled when given.
+int triangulate(mesh_data &mesh, int *tangled = nullptr);
 
 // Leaves out the points with a coordinate that is not finite and that no
 // face or line uses (the missing points of a depth camera's cloud), their

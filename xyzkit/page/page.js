@@ -426,8 +426,11 @@
         const lineCorners = facesView ? data.lineCorners : data.corners;
         const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners], data.rgb);
         const strips = segments(data.xyz, lineSizes, lineCorners, false, data.rgb);
+        const split = data.split ? new Uint32Array(data.split.buffer) : null;
         shaded = {
           program: program(gl, shadedShader(view.webgl)),
+          triangles: split ? buffer(gl, gl.ELEMENT_ARRAY_BUFFER, split) : triangleBuffer,
+          triangleCount: split ? split.length : triangleCount,
           loose: buffer(gl, gl.ARRAY_BUFFER, loose.positions),
           looseTints: tints ? buffer(gl, gl.ARRAY_BUFFER, loose.tints) : null,
           looseCount: loose.positions.length / 3,
@@ -437,7 +440,7 @@
         };
       }
       const lit = look.shaded;
-      if (triangleCount > 0) {
+      if (shaded.triangleCount > 0) {
         const p = shaded.program;
         gl.useProgram(p.id);
         gl.uniformMatrix4fv(p.uniforms.transform, false, m);
@@ -450,8 +453,8 @@
         gl.uniform1f(p.uniforms.shininess, lit.shininess);
         const used = [attribute(p, 'position', positions, 3, 0, 0, 0)]
           .concat(tint(p, ['tint'], tints, 0, 0));
-        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
-        gl.drawElements(gl.TRIANGLES, triangleCount, gl.UNSIGNED_INT, 0);
+        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, shaded.triangles);
+        gl.drawElements(gl.TRIANGLES, shaded.triangleCount, gl.UNSIGNED_INT, 0);
         finish(used);
       }
       drawSegments(m, pixels(), shaded.lines, shaded.lineCount, lit.line, lit.lineWidth * scale,
@@ -724,6 +727,9 @@
       corners: await unpack(scene.corners, Int32Array),
       lineSizes: await unpack(scene.lineSizes, Int32Array),
       lineCorners: await unpack(scene.lineCorners, Int32Array),
+      // The faces as xyzkit splits them for the shaded look, when one is
+      // not convex (else the fans serve): 3 corners a triangle.
+      split: scene.split ? await unpack(scene.split, Int32Array) : null,
     };
     fitCanvas();
     const made = context();

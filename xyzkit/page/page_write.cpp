@@ -241,12 +241,13 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
          + "\":" + std::to_string(items_of(shown).count()) + "}"
          + ",\"bounds\":{\"min\":" + json_triple(shown.box.min)
          + ",\"max\":" + json_triple(shown.box.max) + ",\"range\":" + json_triple(shown.box.range)
-         + "},\"note\":" + (note.empty() ? "null" : json_string(note))
-         + ",\"look\":" + json_look(shown, options, set_points)
-         + ",\"xyz\":" + json_array(packed.xyz) + ",\"rgb\":" + json_array(packed.rgb)
-         + ",\"sizes\":" + json_array(packed.sizes) + ",\"corners\":" + json_array(packed.corners)
-         + ",\"lineSizes\":" + json_array(packed.line_sizes)
-         + ",\"lineCorners\":" + json_array(packed.line_corners) + "}";
+         + "},\"note\":" + (note.empty() ? "null" : json_string(note)) + ",\"look\":"
+         + json_look(shown, options, set_points) + ",\"xyz\":" + json_array(packed.xyz)
+         + ",\"rgb\":" + json_array(packed.rgb) + ",\"sizes\":" + json_array(packed.sizes)
+         + ",\"corners\":" + json_array(packed.corners) + ",\"lineSizes\":"
+         + json_array(packed.line_sizes) + ",\"lineCorners\":" + json_array(packed.line_corners)
+         + (shown.split.empty() ? "" : ",\"split\":" + json_array(pack_ints(shown.split, true)))
+         + "}";
 }
 
 static std::string sha256_source(std::string_view hex)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -123,6 +124,31 @@ void draw_shaded(const scene &shown, const scene_buffers &b, const shaded_light 
 }
 
 } // namespace
+
+camera square_on(const xyzio::bounds &box)
+{
+  camera eye;
+  int flat = -1;
+  for (int k = 2; k >= 0; k--)
+    if (box.range[k] == 0.0)
+      flat = k;
+  if (flat == 0)
+    eye.azimuth = 90.0;
+  else if (flat == 1)
+    eye.elevation = 90.0;
+  return eye;
+}
+
+bool shows_anything(const rgb_image &picture, const picture_look &look)
+{
+  const unsigned char bg[4] = { look.background.red, look.background.green, look.background.blue,
+                                static_cast<unsigned char>(look.transparent ? 0 : 255) };
+  const std::size_t channels = static_cast<std::size_t>(picture.channels);
+  for (std::size_t i = 0; i < picture.rgb.size(); i += channels)
+    if (std::memcmp(picture.rgb.data() + i, bg, channels) != 0)
+      return true;
+  return false;
+}
 
 unsigned parts_of(drawing how)
 {

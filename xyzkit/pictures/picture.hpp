@@ -35,6 +35,14 @@ struct picture_look {
   bool whole_turn = false;         // framed so that no turn crops the scene
 };
 
+// The camera that sees a model flat along an axis square on: along its
+// first flat axis (from above for y, from the side for x); the default
+// camera for any other.
+camera square_on(const xyzio::bounds &box);
+
+// Whether some pixel of the picture is not the look's background.
+bool shows_anything(const rgb_image &picture, const picture_look &look);
+
 // The parts of scene_buffers a drawing draws.
 unsigned parts_of(drawing how);
 

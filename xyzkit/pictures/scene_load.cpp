@@ -4,6 +4,8 @@
 #include "colour_maps.hpp"
 #include "convert.hpp"
 #include "mesh_check.hpp"
+#include "api/xyzio_rules.hpp"
+#include "geometry/polygon_split.hpp"
 #include "sets/point_colours.hpp"
 #include "viewer/viewer_profiles.hpp"
 
@@ -85,20 +87,67 @@ double sphere_radius(const std::vector<double> &xyz, const double centre[3])
   return std::sqrt(largest);
 }
 
+// The squares of distances of this scale neither overflow nor lose
+// their digits below the smallest normal double.
+bool squares_safe(double scale)
+{
+  return scale >= 1e-150 && scale <= 1e150;
+}
+
+bool all_finite(const std::vector<double> &xyz)
+{
+  return std::all_of(xyz.begin(), xyz.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The centre of the box and its largest half-range, worked out so that
+// neither overflows: the viewer's framing where its own sums overflow.
+xyzio::normalization box_middle(const xyzio::bounds &box)
+{
+  xyzio::normalization norm{ { 0.0, 0.0, 0.0 }, 0.0 };
+  for (int k = 0; k < 3; k++) {
+    norm.center[k] = box.min[k] / 2 + box.max[k] / 2;
+    norm.scale = std::max(norm.scale, box.max[k] / 2 - box.min[k] / 2);
+  }
+  return norm;
+}
+
+void divide_all(std::vector<double> &xyz, double by)
+{
+  for (double &v : xyz)
+    v /= by;
+}
+
 // Into the viewer's box (centred, the largest half-range times the
 // viewer's factor), or, shaded, into the unit sphere about the centre.
-outcome place_points(const std::string &in, drawing how, xyzio::point_set &points)
+// Coordinates so small or so large that the viewer's sums or the squares
+// of the distances underflow or overflow are first scaled by the largest
+// half-range, then by the factor or the radius; a note tells when the
+// viewers would refuse them.
+outcome place_points(const std::string &in, drawing how, xyzio::point_set &points,
+                     std::ostream &notes)
 {
   xyzio::bounds box = xyzio::point_bounds(points);
   const double factor = how == drawing::lines ? wirespin_profile.scale_factor : 1.0;
   xyzio::result<xyzio::normalization> norm =
       xyzio::find_normalization(points, box, factor, "xyzkit");
-  if (!norm)
-    return cannot(in, norm.failure().explanation);
-  if (how == drawing::shaded)
-    norm.value().scale = sphere_radius(points.xyz, norm.value().center);
-  if (xyzio::status s = xyzio::normalize(points, norm.value(), "xyzkit"))
+  if (norm && (how != drawing::shaded || squares_safe(norm.value().scale))) {
+    if (how == drawing::shaded)
+      norm.value().scale = sphere_radius(points.xyz, norm.value().center);
+    if (xyzio::status s = xyzio::normalize(points, norm.value(), "xyzkit"))
+      return cannot(in, s->explanation);
+    return std::nullopt;
+  }
+  xyzio::normalization middle = box_middle(box);
+  if (!all_finite(points.xyz) || !(middle.scale > 0.0) || !std::isfinite(middle.scale))
+    return cannot(in, norm ? "its points cannot be scaled" : norm.failure().explanation);
+  if (xyzio::status s = xyzio::normalize(points, middle, "xyzkit"))
     return cannot(in, s->explanation);
+  if (!norm)
+    notes << "xyzkit: note: " << in
+          << " is drawn scaled by its largest range, though the viewers refuse it: "
+          << norm.failure().explanation << "\n";
+  const double zero[3] = { 0.0, 0.0, 0.0 };
+  divide_all(points.xyz, how == drawing::shaded ? sphere_radius(points.xyz, zero) : factor);
   return std::nullopt;
 }
 
@@ -120,6 +169,62 @@ outcome choose_colours(const scene_request &request, const xyzkit::mesh_data &me
   return std::nullopt;
 }
 
+std::string faces_word(int count)
+{
+  return std::to_string(count) + (count == 1 ? " face" : " faces");
+}
+
+struct face_shapes {
+  int concave = 0;
+  int tangled = 0;
+};
+
+face_shapes shapes_of(const xyzio::index_list &faces, const float *xyz)
+{
+  xyzio::polygon_splitter splitter;
+  face_shapes count;
+  for (int k = 0; k < faces.count(); k++) {
+    xyzio::polygon_shape shape = splitter.shape(xyz, faces.data.data() + faces.pointer[k],
+                                                faces.pointer[k + 1] - faces.pointer[k]);
+    count.concave += shape == xyzio::polygon_shape::concave;
+    count.tangled += shape == xyzio::polygon_shape::tangled;
+  }
+  return count;
+}
+
+// Every face split as the library splits it, in the fan's order of the
+// drawing: (i, i + 1, 0).
+std::vector<int> split_all(const xyzio::index_list &faces, const float *xyz)
+{
+  xyzio::polygon_splitter splitter;
+  std::vector<int> split, triangles;
+  for (int k = 0; k < faces.count(); k++) {
+    const int *c = faces.data.data() + faces.pointer[k];
+    triangles.clear();
+    splitter.split(xyz, c, faces.pointer[k + 1] - faces.pointer[k], triangles);
+    for (std::size_t t = 0; t < triangles.size(); t += 3)
+      split.insert(split.end(), { c[triangles[t + 1]], c[triangles[t + 2]], c[triangles[t]] });
+  }
+  return split;
+}
+
+// The notes on faces that are not convex: the viewers draw them as they
+// can; the shaded look draws the ones that cross themselves or are far
+// from planar as fans.
+void tell_shapes(const std::string &in, const face_shapes &count, bool viewer, bool shaded,
+                 std::ostream &notes)
+{
+  const int not_convex = count.concave + count.tangled;
+  if (viewer && not_convex > 0)
+    notes << "xyzkit: note: the viewers draw " << faces_word(not_convex)
+          << (not_convex == 1 ? " that is" : " that are")
+          << " not convex as they can; --style shaded draws them right\n";
+  if (shaded && count.tangled > 0)
+    notes << "xyzkit: note: " << faces_word(count.tangled) << " of " << in
+          << (count.tangled == 1 ? " crosses itself or is" : " cross themselves or are")
+          << " far from planar: drawn as fans from their first corner\n";
+}
+
 } // namespace
 
 scene_arrays scene::arrays() const
@@ -134,6 +239,10 @@ scene_arrays scene::arrays() const
   a.line_num = lines.count();
   a.line_pointer = lines.pointer.data();
   a.line_data = lines.data.data();
+  if (how == drawing::shaded && !split.empty()) {
+    a.split_num = static_cast<int>(split.size() / 3);
+    a.split = split.data();
+  }
   return a;
 }
 
@@ -155,13 +264,18 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
   // Colours by height follow the points as read.
   if (outcome refused = choose_colours(request, mesh, out))
     return refused;
-  if (outcome refused = place_points(request.input, out.how, mesh.points))
+  if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
   if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
   out.xyz.assign(mesh.points.xyz.begin(), mesh.points.xyz.end());
   out.faces = std::move(mesh.faces);
   out.lines = std::move(mesh.lines);
+  const bool shaded = out.how == drawing::shaded || request.shaded_look_too;
+  face_shapes shapes = shapes_of(out.faces, out.xyz.data());
+  tell_shapes(request.input, shapes, out.how == drawing::faces, shaded, notes);
+  if (shaded && shapes.concave > 0)
+    out.split = split_all(out.faces, out.xyz.data());
   return std::nullopt;
 }
 

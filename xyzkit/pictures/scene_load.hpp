@@ -1,8 +1,9 @@
 // Reading the scene a picture draws: any file convert reads (convert's
 // read_input), its points whose coordinates are not finite and that
 // nothing uses left out, the sets the picture draws kept, the points put
-// into the picture's box and given their colours.  Notes on what was left
-// out, on a flat set and on a dense mesh go to a stream the caller gives.
+// into the picture's box and given their colours, the faces split for the
+// shaded look.  Notes on what was left out, on a flat set, on a dense mesh
+// and on faces that are not convex go to a stream the caller gives.
 #ifndef XYZKIT_SCENE_LOAD_HPP
 #define XYZKIT_SCENE_LOAD_HPP
 
@@ -33,6 +34,9 @@ struct scene_request {
   // Unless colours are chosen, the file's when it has them, in any style
   // (the page keeps them for its shaded look).
   bool file_colours_kept = false;
+  // The faces are split for the shaded look though the scene is the
+  // viewer's (the page holds both looks).
+  bool shaded_look_too = false;
 };
 
 // The points as floats in the picture's box: the viewer's own for the
@@ -44,6 +48,10 @@ struct scene {
   xyzio::index_list faces;
   xyzio::index_list lines;
   xyzio::bounds box{}; // per axis, of the points as read
+  // The faces as the library splits them for the shaded look, 3 point
+  // references a triangle (each fan in the order GL_POLYGON draws it),
+  // when some face is not convex; else empty, and the fans serve.
+  std::vector<int> split;
 
   int point_num() const { return static_cast<int>(xyz.size() / 3); }
   scene_arrays arrays() const;
