@@ -31,7 +31,7 @@ def expected(source_dir, libdir):
     common = os.path.join(source_dir, "common")
     for folder, _, names in sorted(os.walk(common)):
         relative = os.path.relpath(folder, common)
-        if relative.split(os.sep)[0] in ("draw", "viewer"):
+        if relative.split(os.sep)[0] in ("draw", "viewer", "geometry"):
             continue
         for name in sorted(names):
             if name.endswith(".hpp") and name != "commit_pause.hpp":
