@@ -348,7 +348,9 @@ void name_dropped(const element &e, mesh &m)
   if (normals)
     add_dropped(m, "normals", e.count);
   if (textures)
-    add_dropped(m, "texture coordinates", e.count);
+    add_dropped(
+        m, e.kind == element_kind::vertex ? "texture coordinates" : e.name + " texture coordinates",
+        e.count);
 }
 
 // ---- the values, as the body holds them ----

@@ -367,7 +367,7 @@ class OtherFormats(Folder):
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(out, "tetra.ply:\n"
                               "  conversion: read tetra.ply: 4 points, 2 faces, 0 lines, with colours\n"
-                              "  conversion: dropped the file's normals (4)\n"
+                              "  conversion: dropped the normals of 4 points: our set has no place for them\n"
                               "  conversion: wrote tetra.xyz and tetra.xyzf: 4 points, 2 faces, 0 lines\n"
                               "  points: 4 in tetra.xyz\n"
                               "  minimum: 0  0  0\n"

@@ -56,7 +56,7 @@ int run_convert(const std::string &in, const std::string &out,
   if (refused) {
     progress.clear();
     std::cerr << xyzkit::refusal_text(*refused) << "\n";
-    return 1;
+    return xyzkit::is_usage_refusal(*refused) ? 2 : 1;
   }
   return 0;
 }
