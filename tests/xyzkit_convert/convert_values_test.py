@@ -95,6 +95,11 @@ class Values(unittest.TestCase):
                             "point 1 has a coordinate that is too small for a float, "
                             "which holds it as 0")
 
+    def test_gltf_refuses_a_coordinate_a_float_holds_as_0(self):
+        self.expect_refused("tiny.off", TINY_OFF, "out.glb",
+                            "point 1 has a coordinate that is too small for a float, "
+                            "which holds it as 0")
+
     def test_our_set_refuses_a_nan_colour(self):
         self.expect_refused("nan.ply", NAN_COLOUR_PLY, "out",
                             "Point 1 has a colour that is NaN.", named="out.xyz")
