@@ -126,8 +126,8 @@ class Named(Work):
         self.fixture("alpha.ply", ALPHA_PLY)
         self.assertEqual(self.report("alpha.ply", "out.obj"),
                          "xyzkit: read alpha.ply: 3 points, 1 face, 0 lines, with colours\n"
-                         "xyzkit: dropped the alpha of the colours: OBJ holds red, green and "
-                         "blue\n"
+                         "xyzkit: dropped the alpha of the colours of 3 points: OBJ holds red, "
+                         "green and blue\n"
                          "xyzkit: wrote out.obj: 3 points, 1 face, 0 lines\n")
 
 

@@ -249,18 +249,21 @@ bool drop_colours(mesh_data &mesh, const output_format &format, std::ostream &re
   const format_kind kind = format.kind;
   if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
       && kind != format_kind::obj) {
-    report << "xyzkit: dropped the colours of the points: " << format.name
-           << " is written without them\n";
+    report << "xyzkit: dropped the colours of " << counted(mesh.points.count(), "point", "points")
+           << ": " << format.name << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
     return true;
   }
   if (kind == format_kind::ours && mesh.colours.alpha) {
-    report << "xyzkit: dropped the alpha of the colours: our point file holds red, green and "
-              "blue\n";
+    report << "xyzkit: dropped the alpha of the colours of "
+           << counted(mesh.points.count(), "point", "points")
+           << ": our point file holds red, green and blue\n";
     return true;
   }
   if (kind == format_kind::obj && mesh.colours.alpha) {
-    report << "xyzkit: dropped the alpha of the colours: OBJ holds red, green and blue\n";
+    report << "xyzkit: dropped the alpha of the colours of "
+           << counted(mesh.points.count(), "point", "points")
+           << ": OBJ holds red, green and blue\n";
     return true;
   }
   return false;

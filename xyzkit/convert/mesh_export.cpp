@@ -2,8 +2,8 @@
 
 #include "atomic_file.hpp"
 #include "mesh_formats.hpp"
-#include "mesh_text.hpp"
 #include "mesh_scene.hpp"
+#include "mesh_text.hpp"
 #include "obj_file.hpp"
 #include "off_file.hpp"
 #include "ply_file.hpp"
