@@ -102,6 +102,12 @@ const char *colour_fault(colour_kind kind, double v, real_colours reals)
 
 } // namespace
 
+error mesh_checks::point_error(std::size_t k, const std::string &what) const
+{
+  return error{ title, "point " + std::to_string(k) + " has " + what, path, 0,
+                static_cast<long>(k) };
+}
+
 status mesh_checks::points(std::size_t first, std::size_t last) const
 {
   const std::vector<double> &xyz = m.points.xyz;
@@ -111,12 +117,10 @@ status mesh_checks::points(std::size_t first, std::size_t last) const
   for (std::size_t k = first; k < last; k++) {
     for (std::size_t i = 3 * k; i < 3 * k + 3; i++)
       if (const char *why = coordinate_fault(xyz[i], as_float))
-        return mesh_error(title, "point " + std::to_string(k) + " has a coordinate that " + why,
-                          path);
+        return point_error(k, std::string("a coordinate that ") + why);
     for (std::size_t c = 0; c < checked; c++)
       if (const char *why = colour_fault(m.colours.kind, m.colours.values[channels * k + c], reals))
-        return mesh_error(
-            title, "point " + std::to_string(k) + " has a colour value that is " + why, path);
+        return point_error(k, std::string("a colour value that is ") + why);
   }
   return std::nullopt;
 }

@@ -99,7 +99,8 @@ enum class real_colours { finite, from_0_to_1 };
 // piece of a file checks the items it writes, on its thread, and a mesh
 // refused half way writes nothing all the same; the first fault by
 // point (its coordinates, then its colour), then face, then line is the
-// one told.  Errors titled title, naming path.
+// one told.  Errors titled title, naming path; a point's with the point
+// as item.
 struct mesh_checks {
   const mesh &m;
   std::string title;
@@ -112,6 +113,8 @@ struct mesh_checks {
   // The coordinates and the colour values of points first to last.
   status points(std::size_t first, std::size_t last) const;
   status faces(std::size_t first, std::size_t last) const;
+  // A point's refusal: "point K has " and what.
+  error point_error(std::size_t k, const std::string &what) const;
   status lines(std::size_t first, std::size_t last) const;
 };
 

@@ -365,7 +365,8 @@ status check_face(const point_set &points, const index_list &faces, int k, const
                                  + count_text(point_num) + " points");
     for (int j = 0; j < 3; j++)
       if (const char *why = coordinate_fault(points.xyz[3 * static_cast<std::size_t>(p) + j], true))
-        return stl_error(path, "point " + std::to_string(p) + " has a coordinate that " + why);
+        return error{ title, "point " + std::to_string(p) + " has a coordinate that " + why, path,
+                      0, p };
   }
   return std::nullopt;
 }

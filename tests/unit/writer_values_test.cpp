@@ -276,6 +276,7 @@ void expect_outcome(const writer &w, const value_case &c, char outcome, const st
   if (!s)
     return;
   EXPECT_TRUE(std::regex_search(s->explanation, std::regex("\\b[Pp]oint 1\\b"))) << s->explanation;
+  EXPECT_EQ(s->item, 1);
   EXPECT_EQ(s->file, path);
   EXPECT_EQ(folder_names(folder), std::vector<std::string>{});
 }
