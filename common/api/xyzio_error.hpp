@@ -16,7 +16,7 @@ struct error {
   std::string explanation; // the line under the title: "S_TO_R8VEC returned error flag."
   std::string file;        // the file it is about; empty when it is about none
   long line = 0;           // line of that file from 1, comments and blanks counted; 0: none
-  long item = -1;          // the face or line it is about, numbered as the message does; -1: none
+  long item = -1;          // the point, face or line it is about, as numbered; -1: none
 };
 
 // Nothing when the call did its work, else what stopped it.

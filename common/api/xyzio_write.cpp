@@ -2,6 +2,7 @@
 
 #include "files/atomic_file.hpp"
 #include "numbers/number_text.hpp"
+#include "numbers/real_text.hpp"
 #include "sets/point_colours.hpp"
 
 #include <charconv>
@@ -82,13 +83,13 @@ void put_comments(std::string &out, const write_options &options, bool points)
   }
 }
 
-// A coordinate that cannot be written: not finite, or (as a float) beyond
-// the float range.
+// A coordinate that cannot be written: not finite, or (as a float) one
+// that a float does not hold (float_holds).
 bool unwritable(double value, bool floats)
 {
   if (!std::isfinite(value))
     return true;
-  return floats && std::fabs(value) > std::numeric_limits<float>::max();
+  return floats && !float_holds(value);
 }
 
 // The line of the first point in the file.
@@ -134,9 +135,11 @@ status check_points(const point_set &points, const write_options &options, const
   for (std::size_t i = 0; i < points.xyz.size(); i++)
     if (unwritable(points.xyz[i], options.floats)) {
       long point = static_cast<long>(i / 3);
-      std::string why = std::isfinite(points.xyz[i]) ? "beyond the float range"
-                        : std::isnan(points.xyz[i])  ? "NaN"
-                                                     : "infinite";
+      const double v = points.xyz[i];
+      std::string why = std::isnan(v)                          ? "NaN"
+                        : !std::isfinite(v)                    ? "infinite"
+                        : std::isfinite(static_cast<float>(v)) ? "too small for a float"
+                                                               : "beyond the float range";
       return error{ "XYZ_WRITE",
                     "Point " + std::to_string(point) + " has a coordinate that is " + why + ".",
                     file, first_line + point, point };

@@ -13,12 +13,13 @@
 //
 // Refused, with an error naming what is wrong: a comment holding a line
 // feed; a coordinate that is infinite or NaN (or, writing floats, beyond
-// the float range), with item the point (from 0) and line its line in the
-// file; colours not one for each point, or one that is NaN or (given as
-// bytes) not an integer from 0 to 255; a face or line of no references
-// (its empty line would be skipped on reading) or with a negative one, and
-// in write_set a reference to a point that is not there; an index list
-// whose offsets do not fit its data.
+// the float range, or too small for a float but 0), with item the point
+// (from 0) and line its line in the file; colours not one for each point,
+// or one that is NaN or (given as bytes) not an integer from 0 to 255; a
+// face or line of no references (its empty line would be skipped on
+// reading) or with a negative one, and in write_set a reference to a
+// point that is not there; an index list whose offsets do not fit its
+// data.
 #ifndef XYZIO_WRITE_HPP
 #define XYZIO_WRITE_HPP
 

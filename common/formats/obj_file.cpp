@@ -882,7 +882,7 @@ static status check_before_writing(const mesh_checks &check, obj_lone_points &lo
 
 result<std::string> obj_text(const mesh &m)
 {
-  const mesh_checks check{ m, title, "", m.floats };
+  const mesh_checks check{ m, title, "", m.floats, real_colours::from_0_to_1, false };
   obj_lone_points lone;
   if (status s = check_before_writing(check, lone))
     return *s;
@@ -891,7 +891,7 @@ result<std::string> obj_text(const mesh &m)
 
 status write_obj(const mesh &m, const std::string &path)
 {
-  const mesh_checks check{ m, title, path, m.floats };
+  const mesh_checks check{ m, title, path, m.floats, real_colours::from_0_to_1, false };
   obj_lone_points lone;
   if (status s = check_before_writing(check, lone))
     return s;

@@ -22,7 +22,11 @@
 //
 // The writer writes v (with r g b when the mesh has colours), f and l, and
 // p for the points that no face or line uses, so that readers that keep
-// only referenced points keep them too.
+// only referenced points keep them too; the colours as reals from 0 to 1
+// (bytes over 255), without their alpha.  Refused, naming the point,
+// before anything is written: a coordinate that is not finite (or that a
+// float does not hold, for floats), a byte colour that is no integer from
+// 0 to 255, a real one that is not from 0 to 1.
 #ifndef XYZIO_OBJ_FILE_HPP
 #define XYZIO_OBJ_FILE_HPP
 

@@ -10,6 +10,10 @@
 // points.  A binary OFF ("OFF BINARY") is refused as such.
 //
 // Writing: OFF, or COFF when the mesh has colours; lines are not held.
+// Only what the reader reads back is written: a coordinate that is not
+// finite (or that a float does not hold, for floats), a byte colour that
+// is no integer from 0 to 255 and a real one that is not finite are
+// refused, naming the point, before anything is written.
 #ifndef XYZIO_OFF_FILE_HPP
 #define XYZIO_OFF_FILE_HPP
 

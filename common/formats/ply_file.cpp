@@ -354,7 +354,9 @@ void name_dropped(const element &e, mesh &m)
   if (normals)
     add_dropped(m, "normals", e.count);
   if (textures)
-    add_dropped(m, "texture coordinates", e.count);
+    add_dropped(
+        m, e.kind == element_kind::vertex ? "texture coordinates" : e.name + " texture coordinates",
+        e.count);
 }
 
 // ---- the values, as the body holds them ----
@@ -1352,7 +1354,19 @@ const char *encoding_name(ply_encoding e)
                                                    : "binary_big_endian";
 }
 
-std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts)
+// Real colours are written as floats when each one is a float, as a
+// reader of floats gives them, else as doubles, so that none is cut.
+bool colours_as_floats(const mesh &m)
+{
+  if (m.colours.kind != colour_kind::reals)
+    return false;
+  for (double v : m.colours.values)
+    if (static_cast<double>(static_cast<float>(v)) != v && !std::isnan(v))
+      return false;
+  return true;
+}
+
+std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts, bool float_colours)
 {
   const char *type = m.floats ? "float" : "double";
   std::string h = std::string("ply\nformat ") + encoding_name(enc) + " 1.0\nelement vertex "
@@ -1360,7 +1374,9 @@ std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts)
   for (const char *axis : { "x", "y", "z" })
     h += std::string("property ") + type + " " + axis + "\n";
   if (!m.colours.empty()) {
-    const char *ctype = m.colours.kind == colour_kind::bytes ? "uchar" : "float";
+    const char *ctype = m.colours.kind == colour_kind::bytes ? "uchar"
+                        : float_colours                      ? "float"
+                                                             : "double";
     for (const char *c : { "red", "green", "blue", "alpha" })
       if (std::strcmp(c, "alpha") != 0 || m.colours.alpha)
         h += std::string("property ") + ctype + " " + c + "\n";
@@ -1374,7 +1390,8 @@ std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts)
   return h + "end_header\n";
 }
 
-void text_points(const mesh &m, std::size_t first, std::size_t last, std::string &out)
+void text_points(const mesh &m, bool float_colours, std::size_t first, std::size_t last,
+                 std::string &out)
 {
   const std::size_t channels =
       m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
@@ -1391,7 +1408,7 @@ void text_points(const mesh &m, std::size_t first, std::size_t last, std::string
       if (m.colours.kind == colour_kind::bytes)
         room.integer(static_cast<int>(v));
       else
-        room.real(v, true);
+        room.real(v, float_colours);
     }
     room.put('\n');
   }
@@ -1416,19 +1433,24 @@ struct binary_layout {
   bool floats; // coordinates as float, else double
   std::size_t coord;
   std::size_t colour; // the colour bytes of a point, 0 without colours
+  bool float_colours; // real colours as floats, else doubles
   std::size_t count;  // the bytes of a face's corner count: 1 (uchar) or 4 (uint)
   bool swap;          // the other byte order than this machine's
 
   std::size_t point() const { return 3 * coord + colour; }
 };
 
-binary_layout layout_of(const mesh &m, bool wide_counts, bool swap)
+binary_layout layout_of(const mesh &m, bool wide_counts, bool swap, bool float_colours)
 {
   const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
   binary_layout b;
   b.floats = m.floats;
   b.coord = m.floats ? 4 : 8;
-  b.colour = m.colours.empty() ? 0 : m.colours.kind == colour_kind::bytes ? channels : 4 * channels;
+  b.float_colours = float_colours;
+  b.colour = m.colours.empty()                      ? 0
+             : m.colours.kind == colour_kind::bytes ? channels
+             : float_colours                        ? 4 * channels
+                                                    : 8 * channels;
   b.count = wide_counts ? 4 : 1;
   b.swap = swap;
   return b;
@@ -1456,9 +1478,11 @@ void binary_points(const mesh &m, const binary_layout &b, std::size_t first, std
     for (std::size_t c = 0; b.colour > 0 && c < channels; c++) {
       const double v = m.colours.values[channels * i + c];
       if (bytes)
-        put(o, static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)), b.swap);
-      else
+        put(o, static_cast<std::uint8_t>(v), b.swap);
+      else if (b.float_colours)
         put(o, static_cast<float>(v), b.swap);
+      else
+        put(o, v, b.swap);
     }
   }
 }
@@ -1501,13 +1525,15 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
   const bool wide = most_corners(m.faces) > 255;
   const bool ascii = options.encoding == ply_encoding::ascii;
   const bool big = options.encoding == ply_encoding::binary_big_endian;
-  const binary_layout b = layout_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__));
-  std::vector<mesh_part> parts{ fixed_part(header_text(m, options.encoding, wide)) };
+  const bool float_colours = colours_as_floats(m);
+  const binary_layout b =
+      layout_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__), float_colours);
+  std::vector<mesh_part> parts{ fixed_part(header_text(m, options.encoding, wide, float_colours)) };
   parts.push_back(
       checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
                    [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
                      if (ascii)
-                       text_points(m, first, last, out);
+                       text_points(m, b.float_colours, first, last, out);
                      else
                        binary_points(m, b, first, last, out);
                    }));

@@ -13,9 +13,12 @@
 // end and a file shorter or longer than its header says are refused.
 //
 // Writing: vertex x, y, z (float when the mesh holds floats, else
-// double), the colours (uchar for bytes, float for reals), faces as a
-// list uchar int vertex_indices (uint count past 255 corners), lines as
-// edges.
+// double), the colours (uchar for bytes; float for reals when every one
+// is a float, else double), faces as a list uchar int vertex_indices
+// (uint count past 255 corners), lines as edges.  Refused, naming the
+// point, before anything is written: a coordinate that is not finite (or
+// that a float does not hold, for floats), a byte colour that is no
+// integer from 0 to 255, a real one that is not finite.
 #ifndef XYZIO_PLY_FILE_HPP
 #define XYZIO_PLY_FILE_HPP
 

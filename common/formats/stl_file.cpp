@@ -349,7 +349,7 @@ void put_binary_facet(char *at, const facet &f)
 }
 
 // A face of the writer's checks: a triangle of points that are there,
-// every corner a finite float.
+// every corner a value a float holds.
 status check_face(const point_set &points, const index_list &faces, int k, const std::string &path)
 {
   const int point_num = points.count();
@@ -364,9 +364,9 @@ status check_face(const point_set &points, const index_list &faces, int k, const
                                  + " refers to point " + count_text(p) + ", and there are "
                                  + count_text(point_num) + " points");
     for (int j = 0; j < 3; j++)
-      if (!std::isfinite(static_cast<float>(points.xyz[3 * static_cast<std::size_t>(p) + j])))
-        return stl_error(path, "point " + std::to_string(p)
-                                   + " has a coordinate that is no finite float");
+      if (const char *why = coordinate_fault(points.xyz[3 * static_cast<std::size_t>(p) + j], true))
+        return error{ title, "point " + std::to_string(p) + " has a coordinate that " + why, path,
+                      0, p };
   }
   return std::nullopt;
 }

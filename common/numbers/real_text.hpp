@@ -13,6 +13,8 @@
 #ifndef XYZIO_REAL_TEXT_HPP
 #define XYZIO_REAL_TEXT_HPP
 
+#include <cmath>
+
 namespace xyzio {
 
 enum class real_status { ok, no_number, out_of_range };
@@ -38,6 +40,14 @@ real_read read_real(const char *first, const char *last, float &value);
 constexpr int real_text_max = 32;
 char *write_real(double value, char *out);
 char *write_real(float value, char *out);
+
+// Whether a float holds v, as a writer of floats writes it: finite as a
+// float, and not a value other than 0 that a float holds only as 0.
+inline bool float_holds(double v)
+{
+  const float f = static_cast<float>(v);
+  return std::isfinite(f) && (f != 0 || v == 0);
+}
 
 } // namespace xyzio
 

@@ -2,8 +2,8 @@
 // and what it accepts is a sound mesh (references in range, faces of 3
 // corners or more, polylines of 2 points or more, a colour for each point
 // or none); read in parts on several threads it gives the same; a mesh of
-// finite points written by the writer reads back the same, its polylines
-// as the same segments.
+// finite points (and colours from 0 to 1) written by the writer reads back
+// the same, its polylines as the same segments.
 #include "formats/obj_file.hpp"
 #include "fuzz_support.hpp"
 
@@ -44,9 +44,19 @@ bool all_finite(const std::vector<double> &values)
   return true;
 }
 
+// The writer holds colours as reals from 0 to 1, as OBJ's readers take
+// them, and refuses others.
+bool all_from_0_to_1(const std::vector<double> &values)
+{
+  for (double v : values)
+    if (!(v >= 0 && v <= 1))
+      return false;
+  return true;
+}
+
 void check_round_trip(const xyzio::mesh &m)
 {
-  if (!all_finite(m.points.xyz) || !all_finite(m.colours.values))
+  if (!all_finite(m.points.xyz) || !all_from_0_to_1(m.colours.values))
     return;
   xyzio::result<std::string> text = xyzio::obj_text(m);
   fuzz_check(text.ok(), "a sound mesh cannot be written");

@@ -187,7 +187,7 @@ class Convert(Folder):
         self.write("p.xyzf", FACES)
         status, _, err = self.run_here("convert", "p", "p.stl")
         self.assertEqual(status, 0, err)
-        self.assertIn("xyzkit: dropped the colours of the points: STL is written without them\n",
+        self.assertIn("xyzkit: dropped the colours of 4 points: STL is written without them\n",
                       err)
         # OFF, PLY and OBJ keep them.
         for ext in ("off", "ply", "obj"):

@@ -744,8 +744,8 @@ def check_report(work):
     out = os.path.join(work, "cube.off")
     code, err = run(model, out)
     want = (f"xyzkit: read {model}: {c['v']} points, {c['f']} faces, 0 lines, with colours\n"
-            f"xyzkit: dropped the file's normals ({c['vn']})\n"
-            f"xyzkit: dropped the file's groups ({c['g']})\n"
+            f"xyzkit: dropped the file's normals ({c['vn']}): OFF is written without them\n"
+            f"xyzkit: dropped the file's groups ({c['g']}): OFF is written without them\n"
             f"xyzkit: wrote {out}: {c['v']} points, {c['f']} faces, 0 lines\n")
     if code != 0 or err != want:
         fail(f"report: status {code}, {err!r}, expected {want!r}")
@@ -756,8 +756,9 @@ def check_report(work):
     out = os.path.join(work, "box.stl")
     code, err = run(model, out)
     want = (f"xyzkit: read {model}: {c['v']} points, {c['f']} faces, 0 lines\n"
-            f"xyzkit: dropped the file's object names ({c['o']})\n"
-            f"xyzkit: dropped the file's material uses ({c['usemtl']})\n"
+            f"xyzkit: dropped the file's object names ({c['o']}): STL is written without them\n"
+            f"xyzkit: dropped the file's material uses ({c['usemtl']}): "
+            "STL is written without them\n"
             f"xyzkit: split {c['f']} polygons into triangles ({c['f']} faces, now 12): "
             "STL holds triangles only\n"
             f"xyzkit: wrote {out}: {c['v']} points, 12 faces, 0 lines\n")
@@ -771,8 +772,8 @@ def check_report(work):
     want = (f"xyzkit: read {model}: {len(set(vertices))} points, 12 faces, 0 lines (1 mesh)\n"
             f"xyzkit: joined {len(vertices)} vertices at {len(set(vertices))} distinct positions "
             "into as many points\n"
-            "xyzkit: dropped the normals of 1 mesh\n"
-            "xyzkit: dropped the texture coordinates of 1 mesh\n"
+            "xyzkit: dropped the normals of 1 mesh: STL is written without them\n"
+            "xyzkit: dropped the texture coordinates of 1 mesh: STL is written without them\n"
             f"xyzkit: wrote {out}: {len(set(vertices))} points, 12 faces, 0 lines\n")
     if code != 0 or err != want:
         fail(f"report: status {code}, {err!r}, expected {want!r}")

@@ -63,7 +63,7 @@ class UnusableCornerLists(Folder):
                     out.write(data)
                 self.assertEqual(self.convert("m.ply", "m.off"), (0, "", (
                     "xyzkit: read m.ply: 3 points, 0 faces, 0 lines\n"
-                    "xyzkit: dropped the file's element face (2)\n"
+                    "xyzkit: dropped 2 faces: the file's face element has no usable list of corners\n"
                     "xyzkit: wrote m.off: 3 points, 0 faces, 0 lines\n")))
 
     def test_faces_of_too_few_corners_in_a_usable_list_are_still_told(self):

@@ -60,7 +60,7 @@ int run_convert(const std::string &in, const std::string &out,
     if (private_out)
       refused->explanation = private_out->without_path(refused->explanation);
     std::cerr << xyzkit::refusal_text(*refused) << "\n";
-    return 1;
+    return xyzkit::is_usage_refusal(*refused) ? 2 : 1;
   }
   return 0;
 }

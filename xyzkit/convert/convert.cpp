@@ -6,6 +6,7 @@
 
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
+#include "formats/detail/message_text.hpp"
 #include "set_write.hpp"
 
 #include <climits>
@@ -111,7 +112,79 @@ void report_joined_lines(const mesh_data &mesh, const std::string &pieces, std::
          << " references\n";
 }
 
-void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &report)
+// Why the output holds none of something the input had: "our set has no
+// place for them", "PLY is written without them".
+std::string no_place(const output_format &format, bool one)
+{
+  const char *them = one ? "it" : "them";
+  if (format.kind == format_kind::ours)
+    return std::string("our set has no place for ") + them;
+  return format.name + " is written without " + them;
+}
+
+bool starts_with(const std::string &text, const std::string &start)
+{
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// "1 point", "12,000 points": a count grouped by thousands.
+std::string counted(std::int64_t n, const std::string &one, const std::string &many)
+{
+  return xyzio::count_text(n) + " " + (n == 1 ? one : many);
+}
+
+// What the library's reader of IN (by its extension) left out, as the
+// report names it: what each point or face of a PLY, OFF or STL held with
+// the count of them, a PLY's elements by their items, the rest as the
+// file's with their count; and why the output holds none of it, but for
+// what the reader left out as faults of the file.
+std::string dropped_part_text(const xyzio::dropped_part &part, const std::string &ext,
+                              const output_format &format)
+{
+  const std::string &what = part.what;
+  const std::int64_t n = part.count;
+  const bool by_point = ext == "ply" || ext == "off";
+  std::string text;
+  if (by_point && (what == "normals" || what == "texture coordinates"))
+    text = "the " + what + " of " + counted(n, "point", "points");
+  else if (ext == "ply" && what == "face texture coordinates")
+    text = "the texture coordinates of " + counted(n, "face", "faces");
+  else if (ext == "off" && what == "face colours")
+    text = "the colours of " + counted(n, "face", "faces");
+  else if (ext == "stl" && what == "facet normals")
+    text = "the facet normals of " + counted(n, "face", "faces");
+  else if (ext == "ply" && what == "element face")
+    // The face element is left out whole only when its list of corners
+    // cannot be read as references: a fault of the file.
+    return counted(n, "face", "faces") + ": the file's face element has no usable list of corners";
+  else if (ext == "ply" && starts_with(what, "element "))
+    text = counted(n, what.substr(8) + " element", what.substr(8) + " elements");
+  else if (ext == "ply" && what.find(" property ") != std::string::npos) {
+    const std::size_t at = what.find(" property ");
+    const std::string element = what.substr(0, at);
+    const std::string items = element == "vertex" ? counted(n, "point", "points")
+                              : element == "face"
+                                  ? counted(n, "face", "faces")
+                                  : counted(n, element + " element", element + " elements");
+    text = "the property " + what.substr(at + 10) + " of " + items;
+  } else
+    text = "the file's " + what + " (" + xyzio::count_text(n) + ")";
+  // Left out as faults of the file, whatever the output.
+  const bool fault = what == "faces of fewer than 3 corners"
+                     || what == "colours, on some points only"
+                     || what == "values after a point's x y z";
+  if (fault)
+    return text;
+  if (ext == "stl" && what == "facet normals" && format.kind == format_kind::stl)
+    return text + ": STL is written with normals by the right-hand rule";
+  const bool one = n == 1 && starts_with(text, xyzio::count_text(n) + " ");
+  return text + ": " + no_place(format, one);
+}
+
+// The lines of what was read, and of what the reading left out; returns
+// how many things it left out.
+int report_reading(const std::string &in, const mesh_data &mesh, const output_format &format,
+                   std::ostream &report)
 {
   const import_counts &c = mesh.counts;
   report << "xyzkit: read " << in << ": " << counts_text(mesh);
@@ -134,11 +207,19 @@ void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &
     { c.with_colours, "vertex colours" },
     { c.with_texcoords, "texture coordinates" },
   };
+  int left_out = 0;
   for (const auto &[n, what] : dropped)
-    if (n > 0)
-      report << "xyzkit: dropped the " << what << " of " << plural(n, "mesh", "meshes") << "\n";
-  for (const xyzio::dropped_part &part : mesh.dropped)
-    report << "xyzkit: dropped the file's " << part.what << " (" << part.count << ")\n";
+    if (n > 0) {
+      report << "xyzkit: dropped the " << what << " of " << counted(n, "mesh", "meshes") << ": "
+             << no_place(format, false) << "\n";
+      left_out++;
+    }
+  const std::string ext = library_format_of(in) ? extension_of(in) : "";
+  for (const xyzio::dropped_part &part : mesh.dropped) {
+    report << "xyzkit: dropped " << dropped_part_text(part, ext, format) << "\n";
+    left_out++;
+  }
+  return left_out;
 }
 
 // Only OFF and PLY are written with the colours.
@@ -187,42 +268,54 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
   return std::nullopt;
 }
 
-// Our points file holds red, green and blue; the other writers none yet.
-// Colours go where the format holds them (our set, OFF, PLY, OBJ); the
-// other formats are written without them.
-void drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
+// Our points file and OBJ hold red, green and blue; OFF and PLY the alpha
+// too.  Colours go where the format holds them (our set, OFF, PLY, OBJ);
+// the other formats are written without them.  Whether any was dropped.
+bool drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
 {
   if (mesh.colours.empty())
-    return;
+    return false;
   const format_kind kind = format.kind;
   if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
       && kind != format_kind::obj) {
-    report << "xyzkit: dropped the colours of the points: " << format.name
-           << " is written without them\n";
+    report << "xyzkit: dropped the colours of " << counted(mesh.points.count(), "point", "points")
+           << ": " << format.name << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
-    return;
+    return true;
   }
-  if (kind == format_kind::ours && mesh.colours.alpha)
-    report << "xyzkit: dropped the alpha of the colours: our point file holds red, green and "
-              "blue\n";
+  if (kind == format_kind::ours && mesh.colours.alpha) {
+    report << "xyzkit: dropped the alpha of the colours of "
+           << counted(mesh.points.count(), "point", "points")
+           << ": our point file holds red, green and blue\n";
+    return true;
+  }
+  if (kind == format_kind::obj && mesh.colours.alpha) {
+    report << "xyzkit: dropped the alpha of the colours of "
+           << counted(mesh.points.count(), "point", "points")
+           << ": OBJ holds red, green and blue\n";
+    return true;
+  }
+  return false;
 }
 
-void drop_lines(mesh_data &mesh, const output_format &format, std::ostream &report)
+bool drop_lines(mesh_data &mesh, const output_format &format, std::ostream &report)
 {
   if (format.holds_lines || mesh.lines.count() == 0)
-    return;
+    return false;
   report << "xyzkit: dropped " << plural(mesh.lines.count(), "line", "lines") << ": " << format.name
          << " holds none\n";
   mesh.lines = xyzio::index_list{};
+  return true;
 }
 
 // Points no face or line uses, where the format keeps only the used ones,
 // are dropped here and said so, so that the report counts what the file
 // holds.  A set of points alone is written whole as a point cloud.
-void drop_free_points(mesh_data &mesh, const output_format &format, std::ostream &report)
+// Whether any was dropped.
+bool drop_free_points(mesh_data &mesh, const output_format &format, std::ostream &report)
 {
   if (format.keeps_free_points || (mesh.faces.count() == 0 && mesh.lines.count() == 0))
-    return;
+    return false;
   const int n = mesh.points.count();
   std::vector<int> number(static_cast<std::size_t>(n), -1);
   for (const xyzio::index_list *list : { &mesh.faces, &mesh.lines })
@@ -233,7 +326,7 @@ void drop_free_points(mesh_data &mesh, const output_format &format, std::ostream
     if (k == 0)
       k = kept++;
   if (kept == n)
-    return;
+    return false;
   std::vector<double> &xyz = mesh.points.xyz;
   for (std::size_t i = 0; i < number.size(); i++)
     if (number[i] >= 0)
@@ -245,6 +338,7 @@ void drop_free_points(mesh_data &mesh, const output_format &format, std::ostream
       ref = number[static_cast<std::size_t>(ref)];
   report << "xyzkit: dropped " << plural(n - kept, "point", "points")
          << " that no face or line uses: " << format.name << " holds only those\n";
+  return true;
 }
 
 // "a", "a and b", "a, b and c".
@@ -269,6 +363,26 @@ void report_writing(const written_files &written, const std::string &out, const 
     report << "xyzkit: removed " << name << " (the new set has no " << (faces ? "faces" : "lines")
            << ")\n";
   }
+}
+
+// The files a name stands for: our set's three, or the file itself.
+std::vector<std::string> files_of(const std::string &name)
+{
+  if (!is_our_set(name))
+    return { name };
+  const std::string prefix = set_prefix(name);
+  return { prefix + ".xyz", prefix + ".xyzf", prefix + ".xyzl" };
+}
+
+// Whether OUT would replace a file of IN: the same file once the links
+// are followed (a hard link too).
+bool out_is_in(const std::string &in, const std::string &out)
+{
+  for (const std::string &a : files_of(in))
+    for (const std::string &b : files_of(out))
+      if (xyzio::same_file(a, b))
+        return true;
+  return false;
 }
 
 } // namespace
@@ -323,8 +437,11 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   } else if (std::string taken = xyzio::not_a_file(out); !taken.empty()) {
     return refusal(out, taken);
   }
+  // OUT that is IN is written only when nothing is dropped on the way,
+  // which is known once IN is read: nothing is written early then.
+  const bool in_place = out_is_in(in, out);
   std::optional<set_writer> early;
-  if (format.kind == format_kind::ours && input_kind_of(in) == input_kind::assimp) {
+  if (format.kind == format_kind::ours && input_kind_of(in) == input_kind::assimp && !in_place) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
       early->write_points(points, true);
@@ -338,8 +455,9 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   mesh_data &mesh = read.value();
   if (options.progress)
     options.progress("");
-  report_reading(in, mesh, report);
+  int dropped = report_reading(in, mesh, format, report);
   if (int left_out = drop_unused_not_finite(mesh)) {
+    dropped++;
     if (mesh.points.count() == 0)
       return refusal(in, "no point has finite coordinates");
     report << left_out_note(in, left_out) << "\n";
@@ -347,11 +465,14 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     if (early)
       early.emplace(set_prefix(out));
   }
-  drop_colours(mesh, format, report);
-  drop_lines(mesh, format, report);
+  dropped += drop_colours(mesh, format, report);
+  dropped += drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;
-  drop_free_points(mesh, format, report);
+  dropped += drop_free_points(mesh, format, report);
+  if (in_place && dropped > 0)
+    return usage_refusal(out, "OUT is IN, which would be written again without what is "
+                              "dropped above: give another OUT");
   if (options.progress)
     options.progress("writing " + out);
   written_files written;

@@ -50,7 +50,11 @@ input_kind input_kind_of(const std::string &in);
 xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
                                     xyzio::colour_columns columns);
 
-// Refusals are printed as refusal_text (mesh_data.hpp) says.
+// Refusals are printed as refusal_text (mesh_data.hpp) says.  What the
+// conversion leaves out is reported, each kind with its count and why the
+// output holds none of it; when OUT is IN (one of its files, once the
+// links are followed) and something would be left out, nothing is written
+// and the refusal is one of usage (is_usage_refusal).
 xyzio::status convert(const std::string &in, const std::string &out, const convert_options &options,
                       std::ostream &report);
 

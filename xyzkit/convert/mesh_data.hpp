@@ -57,6 +57,19 @@ inline xyzio::error unknown_format(std::string file)
   return refusal(std::move(file), "unknown format");
 }
 
+// A refusal of the command line as given (status 2), not of the files.
+constexpr const char *usage_title = "xyzkit usage";
+
+inline xyzio::error usage_refusal(std::string file, std::string reason)
+{
+  return xyzio::error{ usage_title, std::move(reason), std::move(file) };
+}
+
+inline bool is_usage_refusal(const xyzio::error &e)
+{
+  return e.title == usage_title;
+}
+
 inline std::string refusal_text(const xyzio::error &e)
 {
   return "xyzkit: cannot convert " + e.file + ": " + e.explanation;

@@ -7,6 +7,10 @@
 #include "formats/stl_file.hpp"
 #include "mesh_formats.hpp"
 #include "mesh_scene.hpp"
+#include "formats/detail/mesh_text.hpp"
+#include "formats/obj_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
 #include "numbers/number_text.hpp"
 #include "set_write.hpp"
 
@@ -60,17 +64,14 @@ xyzio::ply_write_options ply_options(const export_options &options)
   return ply;
 }
 
-// Not written: a coordinate that is not finite, or one beyond the float
-// range when written as a float.
+// Not written: a coordinate that is not finite, or one a float does not
+// hold when written as a float (coordinate_fault in mesh_text.hpp).
 xyzio::status check_coordinates(const mesh_data &mesh, const std::string &path, bool as_float)
 {
   const std::vector<double> &xyz = mesh.points.xyz;
-  for (std::size_t i = 0; i < xyz.size(); i++) {
-    bool fits = std::isfinite(xyz[i]) && (!as_float || std::isfinite(static_cast<float>(xyz[i])));
-    if (!fits)
-      return refusal(path, "point " + std::to_string(i / 3) + " has a coordinate that "
-                               + (as_float ? "is no finite float" : "is not finite"));
-  }
+  for (std::size_t i = 0; i < xyz.size(); i++)
+    if (const char *why = xyzio::coordinate_fault(xyz[i], as_float))
+      return refusal(path, "point " + std::to_string(i / 3) + " has a coordinate that " + why);
   return std::nullopt;
 }
 

@@ -78,16 +78,49 @@ status mesh_checks::colours() const
   return std::nullopt;
 }
 
+const char *coordinate_fault(double v, bool as_float)
+{
+  if (!std::isfinite(v))
+    return as_float ? "is no finite float" : "is not finite";
+  if (!as_float || float_holds(v))
+    return nullptr;
+  return std::isfinite(static_cast<float>(v)) ? "is too small for a float, which holds it as 0"
+                                              : "is no finite float";
+}
+
+namespace {
+
+// Why a colour value cannot be written, or null.
+const char *colour_fault(colour_kind kind, double v, real_colours reals)
+{
+  if (kind == colour_kind::bytes)
+    return v >= 0 && v <= 255 && v == std::floor(v) ? nullptr : "not an integer from 0 to 255";
+  if (reals == real_colours::from_0_to_1)
+    return v >= 0 && v <= 1 ? nullptr : "not a real from 0 to 1";
+  return std::isfinite(v) ? nullptr : "not finite";
+}
+
+} // namespace
+
+error mesh_checks::point_error(std::size_t k, const std::string &what) const
+{
+  return error{ title, "point " + std::to_string(k) + " has " + what, path, 0,
+                static_cast<long>(k) };
+}
+
 status mesh_checks::points(std::size_t first, std::size_t last) const
 {
   const std::vector<double> &xyz = m.points.xyz;
-  for (std::size_t i = 3 * first; i < 3 * last; i++) {
-    bool fits = std::isfinite(xyz[i]) && (!as_float || std::isfinite(static_cast<float>(xyz[i])));
-    if (!fits)
-      return mesh_error(title,
-                        "point " + std::to_string(i / 3) + " has a coordinate that "
-                            + (as_float ? "is no finite float" : "is not finite"),
-                        path);
+  const std::size_t channels =
+      m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
+  const std::size_t checked = channels == 4 && !alpha_written ? 3 : channels;
+  for (std::size_t k = first; k < last; k++) {
+    for (std::size_t i = 3 * k; i < 3 * k + 3; i++)
+      if (const char *why = coordinate_fault(xyz[i], as_float))
+        return point_error(k, std::string("a coordinate that ") + why);
+    for (std::size_t c = 0; c < checked; c++)
+      if (const char *why = colour_fault(m.colours.kind, m.colours.values[channels * k + c], reals))
+        return point_error(k, std::string("a colour value that is ") + why);
   }
   return std::nullopt;
 }
@@ -106,9 +139,9 @@ status check_mesh_for_writing(const mesh &m, const std::string &title, const std
                               bool as_float)
 {
   const mesh_checks check{ m, title, path, as_float };
-  if (status s = check.points(0, static_cast<std::size_t>(m.points.count())))
-    return s;
   if (status s = check.colours())
+    return s;
+  if (status s = check.points(0, static_cast<std::size_t>(m.points.count())))
     return s;
   if (status s = check.faces(0, static_cast<std::size_t>(m.faces.count())))
     return s;

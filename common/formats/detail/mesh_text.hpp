@@ -87,24 +87,41 @@ inline error mesh_error(const std::string &title, std::string reason, const std:
   return error{ title, std::move(reason), file, line };
 }
 
-// What a writer checks of what it writes: every coordinate finite (and a
-// finite float when written as one), the colours one for each point,
+// What the real colours of a format may be: any finite value (OFF, PLY),
+// or from 0 to 1 (OBJ, whose readers take them so).
+enum class real_colours { finite, from_0_to_1 };
+
+// What a writer checks of what it writes, so that its reader reads back
+// what it wrote: every coordinate finite (and one a float holds,
+// float_holds, when written as one), the colours one for each point, each
+// colour value a byte (an integer from 0 to 255) or a real as reals says,
 // every reference to a point that is there.  By ranges, so that each
 // piece of a file checks the items it writes, on its thread, and a mesh
 // refused half way writes nothing all the same; the first fault by
-// point, then face, then line is the one told.  Errors titled title,
-// naming path.
+// point (its coordinates, then its colour), then face, then line is the
+// one told.  Errors titled title, naming path; a point's with the point
+// as item.
 struct mesh_checks {
   const mesh &m;
   std::string title;
   std::string path;
   bool as_float;
+  real_colours reals = real_colours::finite;
+  bool alpha_written = true; // the alpha, where the colours have one, is written
 
   status colours() const; // before any point is written
+  // The coordinates and the colour values of points first to last.
   status points(std::size_t first, std::size_t last) const;
   status faces(std::size_t first, std::size_t last) const;
+  // A point's refusal: "point K has " and what.
+  error point_error(std::size_t k, const std::string &what) const;
   status lines(std::size_t first, std::size_t last) const;
 };
+
+// Why a coordinate cannot be written ("is not finite", ...: the end of
+// "point N has a coordinate that ..."), as a float when as_float; null
+// when it can.
+const char *coordinate_fault(double v, bool as_float);
 
 // Every check of mesh_checks over the whole mesh, before a writer writes.
 status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
