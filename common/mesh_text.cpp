@@ -1,6 +1,7 @@
 #include "mesh_text.hpp"
 
 #include "atomic_file.hpp"
+#include "memory_refusal.hpp"
 #include "real_text.hpp"
 #include "text_pieces.hpp"
 
@@ -225,8 +226,10 @@ std::string text_in_parts(std::size_t n,
 status write_parts(const std::string &path, const std::string &title,
                    const std::vector<mesh_part> &parts)
 {
-  return write_file_atomic(path, title,
-                           [&](const byte_sink &sink) { return text_in_parts(parts, sink); });
+  return refuse_exhaustion<status>(title, path, "the file's contents", [&] {
+    return write_file_atomic(path, title,
+                             [&](const byte_sink &sink) { return text_in_parts(parts, sink); });
+  });
 }
 
 } // namespace xyzio

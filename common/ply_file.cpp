@@ -3,6 +3,7 @@
 #include "atomic_file.hpp"
 #include "file_bytes.hpp"
 #include "huge_pages.hpp"
+#include "memory_refusal.hpp"
 #include "mesh_text.hpp"
 #include "real_text.hpp"
 #include "text_parts.hpp"
@@ -1237,7 +1238,7 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
 
 } // namespace
 
-result<mesh> read_ply(const source &from)
+static result<mesh> read_whole(const source &from)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -1292,6 +1293,12 @@ result<mesh> read_ply(const source &from)
   // The lines come from edges alone: a polyline of n references is n - 1 of them.
   m.edges = static_cast<std::int64_t>(m.lines.data.size()) - m.lines.count();
   return m;
+}
+
+result<mesh> read_ply(const source &from)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from); });
 }
 
 // ---- writing ----
@@ -1528,7 +1535,8 @@ result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
   const mesh_checks check{ m, title, path, m.floats };
   if (status s = check.colours())
     return *s;
-  return text_in_parts(ply_parts(check, options));
+  return refuse_exhaustion<result<std::string>>(
+      title, "", "the file's contents", [&] { return text_in_parts(ply_parts(check, options)); });
 }
 
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options)
