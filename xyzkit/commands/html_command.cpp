@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "exhaustion.hpp"
 #include "look_options.hpp"
 #include "output_file.hpp"
 #include "page_write.hpp"
@@ -45,8 +46,9 @@ bool is_html_path(std::string_view path)
   return tail == ".html" || tail.substr(1) == ".htm";
 }
 
-int run_html(html_options &options)
+int html_steps(html_options &options, std::string &doing)
 {
+  doing = "reading the file";
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;
@@ -74,7 +76,9 @@ int run_html(html_options &options)
   options.page.shaded = (options.style_chosen ? options.style : default_style(options.prefix))
                         == picture_style::shaded;
   options.page.colours_in_viewer = options.colours_chosen;
+  doing = "making the page";
   std::string page = make_page(shown, set_points, options.page);
+  doing = "writing the page";
   if (outcome failed =
           write_output(options.out, std::vector<unsigned char>(page.begin(), page.end())))
     return report(failed->message);
@@ -82,6 +86,12 @@ int run_html(html_options &options)
     std::fprintf(stderr, "xyzkit: warning: %s is %.1f MB; mail often refuses more than 20 MB\n",
                  options.out.c_str(), page.size() / 1e6);
   return 0;
+}
+
+int run_html(html_options &options)
+{
+  return refuse_exhaustion("cannot write the page " + options.out,
+                           [&](std::string &doing) { return html_steps(options, doing); });
 }
 
 } // namespace
