@@ -14,7 +14,7 @@
 // in doing what it does now ("reading the file"); refused starts the
 // refusal ("cannot render IN").
 template <typename Steps>
-int refuse_exhaustion(const std::string &refused, const Steps &steps)
+int run_refusing_exhaustion(const std::string &refused, const Steps &steps)
 {
   std::string doing = "starting";
   try {

@@ -90,8 +90,8 @@ int html_steps(html_options &options, std::string &doing)
 
 int run_html(html_options &options)
 {
-  return refuse_exhaustion("cannot write the page " + options.out,
-                           [&](std::string &doing) { return html_steps(options, doing); });
+  return run_refusing_exhaustion("cannot write the page " + options.out,
+                                 [&](std::string &doing) { return html_steps(options, doing); });
 }
 
 } // namespace

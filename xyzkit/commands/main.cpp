@@ -47,9 +47,10 @@ int main(int argc, char *argv[])
   // the last net, for a step that does not.
   for (const subcommand &command : commands)
     if (command.app->parsed())
-      return refuse_exhaustion(command.app->get_name(), [&](std::string &doing) {
-        doing = "working";
-        return command.run();
-      });
+      return run_refusing_exhaustion("cannot finish " + command.app->get_name(),
+                                     [&](std::string &doing) {
+                                       doing = "working";
+                                       return command.run();
+                                     });
   return usage_status;
 }

@@ -219,7 +219,7 @@ static outcome draw_isolated(const render_options &options, const scene &shown,
 
 int run_render(const render_options &options)
 {
-  return refuse_exhaustion("cannot render " + options.prefix, [&](std::string &doing) {
+  return run_refusing_exhaustion("cannot render " + options.prefix, [&](std::string &doing) {
     doing = "reading the file";
     scene shown;
     if (outcome failed = load_scene(request_of(options), shown, std::cerr))
