@@ -1,5 +1,6 @@
 #include "api/xyzio_write.hpp"
 
+#include "api/memory_refusal.hpp"
 #include "files/atomic_file.hpp"
 #include "numbers/number_text.hpp"
 #include "numbers/real_text.hpp"
@@ -265,13 +266,15 @@ status check_all_index(index_kind kind, const index_list &items, int point_count
 template <typename Put>
 status write_through(atomic_file &file, const std::string &path, const char *title, const Put &put)
 {
-  if (status s = file.open(path, title))
-    return s;
-  text_sink sink;
-  sink.file = &file;
-  if (status s = put(sink))
-    return s;
-  return sink.finish();
+  return refuse_exhaustion<status>(title, path, "the file's contents", [&]() -> status {
+    if (status s = file.open(path, title))
+      return s;
+    text_sink sink;
+    sink.file = &file;
+    if (status s = put(sink))
+      return s;
+    return sink.finish();
+  });
 }
 
 } // namespace

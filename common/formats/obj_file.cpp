@@ -1,3 +1,4 @@
+#include "api/memory_refusal.hpp"
 #include "formats/obj_file.hpp"
 
 #include "files/atomic_file.hpp"
@@ -834,7 +835,7 @@ std::vector<mesh_part> obj_parts(const mesh_checks &check, const std::vector<int
 
 } // namespace
 
-result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
+static result<mesh> read_whole(const source &from, std::size_t parts, unsigned threads)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -865,6 +866,12 @@ result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
   return m;
 }
 
+result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from, parts, threads); });
+}
+
 result<mesh> read_obj(const source &from)
 {
   return read_obj(from, 0, 0);
@@ -886,7 +893,9 @@ result<std::string> obj_text(const mesh &m)
   obj_lone_points lone;
   if (status s = check_before_writing(check, lone))
     return *s;
-  return text_in_parts(obj_parts(check, lone.points));
+  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents", [&] {
+    return text_in_parts(obj_parts(check, lone.points));
+  });
 }
 
 status write_obj(const mesh &m, const std::string &path)

@@ -1,3 +1,4 @@
+#include "api/memory_refusal.hpp"
 #include "formats/off_file.hpp"
 
 #include "files/atomic_file.hpp"
@@ -382,7 +383,7 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
 
 } // namespace
 
-result<mesh> read_off(const source &from)
+static result<mesh> read_whole(const source &from)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -396,6 +397,12 @@ result<mesh> read_off(const source &from)
     return *s;
   const std::string_view body(r.t.at, static_cast<std::size_t>(r.t.end - r.t.at));
   return read_body(o, body, r.t.line, bytes.value(), part_threads());
+}
+
+result<mesh> read_off(const source &from)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from); });
 }
 
 namespace {
@@ -459,7 +466,8 @@ result<std::string> off_text(const mesh &m, const std::string &path)
   const mesh_checks check{ m, title, path, m.floats };
   if (status s = check.colours())
     return *s;
-  return text_in_parts(off_parts(check));
+  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents",
+                                                [&] { return text_in_parts(off_parts(check)); });
 }
 
 status write_off(const mesh &m, const std::string &path)

@@ -1,5 +1,6 @@
 #include "formats/ply_file.hpp"
 
+#include "api/memory_refusal.hpp"
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
@@ -1245,7 +1246,7 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
 
 } // namespace
 
-result<mesh> read_ply(const source &from)
+static result<mesh> read_whole(const source &from)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -1304,6 +1305,12 @@ result<mesh> read_ply(const source &from)
   // The lines come from edges alone: a polyline of n references is n - 1 of them.
   m.edges = static_cast<std::int64_t>(m.lines.data.size()) - m.lines.count();
   return m;
+}
+
+result<mesh> read_ply(const source &from)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from); });
 }
 
 // ---- writing ----
@@ -1564,7 +1571,8 @@ result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
   const mesh_checks check{ m, title, path, m.floats };
   if (status s = check.colours())
     return *s;
-  return text_in_parts(ply_parts(check, options));
+  return refuse_exhaustion<result<std::string>>(
+      title, "", "the file's contents", [&] { return text_in_parts(ply_parts(check, options)); });
 }
 
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options)

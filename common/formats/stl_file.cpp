@@ -1,3 +1,4 @@
+#include "api/memory_refusal.hpp"
 #include "formats/stl_file.hpp"
 
 #include "files/atomic_file.hpp"
@@ -403,7 +404,7 @@ std::string binary_header(int triangles)
 
 } // namespace
 
-result<mesh> read_stl(const source &from)
+static result<mesh> read_whole(const source &from)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -429,6 +430,12 @@ result<mesh> read_stl(const source &from)
                                   + " triangles, which need "
                                   + count_text(header_bytes + facet_bytes * triangles)
                                   + " bytes, and the file has " + count_text(b.size()));
+}
+
+result<mesh> read_stl(const source &from)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from); });
 }
 
 status write_stl(const point_set &points, const index_list &faces, const std::string &path,

@@ -1,6 +1,7 @@
 #include "sets/index_fatal.hpp"
 
 #include "api/fatal.hpp"
+#include "api/memory_refusal.hpp"
 #include "files/huge_pages.hpp"
 #include "files/line_file.hpp"
 #include "numbers/text_scan.hpp"
@@ -126,7 +127,7 @@ status fill_index(index_kind kind, const source &from, int item_num, int data_nu
   return fill_index(format_of(kind), from, item_num, data_num, pointer, data);
 }
 
-result<index_list> read_index(index_kind kind, const source &from, const line_note &note)
+static result<index_list> read_whole(index_kind kind, const source &from, const line_note &note)
 {
   int item_num = 0;
   int data_num = 0;
@@ -139,6 +140,14 @@ result<index_list> read_index(index_kind kind, const source &from, const line_no
                                          list.pointer.data(), list.data.data(), note))
     return *failure;
   return list;
+}
+
+result<index_list> read_index(index_kind kind, const source &from, const line_note &note)
+{
+  const bool faces = kind == index_kind::faces;
+  return refuse_exhaustion<result<index_list>>(format_of(kind).data_title, from.name,
+                                               faces ? "the faces" : "the lines",
+                                               [&] { return read_whole(kind, from, note); });
 }
 
 result<index_list> read_index(index_kind kind, const source &from)

@@ -1,6 +1,7 @@
 #include "sets/xyz_fatal.hpp"
 
 #include "api/fatal.hpp"
+#include "api/memory_refusal.hpp"
 #include "api/xyzio_read.hpp"
 #include "files/huge_pages.hpp"
 #include "files/line_file.hpp"
@@ -68,7 +69,7 @@ static status fill_points_noting(const source &from, int point_num, double xyz[]
                         });
 }
 
-result<point_set> read_points(const source &from, const line_note &note)
+static result<point_set> read_whole(const source &from, const line_note &note)
 {
   int point_num = 0;
   if (status failure = count_points(from, point_num))
@@ -80,6 +81,12 @@ result<point_set> read_points(const source &from, const line_note &note)
   if (failure)
     return *failure;
   return points;
+}
+
+result<point_set> read_points(const source &from, const line_note &note)
+{
+  return refuse_exhaustion<result<point_set>>("XYZ_DATA_READ", from.name, "the points",
+                                              [&] { return read_whole(from, note); });
 }
 
 result<point_set> read_points(const source &from)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -15,6 +17,8 @@ struct slot {
   bool ready = false;
   std::string text;
   status failure;
+  // What the maker threw (bad_alloc), thrown again on the taking thread.
+  std::exception_ptr thrown;
 };
 
 // Piece i goes to slot i % window; a worker starts piece i only once
@@ -42,12 +46,19 @@ public:
         // reused, so no piece grows its text from nothing.
         text.swap(slots_[piece % slots_.size()].text);
       }
-      status failure = make_(piece, text);
+      status failure;
+      std::exception_ptr thrown;
+      try {
+        failure = make_(piece, text);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot &s = slots_[piece % slots_.size()];
         s.text = std::move(text);
         s.failure = std::move(failure);
+        s.thrown = std::move(thrown);
         s.ready = true;
       }
       made_.notify_all();
@@ -72,6 +83,7 @@ public:
       slot &s = slots_[taken_ % slots_.size()];
       s.text.clear();
       s.failure.reset();
+      s.thrown = nullptr;
       s.ready = false;
       taken_++;
     }
@@ -105,10 +117,13 @@ public:
   workers(piece_queue &queue, unsigned threads) : queue_(queue)
   {
     try {
+      threads_.reserve(threads);
       for (unsigned i = 0; i < threads; i++)
         threads_.emplace_back([&queue] { queue.work(); });
     } catch (const std::system_error &) {
       // Fewer threads than asked for; with none the caller works alone.
+    } catch (const std::bad_alloc &) {
+      // The same, when not even a thread's state finds room.
     }
   }
   workers(const workers &) = delete;
@@ -166,6 +181,8 @@ status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
     return run_here(count, make, take);
   for (std::size_t piece = 0; piece < count; piece++) {
     const slot &s = queue.next();
+    if (s.thrown)
+      std::rethrow_exception(s.thrown);
     if (s.failure)
       return s.failure;
     if (status failure = take(piece, s.text))

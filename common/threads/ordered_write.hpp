@@ -29,7 +29,9 @@ unsigned usable_processors();
 unsigned piece_threads();
 
 // Makes the count pieces on threads workers and hands each over; the
-// first failure of either side stops the rest and is returned.
+// first failure of either side stops the rest and is returned.  What a
+// maker throws on a worker (bad_alloc) is thrown again here, on the
+// calling thread, in the piece's turn.
 status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,
                   const piece_taker &take);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -82,10 +83,13 @@ void run_parts(std::size_t count, unsigned threads, const std::function<void(std
   std::vector<std::thread> helpers;
   const std::size_t wanted = std::min<std::size_t>(threads, count);
   try {
+    helpers.reserve(wanted);
     for (std::size_t i = 1; i < wanted; i++)
       helpers.emplace_back(take);
   } catch (const std::system_error &) {
     // Fewer threads than asked for: the calling one takes the rest.
+  } catch (const std::bad_alloc &) {
+    // The same, when not even a thread's state finds room.
   }
   take();
   for (std::thread &t : helpers)

@@ -34,7 +34,7 @@ def expected(source_dir, libdir):
         if relative.split(os.sep)[0] in ("draw", "viewer", "geometry"):
             continue
         for name in sorted(names):
-            if name.endswith(".hpp") and name != "commit_pause.hpp":
+            if name.endswith(".hpp") and name not in ("commit_pause.hpp", "memory_refusal.hpp"):
                 packages[DEV_PACKAGE].append(
                     os.path.normpath(os.path.join("include/xyzio", relative, name)))
     return packages

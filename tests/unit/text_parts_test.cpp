@@ -1,6 +1,7 @@
 // Text cut at line starts for several threads, the parts run on them, and
 // a mapped file's pages given back while its bytes stay readable.
 #include "files/file_bytes.hpp"
+#include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,29 @@ TEST(text_parts, every_part_runs_once_and_a_failure_comes_back)
                  std::bad_alloc);
   }
   run_parts(0, 4, [](std::size_t) { FAIL() << "no part to run"; });
+}
+
+// A maker's bad_alloc on a worker thread comes back to the calling thread
+// in its piece's turn, after the pieces before it were taken in order.
+TEST(text_parts, a_piece_makers_bad_alloc_comes_back_to_the_caller)
+{
+  for (unsigned threads : { 1u, 3u, 8u }) {
+    std::vector<std::size_t> taken;
+    auto make = [](std::size_t piece, std::string &out) -> xyzio::status {
+      if (piece == 5)
+        throw std::bad_alloc();
+      out = std::to_string(piece);
+      return std::nullopt;
+    };
+    auto take = [&](std::size_t piece, const std::string &text) -> xyzio::status {
+      EXPECT_EQ(text, std::to_string(piece));
+      taken.push_back(piece);
+      return std::nullopt;
+    };
+    EXPECT_THROW(xyzio::run_pieces(40, threads, make, take), std::bad_alloc)
+        << "threads " << threads;
+    EXPECT_EQ(taken, (std::vector<std::size_t>{ 0, 1, 2, 3, 4 })) << "threads " << threads;
+  }
 }
 
 TEST(text_parts, pages_given_back_are_read_again_from_the_file)

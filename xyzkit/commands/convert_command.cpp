@@ -16,11 +16,13 @@ void add_reading_options(CLI::App &command, const std::shared_ptr<xyzkit::conver
                    "that are not convex right");
   add_real_option(
       command, "--time-limit", 0.001, 1e6, [options](double s) { options->limits.seconds = s; },
-      "Seconds the import of a model may take (default 60)");
+      "Seconds the import of a model may take, and convert's export through assimp "
+      "(default 60)");
   add_whole_option(
       command, "--memory-limit", 16, std::int64_t{ 1 } << 30,
       [options](std::int64_t mib) { options->limits.memory_bytes = std::uint64_t(mib) << 20; },
-      "MiB of memory the import of a model may use (default 4096)");
+      "MiB of memory the import of a model may use, and convert's export through "
+      "assimp (default 4096)");
   add_whole_option(
       command, "--max-count", 1, 2147483647,
       [options](std::int64_t n) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "exhaustion.hpp"
 #include "look_options.hpp"
 #include "output_file.hpp"
 #include "page_write.hpp"
@@ -137,10 +138,9 @@ scene_request page_request(const std::string &input, picture_choice choice, bool
 
 namespace {
 
-int run_html(html_options &options)
+int html_steps(html_options &options, std::string &doing)
 {
-  if (outcome failed = check_output(options.out))
-    return report(failed->message);
+  doing = "reading the file";
   const scene_request request =
       page_request(options.prefix, options.choice, options.colours_chosen, options.colours);
   scene shown;
@@ -166,7 +166,9 @@ int run_html(html_options &options)
       && shaded_start_is_empty(shown, options.page.angles))
     return report("nothing of " + options.prefix
                   + " falls inside the picture: try another camera or --zoom");
+  doing = "making the page";
   std::string page = make_page(shown, set_points, options.page);
+  doing = "writing the page";
   if (outcome failed =
           write_output(options.out, std::vector<unsigned char>(page.begin(), page.end())))
     return report(failed->message);
@@ -174,6 +176,14 @@ int run_html(html_options &options)
     std::fprintf(stderr, "xyzkit: warning: %s is %.1f MB; mail often refuses more than 20 MB\n",
                  options.out.c_str(), page.size() / 1e6);
   return 0;
+}
+
+int run_html(html_options &options)
+{
+  if (outcome failed = check_output(options.out))
+    return report(failed->message);
+  return run_refusing_exhaustion("cannot write the page " + options.out,
+                                 [&](std::string &doing) { return html_steps(options, doing); });
 }
 
 } // namespace

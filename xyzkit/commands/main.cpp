@@ -2,6 +2,7 @@
 // Each subcommand lives in a module of its own and is registered here.
 
 #include "convert_command.hpp"
+#include "exhaustion.hpp"
 #include "files/temp_cleanup.hpp"
 #include "html_command.hpp"
 #include "info_command.hpp"
@@ -42,8 +43,14 @@ int main(int argc, char *argv[])
     int status = app.exit(error);
     return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : usage_status;
   }
+  // A subcommand refuses in its own words when memory runs out; this is
+  // the last net, for a step that does not.
   for (const subcommand &command : commands)
     if (command.app->parsed())
-      return command.run();
+      return run_refusing_exhaustion("cannot finish " + command.app->get_name(),
+                                     [&](std::string &doing) {
+                                       doing = "working";
+                                       return command.run();
+                                     });
   return usage_status;
 }

@@ -3,8 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include "colour_text.hpp"
+#include "exhaustion.hpp"
 #include "gif_encode.hpp"
 #include "look_options.hpp"
+#include "mesh_import.hpp"
+#include "mesh_wire.hpp"
+#include "offscreen.hpp"
 #include "option_numbers.hpp"
 #include "output_file.hpp"
 #include "picture.hpp"
@@ -18,6 +22,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -181,26 +186,78 @@ scene_request render_request(const render_options &options)
   return request;
 }
 
+// The picture's bytes, drawn and encoded in a child process: Mesa's
+// drawing asks for much address space (a few gigabytes on a machine of
+// many processors) and may crash where an allocation fails, which then
+// ends the child alone, a refusal here.  The child has no limits of its
+// own, keeps the standard streams (the progress line) and dies with this
+// process.
+static outcome draw_isolated(const render_options &options, const scene &shown,
+                             std::vector<unsigned char> &bytes)
+{
+  xyzkit::import_limits limits;
+  limits.seconds = 1e8;
+  limits.memory_bytes = UINT64_MAX;
+  limits.quiet = false;
+  // The child's own refusal is its message; how the child ended names
+  // the input.
+  bool told = false;
+  std::vector<xyzkit::wire_file> files;
+  xyzio::status failed = xyzkit::run_isolated(
+      options.prefix, "render", limits,
+      [&](const xyzkit::byte_sink &sink) {
+        leave_egl_to_exit();
+        std::vector<unsigned char> picture;
+        outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, picture)
+                                                 : encode_still(options, shown, picture);
+        if (drawn)
+          xyzkit::send_files_refusal(drawn->message, sink);
+        else if (xyzkit::send_file(options.out,
+                                   std::string_view(reinterpret_cast<const char *>(picture.data()),
+                                                    picture.size()),
+                                   sink))
+          xyzkit::send_files_end(sink);
+      },
+      [&](std::string_view reason, const xyzkit::byte_sink &sink) {
+        xyzkit::send_files_refusal("cannot render " + options.prefix + ": " + std::string(reason),
+                                   sink);
+      },
+      [&](const xyzkit::byte_source &source) {
+        return xyzkit::receive_files(source, files, &told);
+      });
+  if (failed)
+    return failure{ told ? failed->explanation
+                         : "cannot render " + options.prefix + ": " + failed->explanation };
+  if (files.size() != 1)
+    return failure{ "cannot render " + options.prefix + ": "
+                    + std::string("the child process sent a malformed answer (files)") };
+  bytes.assign(files[0].bytes.begin(), files[0].bytes.end());
+  return std::nullopt;
+}
+
 int run_render(const render_options &given)
 {
   if (outcome failed = check_output(given.out))
     return report(*failed);
-  scene shown;
-  if (outcome failed = load_scene(render_request(given), shown, std::cerr))
-    return report(*failed);
-  // A flat model is seen square on in the shaded style, unless a camera
-  // is asked for.
-  render_options options = given;
-  if (shown.how == drawing::shaded && !options.camera_chosen)
-    options.eye = square_on(shown.box);
-  std::vector<unsigned char> bytes;
-  outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)
-                                           : encode_still(options, shown, bytes);
-  if (outcome failed = drawn)
-    return report(*failed);
-  if (outcome failed = write_output(options.out, bytes))
-    return report(*failed);
-  return 0;
+  return run_refusing_exhaustion("cannot render " + given.prefix, [&](std::string &doing) {
+    doing = "reading the file";
+    scene shown;
+    if (outcome failed = load_scene(render_request(given), shown, std::cerr))
+      return report(*failed);
+    // A flat model is seen square on in the shaded style, unless a camera
+    // is asked for.
+    render_options options = given;
+    if (shown.how == drawing::shaded && !options.camera_chosen)
+      options.eye = square_on(shown.box);
+    doing = "drawing the picture";
+    std::vector<unsigned char> bytes;
+    if (outcome failed = draw_isolated(options, shown, bytes))
+      return report(*failed);
+    doing = "writing " + options.out;
+    if (outcome failed = write_output(options.out, bytes))
+      return report(*failed);
+    return 0;
+  });
 }
 
 // The checks of values that CLI11's own validators cannot express; each

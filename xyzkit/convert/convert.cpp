@@ -10,8 +10,10 @@
 #include "set_write.hpp"
 
 #include <climits>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace xyzkit {
@@ -385,6 +387,16 @@ bool out_is_in(const std::string &in, const std::string &out)
   return false;
 }
 
+// The writing's options, an export through assimp held to the import's
+// time and memory.
+export_options exporting(const convert_options &options)
+{
+  export_options output = options.output;
+  output.limits.seconds = options.limits.seconds;
+  output.limits.memory_bytes = options.limits.memory_bytes;
+  return output;
+}
+
 } // namespace
 
 input_kind input_kind_of(const std::string &in)
@@ -417,8 +429,13 @@ xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &
   return unknown_format(in);
 }
 
-xyzio::status convert(const std::string &in, const std::string &out, const convert_options &options,
-                      std::ostream &report)
+namespace {
+
+// The conversion; doing says what it does, for a refusal of what it
+// throws (bad_alloc, a thread that cannot start).
+xyzio::status convert_steps(const std::string &in, const std::string &out,
+                            const convert_options &options, std::ostream &report,
+                            std::string &doing)
 {
   output_format format = output_format_of(out, options.output);
   if (format.kind == format_kind::unknown)
@@ -449,6 +466,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     if (!options.triangulate)
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
+  doing = "reading the file";
   xyzio::result<mesh_data> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();
@@ -456,6 +474,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   if (options.progress)
     options.progress("");
   int dropped = report_reading(in, mesh, format, report);
+  doing = "making the faces";
   if (int left_out = drop_unused_not_finite(mesh)) {
     dropped++;
     if (mesh.points.count() == 0)
@@ -475,18 +494,34 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
                               "dropped above: give another OUT");
   if (options.progress)
     options.progress("writing " + out);
+  doing = "writing " + out;
   written_files written;
   if (early) {
     if (xyzio::status s = early->finish(mesh))
       return s;
     written = { early->files_written(), early->removed() };
-  } else if (xyzio::status s = export_mesh(mesh, out, format, options.output, &written)) {
+  } else if (xyzio::status s = export_mesh(mesh, out, format, exporting(options), &written)) {
     return s;
   }
   if (options.progress)
     options.progress("");
   report_writing(written, out, mesh, report);
   return std::nullopt;
+}
+
+} // namespace
+
+xyzio::status convert(const std::string &in, const std::string &out, const convert_options &options,
+                      std::ostream &report)
+{
+  std::string doing = "reading the file";
+  try {
+    return convert_steps(in, out, options, report, doing);
+  } catch (const std::bad_alloc &) {
+    return refusal(in, "out of memory while " + doing);
+  } catch (const std::system_error &e) {
+    return refusal(in, "cannot start a thread while " + doing + ": " + e.code().message());
+  }
 }
 
 } // namespace xyzkit

@@ -6,6 +6,7 @@
 #include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
 #include "mesh_formats.hpp"
+#include "mesh_import.hpp"
 #include "mesh_scene.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/obj_file.hpp"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -95,12 +97,39 @@ bool plain_name(const std::string &name)
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The exporter writes into memory, the main file and its companions (an
-// OBJ's .mtl, a glTF's .bin) each a blob named as the files name each
-// other; they are then written and put in place as one group, the
+// In the child: the scene made and exported into memory, the files sent.
+void export_in_child(const mesh_data &mesh, const std::string &id, const std::string &blob_name,
+                     const byte_sink &sink)
+{
+  std::unique_ptr<aiScene> scene = mesh_to_scene(mesh);
+  // The exporter and its blobs are left to _exit, as the importer is.
+  auto *exporter = new Assimp::Exporter();
+  Assimp::ExportProperties properties;
+  properties.SetPropertyString(AI_CONFIG_EXPORT_BLOB_NAME, blob_name);
+  const aiExportDataBlob *blob = exporter->ExportToBlob(scene.get(), id, 0u, &properties);
+  if (!blob && child_out_of_memory())
+    throw std::bad_alloc();
+  if (!blob) {
+    std::string why = exporter->GetErrorString();
+    send_files_refusal(why.empty() ? "the exporter made no file and told no reason" : why, sink);
+    return;
+  }
+  for (const aiExportDataBlob *b = blob; b; b = b->next)
+    if (!send_file(b->name.C_Str(), std::string_view(static_cast<const char *>(b->data), b->size),
+                   sink))
+      return;
+  send_files_end(sink);
+}
+
+// The exporter writes into memory, in a child process under the limits of
+// the import (the scene and the exporter's copies of it cost many times
+// the file), the main file and its companions (an OBJ's .mtl, a glTF's
+// .bin) each a blob named as the files name each other; they come back
+// through a pipe, and are written and put in place here as one group, the
 // companions first, so the main file never names one not there.
 xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &path,
-                                   const std::string &id, std::vector<std::string> *written)
+                                   const std::string &id, const import_limits &limits,
+                                   std::vector<std::string> *written)
 {
   if (xyzio::status s = check_coordinates(mesh, path, true))
     return s;
@@ -112,28 +141,27 @@ xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &pat
   if (xyzio::status s = files.front()->open(path, "xyzkit"))
     return from_library(path, *s);
   const std::string target = files.front()->target();
-  std::unique_ptr<aiScene> scene = mesh_to_scene(mesh);
-  Assimp::Exporter exporter;
-  Assimp::ExportProperties properties;
-  properties.SetPropertyString(AI_CONFIG_EXPORT_BLOB_NAME, base_of(target));
-  const aiExportDataBlob *blob = exporter.ExportToBlob(scene.get(), id, 0u, &properties);
-  if (!blob)
-    return refusal(path, exporter.GetErrorString());
-  scene.reset();
+  std::vector<wire_file> blobs;
+  if (xyzio::status s = run_isolated(
+          path, "export", limits,
+          [&](const byte_sink &sink) { export_in_child(mesh, id, base_of(target), sink); },
+          [](std::string_view reason, const byte_sink &sink) { send_files_refusal(reason, sink); },
+          [&](const byte_source &source) { return receive_files(source, blobs); }))
+    return s;
+  if (blobs.empty())
+    return refusal(path, "the exporter made no file and told no reason");
 
   // The first blob is the main file; the others go beside it.
   std::vector<std::string> names;
-  std::vector<const aiExportDataBlob *> blobs;
-  for (const aiExportDataBlob *b = blob; b; b = b->next) {
-    std::string name = b->name.C_Str();
-    if (b == blob)
+  for (std::size_t k = 0; k < blobs.size(); k++) {
+    std::string name = blobs[k].name;
+    if (k == 0)
       name = path;
     else if (!plain_name(name))
       return refusal(path, "the exporter named a companion file \"" + name + "\"");
     else if (target.find('/') != std::string::npos)
       name = folder_of(target) + "/" + name;
     names.push_back(name);
-    blobs.push_back(b);
   }
   // Put in place the companions first, the main file last.
   std::vector<xyzio::atomic_file *> group;
@@ -144,12 +172,12 @@ xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &pat
         return from_library(names[k], *s);
     }
     xyzio::atomic_file &file = k > 0 ? *files.back() : *files.front();
-    std::string_view bytes(static_cast<const char *>(blobs[k]->data), blobs[k]->size);
-    xyzio::status s = file.write(bytes);
+    xyzio::status s = file.write(blobs[k].bytes);
     if (!s)
       s = file.finish();
     if (s)
       return from_library(names[k], *s);
+    std::string().swap(blobs[k].bytes);
     group.push_back(&file);
   }
   if (xyzio::status s = xyzio::commit_group(group))
@@ -249,7 +277,8 @@ xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output
     return one_file(from_library(path, xyzio::write_obj(library_mesh_loan(mesh).mesh(), path)),
                     path, written);
   case format_kind::assimp:
-    return write_through_assimp(mesh, path, format.assimp_id, written ? &written->files : nullptr);
+    return write_through_assimp(mesh, path, format.assimp_id, options.limits,
+                                written ? &written->files : nullptr);
   case format_kind::unknown:
     break;
   }

@@ -13,8 +13,10 @@
 //                                      ASCII, the facet normals by the
 //                                      right-hand rule
 //   anything else assimp writes        through assimp's exporter, into
-//   (.gltf, .glb, .dae, ...)           memory, its files (a glTF's .bin)
-//                                      then written as one group
+//   (.gltf, .glb, .dae, ...)           memory in a child process under
+//                                      the import's limits, its files (a
+//                                      glTF's .bin) then written here as
+//                                      one group
 //
 // Every file is replaced whole, the files of one output all or nothing
 // (commit_group in atomic_file.hpp), and a failure leaves what was there.
@@ -23,6 +25,7 @@
 
 #include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
+#include "mesh_import.hpp"
 #include "set_write.hpp"
 
 #include <string>
@@ -42,6 +45,9 @@ struct output_format {
 
 struct export_options {
   bool ascii = false; // PLY and STL as text
+  // What an export through assimp may take: it runs in a child process,
+  // held to these as an import is (mesh_import.hpp); the hooks are unused.
+  import_limits limits;
 };
 
 // Whether a name is our data set: no extension, or .xyz, .xyzf or .xyzl.

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <new>
@@ -65,11 +66,12 @@ std::string seconds_text(double seconds)
 // What stopped the child before its answer was complete.
 enum class stop { none, time, memory };
 
-std::string stop_reason(stop why, const import_limits &limits)
+// work is "import" or "export".
+std::string stop_reason(stop why, const std::string &work, const import_limits &limits)
 {
   if (why == stop::time)
-    return "the import took longer than the limit of " + seconds_text(limits.seconds);
-  return "the import needs more memory than the limit of " + bytes_text(limits.memory_bytes);
+    return "the " + work + " took longer than the limit of " + seconds_text(limits.seconds);
+  return "the " + work + " needs more memory than the limit of " + bytes_text(limits.memory_bytes);
 }
 
 // ---- the child ----
@@ -127,50 +129,69 @@ void limit_processor_time(double seconds)
   setrlimit(RLIMIT_CPU, &cpu);
 }
 
-[[noreturn]] void run_child(int fd, const std::string &path, const import_limits &limits)
+// The child's own limits, before its work; the limits as they hold, the
+// memory a lower one that the child was given (ulimit -v) and cannot
+// raise.
+import_limits limit_child(const import_limits &limits)
 {
-  quiet_standard_streams();
+  if (limits.quiet)
+    quiet_standard_streams();
   struct rlimit none = { 0, 0 };
   setrlimit(RLIMIT_CORE, &none);
   limit_processor_time(limits.seconds);
-  if (!XYZKIT_POLL_RSS) {
-    struct rlimit memory = { limits.memory_bytes, limits.memory_bytes };
+  import_limits held = limits;
+  struct rlimit given;
+  if (!XYZKIT_POLL_RSS && getrlimit(RLIMIT_AS, &given) == 0) {
+    if (given.rlim_max != RLIM_INFINITY && given.rlim_max < held.memory_bytes)
+      held.memory_bytes = given.rlim_max;
+    struct rlimit memory = { held.memory_bytes, held.memory_bytes };
     setrlimit(RLIMIT_AS, &memory);
   }
+  return held;
+}
+
+void import_in_child(const std::string &path, const import_limits &limits, const byte_sink &sink)
+{
+  // The importer and its scene are left to _exit: freeing them is of no
+  // use, and a model that breaks the destructors cannot harm the answer.
+  auto *importer = new Assimp::Importer();
+  const aiScene *scene = importer->ReadFile(path, 0);
+  if (out_of_memory)
+    throw std::bad_alloc();
+  if (!scene)
+    send_refusal(importer->GetErrorString(), sink);
+  else {
+    // The points are sent as soon as they are joined, before the faces
+    // are made, and then the faces in batches as they are made.
+    bool points_sent = false;
+    scene_hooks hooks;
+    hooks.points = [&](std::vector<float> &xyz, std::int64_t faces_likely) {
+      send_points(std::move(xyz), sink, faces_likely);
+      points_sent = true;
+    };
+    hooks.faces = [&](const xyzio::index_list &faces) { send_faces(faces, sink); };
+    xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, hooks);
+    if (!mesh)
+      send_refusal(mesh.failure().explanation, sink);
+    else if (points_sent)
+      send_rest(std::move(mesh.value()), sink);
+    else
+      send_mesh(std::move(mesh.value()), sink);
+  }
+}
+
+[[noreturn]] void run_child(int fd, const std::string &work, const import_limits &limits,
+                            const child_work &job, const child_refusal &refuse)
+{
   byte_sink sink = [fd](const void *b, std::size_t n) { return write_all(fd, b, n); };
-  const std::string memory_text = stop_reason(stop::memory, limits);
+  const std::string memory_text = stop_reason(stop::memory, work, limit_child(limits));
   std::set_new_handler(note_out_of_memory);
   try {
-    // The importer and its scene are left to _exit: freeing them is of no
-    // use, and a model that breaks the destructors cannot harm the answer.
-    auto *importer = new Assimp::Importer();
-    const aiScene *scene = importer->ReadFile(path, 0);
-    if (out_of_memory)
-      send_refusal(memory_text, sink);
-    else if (!scene)
-      send_refusal(importer->GetErrorString(), sink);
-    else {
-      // The points are sent as soon as they are joined, before the faces
-      // are made, and then the faces in batches as they are made.
-      bool points_sent = false;
-      scene_hooks hooks;
-      hooks.points = [&](std::vector<float> &xyz, std::int64_t faces_likely) {
-        send_points(std::move(xyz), sink, faces_likely);
-        points_sent = true;
-      };
-      hooks.faces = [&](const xyzio::index_list &faces) { send_faces(faces, sink); };
-      xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, hooks);
-      if (!mesh)
-        send_refusal(mesh.failure().explanation, sink);
-      else if (points_sent)
-        send_rest(std::move(mesh.value()), sink);
-      else
-        send_mesh(std::move(mesh.value()), sink);
-    }
+    job(sink);
   } catch (const std::bad_alloc &) {
-    send_refusal(memory_text, sink);
+    refuse(memory_text, sink);
   } catch (...) {
-    send_refusal("the importer failed", sink);
+    refuse("the " + work + "er failed", sink);
   }
   _exit(0);
 }
@@ -187,8 +208,8 @@ long resident_bytes(pid_t pid)
 
 class child_reader {
 public:
-  child_reader(int fd, pid_t pid, const import_limits &limits)
-      : fd_(fd), pid_(pid), limits_(limits), start_(clock_type::now()),
+  child_reader(int fd, pid_t pid, const std::string &work, const import_limits &limits)
+      : fd_(fd), pid_(pid), work_(work), limits_(limits), start_(clock_type::now()),
         deadline_(start_
                   + std::chrono::duration_cast<clock_type::duration>(
                       std::chrono::duration<double>(limits.seconds)))
@@ -207,7 +228,7 @@ public:
       if (n == 0)
         ended_ = true;
       if (n <= 0)
-        return refusal("", "the import ended without an answer");
+        return refusal("", "the " + work_ + " ended without an answer");
       p += n;
       size -= static_cast<std::size_t>(n);
     }
@@ -230,7 +251,7 @@ private:
       struct pollfd p = { fd_, POLLIN, 0 };
       int r = poll(&p, 1, wait_ms);
       if (r < 0 && errno != EINTR)
-        return refusal("", std::string("cannot wait for the import: ") + std::strerror(errno));
+        return refusal("", "cannot wait for the " + work_ + ": " + std::strerror(errno));
       if (XYZKIT_POLL_RSS
           && static_cast<std::uint64_t>(resident_bytes(pid_)) > limits_.memory_bytes)
         return end(stop::memory);
@@ -245,11 +266,12 @@ private:
   {
     stopped_ = why;
     kill(pid_, SIGKILL);
-    return refusal("", stop_reason(why, limits_));
+    return refusal("", stop_reason(why, work_, limits_));
   }
 
   int fd_;
   pid_t pid_;
+  std::string work_;
   import_limits limits_;
   clock_type::time_point start_;
   clock_type::time_point deadline_;
@@ -258,21 +280,23 @@ private:
 };
 
 // Why a child that ended as it did gave no answer, when its end tells.
-std::optional<std::string> exit_reason(int wait_status, stop stopped, const import_limits &limits)
+std::optional<std::string> exit_reason(int wait_status, stop stopped, const std::string &work,
+                                       const import_limits &limits)
 {
   if (stopped != stop::none)
-    return stop_reason(stopped, limits);
+    return stop_reason(stopped, work, limits);
   if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGXCPU)
-    return stop_reason(stop::time, limits);
+    return stop_reason(stop::time, work, limits);
   if (WIFSIGNALED(wait_status)) {
     const int number = WTERMSIG(wait_status);
     const bool sent =
         number == SIGKILL || number == SIGTERM || number == SIGINT || number == SIGHUP;
-    return std::string(sent ? "the importer was killed" : "the importer crashed") + " (signal "
+    return "the " + work + (sent ? "er was killed" : "er crashed") + " (signal "
            + std::to_string(number) + ", " + strsignal(number) + ")";
   }
   if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0)
-    return "the importer failed (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
+    return "the " + work + "er failed (exit status " + std::to_string(WEXITSTATUS(wait_status))
+           + ")";
   return std::nullopt;
 }
 
@@ -291,6 +315,11 @@ xyzio::status check_readable(const std::string &path)
 
 } // namespace
 
+bool child_out_of_memory()
+{
+  return out_of_memory;
+}
+
 bool assimp_reads(const std::string &path)
 {
   std::string ext = extension_of(path);
@@ -302,13 +331,13 @@ const char *memory_limit_method()
   return XYZKIT_POLL_RSS ? "the resident size, polled" : "the address space (RLIMIT_AS)";
 }
 
-xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits)
+xyzio::status run_isolated(const std::string &path, const std::string &work,
+                           const import_limits &limits, const child_work &job,
+                           const child_refusal &refuse, const answer_reader &answer)
 {
-  if (xyzio::status s = check_readable(path))
-    return *s;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
-    return refusal(path, std::string("cannot start the import: ") + std::strerror(errno));
+    return refusal(path, "cannot start the " + work + ": " + std::strerror(errno));
   // A larger pipe than the default 64 KiB: fewer turns between the two
   // processes for a large set.  Not having it only costs time.
   fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
@@ -318,35 +347,64 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
     int e = errno;
     close(fds[0]);
     close(fds[1]);
-    return refusal(path, std::string("cannot start the import: ") + std::strerror(e));
+    return refusal(path, "cannot start the " + work + ": " + std::strerror(e));
   }
   if (pid == 0) {
     die_with_parent(parent);
     close(fds[0]);
-    run_child(fds[1], path, limits);
+    run_child(fds[1], work, limits, job, refuse);
   }
   close(fds[1]);
-  child_reader reader(fds[0], pid, limits);
+  child_reader reader(fds[0], pid, work, limits);
   byte_source source = [&reader](void *b, std::size_t n) { return reader.fill(b, n); };
-  xyzio::result<mesh_data> mesh = receive_mesh(source, limits.counts, limits.early);
+  xyzio::status failed;
+  std::exception_ptr thrown;
+  try {
+    failed = answer(source);
+  } catch (...) {
+    // The caller's own failure (bad_alloc): the child is ended and reaped
+    // before it goes on its way.
+    thrown = std::current_exception();
+  }
   // An answer that does not read while the child still holds its end:
   // nothing more is wanted from it.
-  const bool killed_here =
-      !mesh && reader.stopped() == stop::none && !reader.ended() && kill(pid, SIGKILL) == 0;
+  const bool killed_here = (failed || thrown) && reader.stopped() == stop::none && !reader.ended()
+                           && kill(pid, SIGKILL) == 0;
   close(fds[0]);
   int wait_status = 0;
   while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
+  if (thrown)
+    std::rethrow_exception(thrown);
   // A child that had already ended when it was sent SIGKILL ended by
   // itself, and its end is the reason; one that our SIGKILL ended is
   // refused for its answer.
   const bool our_kill = killed_here && WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGKILL;
-  std::optional<std::string> reason = exit_reason(wait_status, reader.stopped(), limits);
+  std::optional<std::string> reason = exit_reason(wait_status, reader.stopped(), work, limits);
   if (reason && !our_kill)
     return refusal(path, *reason);
-  if (!mesh)
-    return refusal(path, mesh.failure().explanation);
-  return mesh;
+  if (failed)
+    return refusal(path, failed->explanation);
+  return std::nullopt;
+}
+
+xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits)
+{
+  if (xyzio::status s = check_readable(path))
+    return *s;
+  std::optional<xyzio::result<mesh_data>> mesh;
+  xyzio::status failed = run_isolated(
+      path, "import", limits, [&](const byte_sink &sink) { import_in_child(path, limits, sink); },
+      [](std::string_view reason, const byte_sink &sink) { send_refusal(reason, sink); },
+      [&](const byte_source &source) -> xyzio::status {
+        mesh.emplace(receive_mesh(source, limits.counts, limits.early));
+        if (!*mesh)
+          return mesh->failure();
+        return std::nullopt;
+      });
+  if (failed)
+    return *failed;
+  return std::move(*mesh);
 }
 
 xyzio::result<mesh_data> import_here(const std::string &path, const count_limits &limits)

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace xyzkit {
 
@@ -34,6 +35,9 @@ struct import_limits {
   // Called about four times a second while the child works, with the
   // seconds since it started (for a progress line).
   std::function<void(double seconds)> waiting;
+  // The child's standard streams go to /dev/null (an importer's chatter);
+  // else they stay those of this process.
+  bool quiet = true;
   // Given the points as soon as they are in, while the rest comes, and
   // the faces a batch at a time as they come (mesh_wire.hpp).
   early_hooks early;
@@ -47,6 +51,26 @@ const char *memory_limit_method();
 
 // The set of the model at path; refusals name path.
 xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits);
+
+// What a child does, sending its answer through sink; how it sends a
+// refusal (its memory run out: "the export needs more memory than the
+// limit of 4 GiB"); and what reads the answer in the parent.
+using child_work = std::function<void(const byte_sink &sink)>;
+using child_refusal = std::function<void(std::string_view reason, const byte_sink &sink)>;
+using answer_reader = std::function<xyzio::status(const byte_source &source)>;
+
+// job run in a child process as the import is (under limits: the time,
+// the memory, ending with this process), its answer read by answer here;
+// work names it in a refusal ("export"), which names path.  A bad_alloc
+// in the child is refused by refuse; what answer throws is thrown again
+// once the child is gone.
+xyzio::status run_isolated(const std::string &path, const std::string &work,
+                           const import_limits &limits, const child_work &job,
+                           const child_refusal &refuse, const answer_reader &answer);
+
+// In the child: whether an allocation has failed there, though the code
+// that saw it went on (a library that catches bad_alloc).
+bool child_out_of_memory();
 
 // The import as the child runs it, in this process (for the benchmark and
 // the tests of the conversion alone).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <sys/mman.h>
 #include <system_error>
@@ -181,7 +182,9 @@ xyzio::status receive_header(const byte_source &source, std::uint32_t kind, head
 // Batches handed to a hook on a thread of its own, in their order, so
 // that the pipe is read on while the hook works; a few may wait at a time.
 // Every batch pushed is handed over by the time join returns.  With no
-// thread to be had, each is handed over as it is pushed.
+// thread to be had, each is handed over as it is pushed.  Once the hook
+// throws (bad_alloc), the batches after are dropped, and rethrow throws
+// it again on the caller's thread.
 class hook_line {
 public:
   explicit hook_line(const faces_hook &hook) : hook_(hook)
@@ -224,6 +227,12 @@ public:
     thread_.join();
   }
 
+  void rethrow() const
+  {
+    if (thrown_)
+      std::rethrow_exception(thrown_);
+  }
+
 private:
   static constexpr std::size_t max_waiting = 4;
 
@@ -238,7 +247,13 @@ private:
       waiting_.pop_front();
       lock.unlock();
       room_.notify_one();
-      hook_(batch);
+      if (thrown_)
+        continue;
+      try {
+        hook_(batch);
+      } catch (...) {
+        thrown_ = std::current_exception();
+      }
     }
   }
 
@@ -248,6 +263,7 @@ private:
   std::condition_variable ready_; // a batch waits, or no more come
   std::condition_variable room_;  // a batch may be pushed
   bool closed_ = false;
+  std::exception_ptr thrown_; // set and read on the hook's thread until join
   std::thread thread_;
 };
 
@@ -334,7 +350,8 @@ xyzio::status receive_rest(const byte_source &source, const count_limits &limits
 }
 
 // A job (if any) on a thread of its own, joined at the latest when this
-// goes; done here and now when no thread can be had.
+// goes; done here and now when no thread can be had.  What the job throws
+// on its thread (bad_alloc), rethrow throws again once it is joined.
 class side_job {
 public:
   explicit side_job(const std::function<void()> &job)
@@ -342,7 +359,13 @@ public:
     if (!job)
       return;
     try {
-      thread_ = std::thread(job);
+      thread_ = std::thread([this, job] {
+        try {
+          job();
+        } catch (...) {
+          thrown_ = std::current_exception();
+        }
+      });
     } catch (const std::system_error &) {
       job();
     }
@@ -357,7 +380,14 @@ public:
       thread_.join();
   }
 
+  void rethrow() const
+  {
+    if (thrown_)
+      std::rethrow_exception(thrown_);
+  }
+
 private:
+  std::exception_ptr thrown_;
   std::thread thread_;
 };
 
@@ -428,9 +458,91 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
   xyzio::status s = receive_rest(source, limits, static_cast<int>(point_num), faces_line, mesh);
   faces_line.join();
   points_job.join();
+  points_job.rethrow();
+  faces_line.rethrow();
   if (s)
     return *s;
   return mesh;
+}
+
+namespace {
+
+// A file's record: a byte 'F', the sizes of its name and of its bytes,
+// then both; 'R' with the size of a reason and the reason; 'E' at the end.
+bool send_record(char kind, std::string_view name, std::string_view bytes, const byte_sink &sink)
+{
+  const std::uint64_t sizes[2] = { name.size(), bytes.size() };
+  return sink(&kind, 1) && sink(sizes, sizeof sizes) && sink(name.data(), name.size())
+         && sink(bytes.data(), bytes.size());
+}
+
+constexpr std::uint64_t name_max = 4096;
+
+// size bytes appended to out, a mebibyte at a time.
+xyzio::status receive_bytes(const byte_source &source, std::uint64_t size, std::string &out)
+{
+  constexpr std::uint64_t step = 1 << 20;
+  while (size > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min(size, step));
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    if (xyzio::status s = source(out.data() + at, n))
+      return s;
+    size -= n;
+  }
+  return std::nullopt;
+}
+
+xyzio::error files_malformed()
+{
+  return refusal("", "the child process sent a malformed answer (files)");
+}
+
+} // namespace
+
+bool send_file(std::string_view name, std::string_view bytes, const byte_sink &sink)
+{
+  return send_record('F', name.substr(0, name_max), bytes, sink);
+}
+
+bool send_files_end(const byte_sink &sink)
+{
+  return send_record('E', "", "", sink);
+}
+
+bool send_files_refusal(std::string_view reason, const byte_sink &sink)
+{
+  return send_record('R', "", reason.substr(0, reason_max), sink);
+}
+
+xyzio::status receive_files(const byte_source &source, std::vector<wire_file> &files, bool *refused)
+{
+  for (;;) {
+    char kind = 0;
+    std::uint64_t sizes[2] = { 0, 0 };
+    if (xyzio::status s = source(&kind, 1))
+      return s;
+    if (xyzio::status s = source(sizes, sizeof sizes))
+      return s;
+    if (kind == 'E' && sizes[0] == 0 && sizes[1] == 0)
+      return std::nullopt;
+    if (kind == 'R' && sizes[0] == 0 && sizes[1] <= reason_max) {
+      std::string reason;
+      if (xyzio::status s = receive_bytes(source, sizes[1], reason))
+        return s;
+      if (refused)
+        *refused = true;
+      return refusal("", reason);
+    }
+    if (kind != 'F' || sizes[0] > name_max)
+      return files_malformed();
+    wire_file file;
+    if (xyzio::status s = receive_bytes(source, sizes[0], file.name))
+      return s;
+    if (xyzio::status s = receive_bytes(source, sizes[1], file.bytes))
+      return s;
+    files.push_back(std::move(file));
+  }
 }
 
 } // namespace xyzkit

@@ -66,6 +66,22 @@ struct early_hooks {
 xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
                                       const early_hooks &early = {});
 
+// Files a child made, for its parent to write them (an export's, a
+// picture): each file's name and bytes, then the end; or a refusal
+// instead of the rest (cut to 4096 bytes).
+struct wire_file {
+  std::string name;
+  std::string bytes;
+};
+bool send_file(std::string_view name, std::string_view bytes, const byte_sink &sink);
+bool send_files_end(const byte_sink &sink);
+bool send_files_refusal(std::string_view reason, const byte_sink &sink);
+// The files sent, or the refusal sent (naming no file; refused, if given,
+// is then set), or what was wrong with the bytes; a file's bytes grow as
+// they come, whatever size it announces.
+xyzio::status receive_files(const byte_source &source, std::vector<wire_file> &files,
+                            bool *refused = nullptr);
+
 } // namespace xyzkit
 
 #endif

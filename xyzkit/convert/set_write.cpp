@@ -3,10 +3,10 @@
 #include "api/xyzio_write.hpp"
 #include "files/atomic_file.hpp"
 #include "pieces.hpp"
+#include "api/xyzio_write.hpp"
+#include "threads/parallel_read.hpp"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace xyzkit {
@@ -151,11 +151,12 @@ xyzio::status write_part(set_part &p, unsigned threads)
 }
 
 // The opened parts, all at once: each file is written by its own thread
-// as its pieces come, so none waits for another to be written out.  The
-// points' text costs the most to make, an index's little more than its
-// writing, so an index part has a quarter of the workers.  The first
-// failure in the parts' order is returned, as one part after the other
-// would give.
+// as its pieces come, so none waits for another to be written out (with
+// fewer threads to be had, the parts wait their turn).  The points' text
+// costs the most to make, an index's little more than its writing, so an
+// index part has a quarter of the workers.  The first failure in the
+// parts' order is returned, as one part after the other would give; what
+// a part throws (bad_alloc) is thrown again here once every part is done.
 xyzio::status write_parts(const std::vector<set_part *> &parts)
 {
   const unsigned threads = piece_threads();
@@ -163,23 +164,9 @@ xyzio::status write_parts(const std::vector<set_part *> &parts)
     return p.list ? std::max(1u, threads / 4) : threads;
   };
   std::vector<xyzio::status> results(parts.size());
-  std::vector<char> started(parts.size(), 0);
-  std::vector<std::thread> others;
-  for (std::size_t i = 1; i < parts.size(); i++) {
-    try {
-      others.emplace_back([&, i] { results[i] = write_part(*parts[i], workers_for(*parts[i])); });
-      started[i] = 1;
-    } catch (const std::system_error &) {
-      // No thread to spare: the part is written after the first.
-    }
-  }
-  if (!parts.empty())
-    results[0] = write_part(*parts[0], workers_for(*parts[0]));
-  for (std::thread &t : others)
-    t.join();
-  for (std::size_t i = 1; i < parts.size(); i++)
-    if (!started[i])
-      results[i] = write_part(*parts[i], workers_for(*parts[i]));
+  xyzio::run_parts(parts.size(), static_cast<unsigned>(parts.size()), [&](std::size_t i) {
+    results[i] = write_part(*parts[i], workers_for(*parts[i]));
+  });
   for (const xyzio::status &s : results)
     if (s)
       return s;

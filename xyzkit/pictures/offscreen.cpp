@@ -8,14 +8,35 @@
 #include <string>
 #include <string_view>
 
+namespace {
+
+bool left_to_exit = false;
+
+} // namespace
+
+void leave_egl_to_exit()
+{
+  left_to_exit = true;
+}
+
+void release_egl_thread()
+{
+  if (!left_to_exit)
+    eglReleaseThread();
+}
+
 egl_display::~egl_display()
 {
+  if (left_to_exit)
+    return;
   eglTerminate(display_);
   eglReleaseThread();
 }
 
 egl_context::~egl_context()
 {
+  if (left_to_exit)
+    return;
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
 }
@@ -36,6 +57,8 @@ framebuffer::framebuffer(int width, int height)
 
 framebuffer::~framebuffer()
 {
+  if (left_to_exit)
+    return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fbo_);
   glDeleteRenderbuffers(1, &depth_);

@@ -12,6 +12,15 @@
 
 #include <memory>
 
+// From now on, the display, contexts and framebuffers are left as they
+// are when destroyed, for the process's exit to take: in a process that
+// ends by _exit once its picture is made (render's child), where Mesa,
+// after an allocation failed inside it, may hang in eglTerminate.
+void leave_egl_to_exit();
+
+// The calling thread's EGL state released, unless left to the exit.
+void release_egl_thread();
+
 // The surfaceless EGL display, initialised; terminated when destroyed.
 class egl_display {
 public:

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -110,8 +112,8 @@ struct painter_place {
   int bands = 1;
 };
 
-void paint(const turn_request &request, const scene_references &all, const offscreen &display,
-           painter_place place, frame_queue &queue)
+void paint_frames(const turn_request &request, const scene_references &all,
+                  const offscreen &display, painter_place place, frame_queue &queue)
 {
   {
     offscreen gl;
@@ -137,7 +139,22 @@ void paint(const turn_request &request, const scene_references &all, const offsc
       queue.put(k, band, request.height, rows);
     }
   }
-  eglReleaseThread();
+  release_egl_thread();
+}
+
+// A painter's thread: what its drawing throws (bad_alloc) ends the turn
+// as a failure, told on the thread that takes the frames.
+void paint(const turn_request &request, const scene_references &all, const offscreen &display,
+           painter_place place, frame_queue &queue)
+{
+  try {
+    paint_frames(request, all, display, place, queue);
+  } catch (const std::bad_alloc &) {
+    queue.stop(failure{ "cannot render: out of memory while drawing the picture" });
+  } catch (const std::system_error &e) {
+    queue.stop(failure{ "cannot render: cannot start a thread while drawing the picture: "
+                        + e.code().message() });
+  }
 }
 
 } // namespace
@@ -184,12 +201,21 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
+  // Every painter has its frames and band: without one, the turn is
+  // refused, the painters that started stopped.
   std::vector<std::thread> threads;
-  for (int p = 0; p < painting.painters; p++)
-    for (int b = 0; b < painting.bands; b++)
-      threads.emplace_back(paint, std::cref(request), std::cref(all), std::cref(display),
-                           painter_place{ p, painting.painters, b, painting.bands },
-                           std::ref(queue));
+  try {
+    threads.reserve(static_cast<std::size_t>(painting.painters * painting.bands));
+    for (int p = 0; p < painting.painters; p++)
+      for (int b = 0; b < painting.bands; b++)
+        threads.emplace_back(paint, std::cref(request), std::cref(all), std::cref(display),
+                             painter_place{ p, painting.painters, b, painting.bands },
+                             std::ref(queue));
+  } catch (const std::system_error &e) {
+    queue.stop(failure{ "cannot render: cannot start a thread to draw on: " + e.code().message() });
+  } catch (const std::bad_alloc &) {
+    queue.stop(failure{ "cannot render: out of memory while starting the threads that draw" });
+  }
   for (int k = 0; k < request.frames; k++) {
     std::optional<rgb_image> frame = queue.take();
     if (!frame)

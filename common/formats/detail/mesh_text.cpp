@@ -1,5 +1,6 @@
 #include "formats/detail/mesh_text.hpp"
 
+#include "api/memory_refusal.hpp"
 #include "files/atomic_file.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
@@ -258,8 +259,10 @@ std::string text_in_parts(std::size_t n,
 status write_parts(const std::string &path, const std::string &title,
                    const std::vector<mesh_part> &parts)
 {
-  return write_file_atomic(path, title,
-                           [&](const byte_sink &sink) { return text_in_parts(parts, sink); });
+  return refuse_exhaustion<status>(title, path, "the file's contents", [&] {
+    return write_file_atomic(path, title,
+                             [&](const byte_sink &sink) { return text_in_parts(parts, sink); });
+  });
 }
 
 } // namespace xyzio
