@@ -5,8 +5,8 @@
 // Each reading is the viewers' own two passes, a count and then a fill at
 // the exact size; the named readers (xyz_io.hpp, index_io.hpp) are these
 // same passes with the error passed on to the fatal message.
-#ifndef XYZIO_READ_HPP
-#define XYZIO_READ_HPP
+#ifndef XYZIO_API_XYZIO_READ_HPP
+#define XYZIO_API_XYZIO_READ_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"

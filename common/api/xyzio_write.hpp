@@ -19,8 +19,8 @@
 // (its empty line would be skipped on reading) or with a negative one, and
 // in write_set a reference to a point that is not there; an index list
 // whose offsets do not fit its data.
-#ifndef XYZIO_WRITE_HPP
-#define XYZIO_WRITE_HPP
+#ifndef XYZIO_API_XYZIO_WRITE_HPP
+#define XYZIO_API_XYZIO_WRITE_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"

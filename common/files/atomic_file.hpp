@@ -24,8 +24,8 @@
 // crash or a SIGKILL between two renames may leave a mixed group, and a
 // second name of an old file beside it (NAME.XXXXXX); the other signals
 // wait for the end of the renames.
-#ifndef XYZIO_ATOMIC_FILE_HPP
-#define XYZIO_ATOMIC_FILE_HPP
+#ifndef XYZIO_FILES_ATOMIC_FILE_HPP
+#define XYZIO_FILES_ATOMIC_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "files/temp_cleanup.hpp"

@@ -23,8 +23,8 @@
 // The writer writes v (with r g b when the mesh has colours), f and l, and
 // p for the points that no face or line uses, so that readers that keep
 // only referenced points keep them too.
-#ifndef XYZIO_OBJ_FILE_HPP
-#define XYZIO_OBJ_FILE_HPP
+#ifndef XYZIO_FORMATS_OBJ_FILE_HPP
+#define XYZIO_FORMATS_OBJ_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

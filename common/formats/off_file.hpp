@@ -10,8 +10,8 @@
 // points.  A binary OFF ("OFF BINARY") is refused as such.
 //
 // Writing: OFF, or COFF when the mesh has colours; lines are not held.
-#ifndef XYZIO_OFF_FILE_HPP
-#define XYZIO_OFF_FILE_HPP
+#ifndef XYZIO_FORMATS_OFF_FILE_HPP
+#define XYZIO_FORMATS_OFF_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

@@ -16,8 +16,8 @@
 // double), the colours (uchar for bytes, float for reals), faces as a
 // list uchar int vertex_indices (uint count past 255 corners), lines as
 // edges.
-#ifndef XYZIO_PLY_FILE_HPP
-#define XYZIO_PLY_FILE_HPP
+#ifndef XYZIO_FORMATS_PLY_FILE_HPP
+#define XYZIO_FORMATS_PLY_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

@@ -68,8 +68,8 @@
 // float's shortest digits).
 //
 // Finite values only: infinity and NaN have no text here.
-#ifndef XYZIO_NUMBER_HPP
-#define XYZIO_NUMBER_HPP
+#ifndef XYZIO_NUMBERS_NUMBER_TEXT_HPP
+#define XYZIO_NUMBERS_NUMBER_TEXT_HPP
 
 namespace xyzio {
 

@@ -10,8 +10,8 @@
 // of a point that holds one.
 //
 // Nothing is allocated and nothing past last is read.
-#ifndef XYZIO_REAL_TEXT_HPP
-#define XYZIO_REAL_TEXT_HPP
+#ifndef XYZIO_NUMBERS_REAL_TEXT_HPP
+#define XYZIO_NUMBERS_REAL_TEXT_HPP
 
 namespace xyzio {
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace xyzio {
+
 const index_format xyzf_format = {
   "XYZF_HEADER_READ",
   "XYZF_DATA_READ",
@@ -23,8 +25,6 @@ const index_format xyzl_format = {
   "  Number of lines      = ",
   "  Number of line items = ",
 };
-
-namespace xyzio {
 
 static const index_format &format_of(index_kind kind)
 {
@@ -151,21 +151,18 @@ result<index_list> read_index(index_kind kind, const std::string &filename)
   return read_index(kind, file_source(filename));
 }
 
-} // namespace xyzio
-
 void index_header_read(const index_format &format, std::string input_filename, int &item_num,
                        int &data_num)
 {
-  if (xyzio::status failure =
-          xyzio::count_index(format, xyzio::file_source(input_filename), item_num, data_num))
+  if (status failure = count_index(format, file_source(input_filename), item_num, data_num))
     fatal(*failure);
 }
 
 void index_data_read(const index_format &format, std::string input_filename, int item_num,
                      int data_num, int pointer[], int data[])
 {
-  if (xyzio::status failure = xyzio::fill_index(format, xyzio::file_source(input_filename),
-                                                item_num, data_num, pointer, data))
+  if (status failure =
+          fill_index(format, file_source(input_filename), item_num, data_num, pointer, data))
     fatal(*failure);
 }
 
@@ -191,6 +188,15 @@ void index_data_print(int item_num, const int pointer[], const int data[])
     std::printf("\n");
   }
 }
+
+} // namespace xyzio
+
+using xyzio::index_data_print;
+using xyzio::index_data_read;
+using xyzio::index_header_print;
+using xyzio::index_header_read;
+using xyzio::xyzf_format;
+using xyzio::xyzl_format;
 
 void xyzf_header_read(std::string input_filename, int &face_num, int &face_data_num)
 {

@@ -97,14 +97,14 @@ result<point_set> read_points(const std::string &filename)
 void xyz_header_read(std::string input_filename, int &point_num)
 {
   if (xyzio::status failure = xyzio::count_points(xyzio::file_source(input_filename), point_num))
-    fatal(*failure);
+    xyzio::fatal(*failure);
 }
 
 void xyz_data_read(std::string input_filename, int point_num, double xyz[])
 {
   if (xyzio::status failure =
           xyzio::fill_points(xyzio::file_source(input_filename), point_num, xyz))
-    fatal(*failure);
+    xyzio::fatal(*failure);
 }
 
 void xyz_header_print(int point_num)

@@ -2,8 +2,8 @@
 // start of a line, each part read by one call, the calls run on a few
 // threads.  The readers of the text mesh formats count, then read, their
 // lines this way; the binary readers share run_parts.
-#ifndef XYZIO_TEXT_PARTS_HPP
-#define XYZIO_TEXT_PARTS_HPP
+#ifndef XYZIO_THREADS_PARALLEL_READ_HPP
+#define XYZIO_THREADS_PARALLEL_READ_HPP
 
 #include <cstddef>
 #include <functional>
