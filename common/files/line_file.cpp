@@ -58,22 +58,6 @@ xyzio::status line_file_open_source(line_file &file, const char *title, const xy
   return line_file_open(file, title, from.name);
 }
 
-source file_source(std::string filename)
-{
-  source from;
-  from.name = std::move(filename);
-  return from;
-}
-
-source text_source(std::string_view text, std::string name)
-{
-  source from;
-  from.name = std::move(name);
-  from.in_memory = true;
-  from.text = text;
-  return from;
-}
-
 void line_file_close(line_file &file)
 {
   if (file.input != nullptr)

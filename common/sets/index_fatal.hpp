@@ -15,17 +15,6 @@
 
 namespace xyzio {
 
-// What one side of the family writes.
-struct index_format {
-  const char *header_title; // "XYZF_HEADER_READ"
-  const char *data_title;   // "XYZF_DATA_READ"
-  const char *count_label;  // "  Number of faces      = "
-  const char *items_label;  // "  Number of face items = "
-};
-
-extern const index_format xyzf_format;
-extern const index_format xyzl_format;
-
 // Counts the data lines and their words.  A file that cannot be opened
 // or read, or counts beyond 32 bits, are fatal.
 void index_header_read(const index_format &format, std::string input_filename, int &item_num,
@@ -37,11 +26,6 @@ void index_header_read(const index_format &format, std::string input_filename, i
 // items.
 void index_data_read(const index_format &format, std::string input_filename, int item_num,
                      int data_num, int pointer[], int data[]);
-
-// The passes of the index readers for either side of the family.
-status count_index(const index_format &format, const source &from, int &item_num, int &data_num);
-status fill_index(const index_format &format, const source &from, int item_num, int data_num,
-                  int pointer[], int data[]);
 
 void index_header_print(const index_format &format, int point_num, int item_num, int data_num);
 void index_data_print(int item_num, const int pointer[], const int data[]);
