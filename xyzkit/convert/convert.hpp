@@ -3,8 +3,8 @@
 //
 // IN is our data set (a bare prefix, or a name ending in .xyz, .xyzf or
 // .xyzl: PREFIX.xyz with PREFIX.xyzf and PREFIX.xyzl when they exist),
-// taken as it is, a file of a format the library reads itself (OFF, PLY:
-// mesh_formats.hpp), read here with its points as the file holds them,
+// taken as it is, a file of a format the library reads itself (OFF, PLY,
+// OBJ, STL: mesh_formats.hpp), read here with its points as the file holds them,
 // or any model assimp reads, imported in a child process
 // (mesh_import.hpp).  OUT is written as mesh_export.hpp says.  Nothing is
 // written when the conversion is refused.
