@@ -28,7 +28,7 @@ std::vector<std::string_view> cut_at_lines(std::string_view text, std::size_t pa
 std::size_t parts_for(std::size_t bytes, unsigned threads);
 
 // The threads a reader reads its parts on: usable_processors()
-// (text_pieces.hpp), at most 16.  Reading scales further than writing:
+// (threads/ordered_write.hpp), at most 16.  Reading scales further than writing:
 // no part waits for another (measured on 15 processors: the OFF of a
 // 1M-point sphere read in 0.033 s on 15 threads, 0.048 s on 8).
 unsigned part_threads();
