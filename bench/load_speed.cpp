@@ -445,7 +445,7 @@ static void check_face_lines_plain()
 {
   for (std::string_view line : face_lines) {
     int values[3];
-    if (s_to_i4vec_plain(line, 3, values) != 3) {
+    if (xyzio::s_to_i4vec_plain(line, 3, values) != 3) {
       std::fprintf(stderr, "load_speed: \"%.*s\" is not a plain line of 3 integers\n",
                    static_cast<int>(line.size()), line.data());
       std::exit(1);
@@ -473,7 +473,7 @@ static void table_scanners()
                  }));
   table_rate_row("faces, data pass on plain lines: s_to_i4vec_plain",
                  table_rate<int>(face_lines, [](std::string_view s, int v[]) {
-                   return s_to_i4vec_plain(s, 3, v);
+                   return xyzio::s_to_i4vec_plain(s, 3, v);
                  }));
   table_rate_row("faces, data pass on other lines: s_word_count + s_to_i4vec",
                  table_rate<int>(face_lines, [](std::string_view s, int v[]) {

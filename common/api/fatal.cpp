@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace xyzio {
+
 void (*fatal_exit)(int status) = std::exit;
 
 void fatal(const char *title, const std::string &explanation)
@@ -12,7 +14,9 @@ void fatal(const char *title, const std::string &explanation)
   std::exit(1); // fatal_exit must not return; never come back if it does
 }
 
-void fatal(const xyzio::error &failure)
+void fatal(const error &failure)
 {
   fatal(failure.title.c_str(), failure.explanation);
 }
+
+} // namespace xyzio

@@ -4,8 +4,8 @@
 //
 //   return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
 //                                          [&] { return read_whole(from); });
-#ifndef XYZIO_MEMORY_REFUSAL_HPP
-#define XYZIO_MEMORY_REFUSAL_HPP
+#ifndef XYZIO_API_MEMORY_REFUSAL_HPP
+#define XYZIO_API_MEMORY_REFUSAL_HPP
 
 #include "xyzio_error.hpp"
 

@@ -1,6 +1,6 @@
 // The data of the three formats as owned arrays.
-#ifndef XYZIO_DATA_HPP
-#define XYZIO_DATA_HPP
+#ifndef XYZIO_API_XYZIO_DATA_HPP
+#define XYZIO_API_XYZIO_DATA_HPP
 
 #include <cstddef>
 #include <vector>

@@ -1,8 +1,8 @@
 // Errors as values: what went wrong, where, and the result of a call
 // that either gives data or an error.  Nothing in the xyzio API prints or
 // ends the process; the viewers print an error as their fatal message.
-#ifndef XYZIO_ERROR_HPP
-#define XYZIO_ERROR_HPP
+#ifndef XYZIO_API_XYZIO_ERROR_HPP
+#define XYZIO_API_XYZIO_ERROR_HPP
 
 #include <optional>
 #include <string>

@@ -2,8 +2,8 @@
 // give it and their writers take it: points in the file's own order and
 // indexing, faces and polylines as 0-based index lists, and what the file
 // held that the mesh does not keep, for a report.
-#ifndef XYZIO_MESH_HPP
-#define XYZIO_MESH_HPP
+#ifndef XYZIO_API_XYZIO_MESH_HPP
+#define XYZIO_API_XYZIO_MESH_HPP
 
 #include "api/xyzio_data.hpp"
 

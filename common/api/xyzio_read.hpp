@@ -3,10 +3,10 @@
 // and explanation the viewers print for it, the file and the line.
 //
 // Each reading is the viewers' own two passes, a count and then a fill at
-// the exact size; the named readers (xyz_io.hpp, index_io.hpp) are these
+// the exact size; the named readers (sets/xyz_fatal.hpp, sets/index_fatal.hpp) are these
 // same passes with the error passed on to the fatal message.
-#ifndef XYZIO_READ_HPP
-#define XYZIO_READ_HPP
+#ifndef XYZIO_API_XYZIO_READ_HPP
+#define XYZIO_API_XYZIO_READ_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"
@@ -47,6 +47,18 @@ result<index_list> read_index(index_kind kind, const source &from);
 result<index_list> read_index(index_kind kind, const source &from, const line_note &note);
 result<index_list> read_index(index_kind kind, const std::string &filename);
 
+// The titles and labels of one side of the index family (XYZF, XYZL):
+// its messages and printouts carry them.
+struct index_format {
+  const char *header_title; // "XYZF_HEADER_READ"
+  const char *data_title;   // "XYZF_DATA_READ"
+  const char *count_label;  // "  Number of faces      = "
+  const char *items_label;  // "  Number of face items = "
+};
+
+extern const index_format xyzf_format;
+extern const index_format xyzl_format;
+
 // The two passes on their own, for callers with arrays of their own.
 // count_points gives the number of data lines; fill_points scans the
 // first point_num of them into xyz (3 doubles each) and leaves the
@@ -59,6 +71,11 @@ status fill_points(const source &from, int point_num, double xyz[]);
 status count_index(index_kind kind, const source &from, int &item_num, int &data_num);
 status fill_index(index_kind kind, const source &from, int item_num, int data_num, int pointer[],
                   int data[]);
+
+// The passes of the index readers for either side of the family.
+status count_index(const index_format &format, const source &from, int &item_num, int &data_num);
+status fill_index(const index_format &format, const source &from, int item_num, int data_num,
+                  int pointer[], int data[]);
 
 } // namespace xyzio
 

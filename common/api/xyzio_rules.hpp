@@ -9,8 +9,8 @@
 // title given (the viewer's name, "MESHSPIN"); none of them prints.  The
 // arrays are plain pointers and counts, so that the viewers' own arrays
 // and the owned data of xyzio_data.hpp go through the same code.
-#ifndef XYZIO_RULES_HPP
-#define XYZIO_RULES_HPP
+#ifndef XYZIO_API_XYZIO_RULES_HPP
+#define XYZIO_API_XYZIO_RULES_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"

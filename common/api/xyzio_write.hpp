@@ -1,7 +1,7 @@
 // Writing the three formats.
 //
 // XYZ: one point a line, "x y z" with single spaces, each number as
-// xyzio_number.hpp writes it; with colours, "x y z red green blue", the
+// numbers/number_text.hpp writes it; with colours, "x y z red green blue", the
 // colours as integers from 0 to 255 (point_colours.hpp).  XYZF and XYZL:
 // one face (polyline) a line, its point references 0-based, separated by
 // single spaces.  Each comment of the options comes first as its own line,
@@ -20,8 +20,8 @@
 // reading) or with a negative one, and in write_set a reference to a
 // point that is not there; an index list whose offsets do not fit its
 // data.
-#ifndef XYZIO_WRITE_HPP
-#define XYZIO_WRITE_HPP
+#ifndef XYZIO_API_XYZIO_WRITE_HPP
+#define XYZIO_API_XYZIO_WRITE_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"

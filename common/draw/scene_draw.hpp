@@ -2,8 +2,8 @@
 // so that a window and an off-screen picture get the same calls: the fixed
 // state, the projection, the start of a frame, and the faces, outlines,
 // lines and points.  The drawing functions take the scene's arrays.
-#ifndef COMMON_SCENE_DRAW_HPP
-#define COMMON_SCENE_DRAW_HPP
+#ifndef XYZIO_DRAW_SCENE_DRAW_HPP
+#define XYZIO_DRAW_SCENE_DRAW_HPP
 
 #include "draw/viewer_look.hpp"
 

@@ -2,8 +2,8 @@
 // a vertex: the pictures xyzkit draws without a window.  The parts draw
 // the pixels the viewers' own calls of scene_draw.hpp draw, in the same
 // colours; the lit style shades each face by its own slope.
-#ifndef COMMON_SCENE_DRAW_BUFFERS_HPP
-#define COMMON_SCENE_DRAW_BUFFERS_HPP
+#ifndef XYZIO_DRAW_SCENE_DRAW_BUFFERS_HPP
+#define XYZIO_DRAW_SCENE_DRAW_BUFFERS_HPP
 
 #include <GL/gl.h>
 

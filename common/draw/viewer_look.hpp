@@ -1,8 +1,8 @@
 // The viewers' look as numbers: the colours, widths, point sizes and the
 // box of the projection that scene_draw draws with, for code that draws
 // the same scene by other means (xyzkit's page) and must not drift from it.
-#ifndef COMMON_VIEWER_LOOK_HPP
-#define COMMON_VIEWER_LOOK_HPP
+#ifndef XYZIO_DRAW_VIEWER_LOOK_HPP
+#define XYZIO_DRAW_VIEWER_LOOK_HPP
 
 struct look_colour {
   float red, green, blue;

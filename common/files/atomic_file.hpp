@@ -35,8 +35,8 @@
 // or the other remains.  No lock file is made, and the kernel lets go of
 // the lock when the process ends, however it ends.  A folder that cannot
 // be locked (a file system without flock) is written unlocked.
-#ifndef XYZIO_ATOMIC_FILE_HPP
-#define XYZIO_ATOMIC_FILE_HPP
+#ifndef XYZIO_FILES_ATOMIC_FILE_HPP
+#define XYZIO_FILES_ATOMIC_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "files/temp_cleanup.hpp"

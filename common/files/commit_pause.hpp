@@ -5,8 +5,8 @@
 // variable, argument or file is read, and no program of this project
 // calls set_commit_pause, so a release never pauses.  Unset, it costs a
 // load and a branch at each step.  Not an installed header.
-#ifndef XYZIO_COMMIT_PAUSE_HPP
-#define XYZIO_COMMIT_PAUSE_HPP
+#ifndef XYZIO_FILES_COMMIT_PAUSE_HPP
+#define XYZIO_FILES_COMMIT_PAUSE_HPP
 
 #include <cstddef>
 

@@ -4,8 +4,8 @@
 // stay valid as long as the file_bytes lives.
 //
 // A source (xyzio_read.hpp) in memory gives its own text without a copy.
-#ifndef XYZIO_FILE_BYTES_HPP
-#define XYZIO_FILE_BYTES_HPP
+#ifndef XYZIO_FILES_FILE_BYTES_HPP
+#define XYZIO_FILES_FILE_BYTES_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_read.hpp"

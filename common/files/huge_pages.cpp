@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace xyzio {
+
 void prefer_huge_pages(void *start, std::size_t bytes)
 {
   const std::size_t big = 4 * 1024 * 1024;
@@ -14,3 +16,5 @@ void prefer_huge_pages(void *start, std::size_t bytes)
   if (bytes >= big && hi > lo)
     madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);
 }
+
+} // namespace xyzio

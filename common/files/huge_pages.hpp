@@ -1,11 +1,13 @@
 // Fresh memory costs a page fault per page when it is first touched; for
 // arrays of several MiB the system is asked for 2 MiB pages, one fault
 // where 4 KiB pages take 512.  A refusal only costs speed.
-#ifndef COMMON_HUGE_PAGES_HPP
-#define COMMON_HUGE_PAGES_HPP
+#ifndef XYZIO_FILES_HUGE_PAGES_HPP
+#define XYZIO_FILES_HUGE_PAGES_HPP
 
 #include <cstddef>
 #include <vector>
+
+namespace xyzio {
 
 // Asks for huge pages over the whole pages of bytes from start on, when
 // they are 4 MiB or more.
@@ -21,5 +23,7 @@ std::vector<T> huge_page_vector(std::size_t n, const T &value = T())
   values.assign(n, value);
   return values;
 }
+
+} // namespace xyzio
 
 #endif

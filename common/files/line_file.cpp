@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace xyzio {
+
 static const std::size_t line_file_block = 64 * 1024;
 // Positions within a line are ints throughout the scanners.
 static const std::size_t line_file_max_line = INT_MAX;
@@ -55,26 +57,6 @@ xyzio::status line_file_open_source(line_file &file, const char *title, const xy
     return line_file_open_text(file, title, from.name, from.text);
   return line_file_open(file, title, from.name);
 }
-
-namespace xyzio {
-
-source file_source(std::string filename)
-{
-  source from;
-  from.name = std::move(filename);
-  return from;
-}
-
-source text_source(std::string_view text, std::string name)
-{
-  source from;
-  from.name = std::move(name);
-  from.in_memory = true;
-  from.text = text;
-  return from;
-}
-
-} // namespace xyzio
 
 void line_file_close(line_file &file)
 {
@@ -224,3 +206,5 @@ line_kind line_classify(std::string_view text)
     return line_blank;
   return line_data;
 }
+
+} // namespace xyzio

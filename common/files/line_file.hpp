@@ -5,8 +5,8 @@
 // handed out as a view into that buffer, valid until the next call.  A
 // failure ends the reading and is handed back as an error value that
 // names the reading routine, the file and the line.
-#ifndef COMMON_LINE_FILE_HPP
-#define COMMON_LINE_FILE_HPP
+#ifndef XYZIO_FILES_LINE_FILE_HPP
+#define XYZIO_FILES_LINE_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_read.hpp"
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+namespace xyzio {
 
 // What stopped a reading before the end of the file.
 enum line_fault { line_fault_none, line_fault_too_long, line_fault_no_memory, line_fault_read };
@@ -141,5 +143,7 @@ inline bool line_file_next_data(line_file &file, std::string_view &text)
   }
   return false;
 }
+
+} // namespace xyzio
 
 #endif

@@ -13,8 +13,8 @@
 // any thread, is acted on at the end of the step.  While a child runs in
 // the foreground, the signals can be passed on to it instead, and the
 // process ends by the same signal once the child has gone.
-#ifndef XYZIO_TEMP_CLEANUP_HPP
-#define XYZIO_TEMP_CLEANUP_HPP
+#ifndef XYZIO_FILES_TEMP_CLEANUP_HPP
+#define XYZIO_FILES_TEMP_CLEANUP_HPP
 
 #include <string>
 #include <sys/types.h>

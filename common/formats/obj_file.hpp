@@ -27,8 +27,8 @@
 // before anything is written: a coordinate that is not finite (or that a
 // float does not hold, for floats), a byte colour that is no integer from
 // 0 to 255, a real one that is not from 0 to 1.
-#ifndef XYZIO_OBJ_FILE_HPP
-#define XYZIO_OBJ_FILE_HPP
+#ifndef XYZIO_FORMATS_OBJ_FILE_HPP
+#define XYZIO_FORMATS_OBJ_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

@@ -14,8 +14,8 @@
 // finite (or that a float does not hold, for floats), a byte colour that
 // is no integer from 0 to 255 and a real one that is not finite are
 // refused, naming the point, before anything is written.
-#ifndef XYZIO_OFF_FILE_HPP
-#define XYZIO_OFF_FILE_HPP
+#ifndef XYZIO_FORMATS_OFF_FILE_HPP
+#define XYZIO_FORMATS_OFF_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

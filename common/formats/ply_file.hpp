@@ -19,8 +19,8 @@
 // point, before anything is written: a coordinate that is not finite (or
 // that a float does not hold, for floats), a byte colour that is no
 // integer from 0 to 255, a real one that is not finite.
-#ifndef XYZIO_PLY_FILE_HPP
-#define XYZIO_PLY_FILE_HPP
+#ifndef XYZIO_FORMATS_PLY_FILE_HPP
+#define XYZIO_FORMATS_PLY_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

@@ -19,8 +19,8 @@
 // The writer writes the faces (triangles only) with their normals by the
 // right-hand rule, binary by default; points that no face uses, and
 // lines, have no place in STL.
-#ifndef XYZIO_STL_FILE_HPP
-#define XYZIO_STL_FILE_HPP
+#ifndef XYZIO_FORMATS_STL_FILE_HPP
+#define XYZIO_FORMATS_STL_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

@@ -1,7 +1,7 @@
 // Eight characters looked at as one 64-bit word: the scanners' and the
 // number writer's way of taking runs of digits at once.
-#ifndef XYZIO_DIGIT_WORDS_HPP
-#define XYZIO_DIGIT_WORDS_HPP
+#ifndef XYZIO_NUMBERS_DIGIT_WORDS_HPP
+#define XYZIO_NUMBERS_DIGIT_WORDS_HPP
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Small numeric helpers over ints, doubles and int vectors.
-#ifndef COMMON_NUMERIC_HPP
-#define COMMON_NUMERIC_HPP
+#ifndef XYZIO_NUMBERS_NUMERIC_HPP
+#define XYZIO_NUMBERS_NUMERIC_HPP
 
 // Largest (smallest) of a[0..n-1]; 0 when n is 0 or less.
 int i4vec_max(int n, const int a[]);

@@ -13,8 +13,8 @@
 // divides once by 10 to the number of digits after the point (exact up to
 // 10^22, beyond that multiplied up by 10 at a time).  Leading zeros leave
 // the gathered value at 0 and change nothing.
-#ifndef XYZIO_OWN_READING_HPP
-#define XYZIO_OWN_READING_HPP
+#ifndef XYZIO_NUMBERS_OWN_READING_HPP
+#define XYZIO_NUMBERS_OWN_READING_HPP
 
 #include <cmath>
 #include <cstdint>

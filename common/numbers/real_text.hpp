@@ -10,8 +10,8 @@
 // of a point that holds one.
 //
 // Nothing is allocated and nothing past last is read.
-#ifndef XYZIO_REAL_TEXT_HPP
-#define XYZIO_REAL_TEXT_HPP
+#ifndef XYZIO_NUMBERS_REAL_TEXT_HPP
+#define XYZIO_NUMBERS_REAL_TEXT_HPP
 
 #include <cmath>
 
@@ -31,7 +31,7 @@ real_read read_real(const char *first, const char *last, float &value);
 // rounded reader) reads back as the same value, as std::to_chars writes
 // it, in the library's layout: no '+' and no leading zero in the exponent
 // ("0.1", "1e-300", "-2.5e17").  The library's number text
-// (xyzio_number.hpp) is tuned to the viewers' own reader, and from a few
+// (numbers/number_text.hpp) is tuned to the viewers' own reader, and from a few
 // of its texts a correctly rounded reader gets a neighbouring value, so
 // the mesh formats, which correctly rounded readers read, are written
 // with this one.  Writes at most real_text_max characters at out, no

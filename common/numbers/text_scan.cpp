@@ -305,7 +305,7 @@ static int s_to_i4vec_plain_long(std::string_view s, int room, int ivec[])
 }
 #endif
 
-int s_to_i4vec_plain(std::string_view s, int room, int ivec[])
+int xyzio::s_to_i4vec_plain(std::string_view s, int room, int ivec[])
 {
 #ifdef __SSE2__
   if (s_is_short(s))
@@ -678,7 +678,7 @@ bool s_to_r8vec(std::string_view s, int n, double rvec[])
   return s_to_vec<double, s_scan_r8>(s, n, rvec);
 }
 
-bool s_to_r8vec_usual(std::string_view s, int n, double rvec[], bool &usual)
+bool xyzio::s_to_r8vec_usual(std::string_view s, int n, double rvec[], bool &usual)
 {
   usual = !s_to_vec<double, s_scan_r8_usual>(s, n, rvec);
   return !usual && s_to_r8vec(s, n, rvec);

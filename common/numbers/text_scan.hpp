@@ -4,8 +4,8 @@
 // known length; none of them prints, allocates or keeps state.  A failed
 // scan is reported through a flag that is true on failure, with a value
 // of 0.
-#ifndef COMMON_TEXT_SCAN_HPP
-#define COMMON_TEXT_SCAN_HPP
+#ifndef XYZIO_NUMBERS_TEXT_SCAN_HPP
+#define XYZIO_NUMBERS_TEXT_SCAN_HPP
 
 #include <string_view>
 
@@ -35,7 +35,9 @@ bool s_to_i4vec(std::string_view s, int n, int ivec[]);
 // at most room runs of one to nine digits, the runs go into ivec and
 // their number is returned, the same as s_word_count and s_to_i4vec give.
 // Otherwise -1, with up to room elements of ivec overwritten.
+namespace xyzio {
 int s_to_i4vec_plain(std::string_view s, int room, int ivec[]);
+} // namespace xyzio
 
 // One real in free form: blanks (space, tab) and separators (',', ';')
 // before it, an optional sign, digits with an optional point, and an
@@ -53,6 +55,8 @@ bool s_to_r8vec(std::string_view s, int n, double rvec[]);
 // mantissa digits, an exponent of at most nine digits, a finite value,
 // and blanks (or the end) after it.  Such a line holds nothing its writer
 // would hardly mean; usual is false for any other, read or not.
+namespace xyzio {
 bool s_to_r8vec_usual(std::string_view s, int n, double rvec[], bool &usual);
+} // namespace xyzio
 
 #endif

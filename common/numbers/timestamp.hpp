@@ -1,6 +1,6 @@
 // The local date and time as one line on standard output.
-#ifndef COMMON_TIMESTAMP_HPP
-#define COMMON_TIMESTAMP_HPP
+#ifndef XYZIO_NUMBERS_TIMESTAMP_HPP
+#define XYZIO_NUMBERS_TIMESTAMP_HPP
 
 // Writes "DD Month YYYY HH:MM:SS AM" (12-hour clock) and a line feed.
 void timestamp();

@@ -6,23 +6,14 @@
 //
 // The XYZF and XYZL routines are one implementation; they differ only in
 // the names that their messages and printouts carry (index_format).
-#ifndef COMMON_INDEX_IO_HPP
-#define COMMON_INDEX_IO_HPP
+#ifndef XYZIO_SETS_INDEX_FATAL_HPP
+#define XYZIO_SETS_INDEX_FATAL_HPP
 
 #include "api/xyzio_read.hpp"
 
 #include <string>
 
-// What one side of the family writes.
-struct index_format {
-  const char *header_title; // "XYZF_HEADER_READ"
-  const char *data_title;   // "XYZF_DATA_READ"
-  const char *count_label;  // "  Number of faces      = "
-  const char *items_label;  // "  Number of face items = "
-};
-
-extern const index_format xyzf_format;
-extern const index_format xyzl_format;
+namespace xyzio {
 
 // Counts the data lines and their words.  A file that cannot be opened
 // or read, or counts beyond 32 bits, are fatal.
@@ -36,15 +27,10 @@ void index_header_read(const index_format &format, std::string input_filename, i
 void index_data_read(const index_format &format, std::string input_filename, int item_num,
                      int data_num, int pointer[], int data[]);
 
-namespace xyzio {
-// The passes of the index readers for either side of the family.
-status count_index(const index_format &format, const source &from, int &item_num, int &data_num);
-status fill_index(const index_format &format, const source &from, int item_num, int data_num,
-                  int pointer[], int data[]);
-} // namespace xyzio
-
 void index_header_print(const index_format &format, int point_num, int item_num, int data_num);
 void index_data_print(int item_num, const int pointer[], const int data[]);
+
+} // namespace xyzio
 
 void xyzf_header_read(std::string input_filename, int &face_num, int &face_data_num);
 void xyzf_data_read(std::string input_filename, int face_num, int face_data_num, int face_pointer[],

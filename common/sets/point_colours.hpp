@@ -16,8 +16,8 @@
 // three numbers of a line and skip comments, so a file with colours loads
 // in them as it is.  The writers (xyzio_write.hpp) write the line and the
 // columns when they are given colours.
-#ifndef XYZIO_POINT_COLOURS_HPP
-#define XYZIO_POINT_COLOURS_HPP
+#ifndef XYZIO_SETS_POINT_COLOURS_HPP
+#define XYZIO_SETS_POINT_COLOURS_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"

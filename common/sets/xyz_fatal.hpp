@@ -3,8 +3,8 @@
 // a line of spaces is blank, and a last line without a line feed is
 // ignored.  Read in two passes: count, then (after the caller allocates
 // 3 * point_num doubles) fill.
-#ifndef COMMON_XYZ_IO_HPP
-#define COMMON_XYZ_IO_HPP
+#ifndef XYZIO_SETS_XYZ_FATAL_HPP
+#define XYZIO_SETS_XYZ_FATAL_HPP
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // and handed over in their order on the calling thread.  Only a few
 // pieces are made ahead of the one handed over, so the text held at any
 // time stays small however long the whole is.
-#ifndef XYZIO_TEXT_PIECES_HPP
-#define XYZIO_TEXT_PIECES_HPP
+#ifndef XYZIO_THREADS_ORDERED_WRITE_HPP
+#define XYZIO_THREADS_ORDERED_WRITE_HPP
 
 #include "api/xyzio_error.hpp"
 

@@ -2,8 +2,8 @@
 // start of a line, each part read by one call, the calls run on a few
 // threads.  The readers of the text mesh formats count, then read, their
 // lines this way; the binary readers share run_parts.
-#ifndef XYZIO_TEXT_PARTS_HPP
-#define XYZIO_TEXT_PARTS_HPP
+#ifndef XYZIO_THREADS_PARALLEL_READ_HPP
+#define XYZIO_THREADS_PARALLEL_READ_HPP
 
 #include <cstddef>
 #include <functional>
@@ -28,7 +28,7 @@ std::vector<std::string_view> cut_at_lines(std::string_view text, std::size_t pa
 std::size_t parts_for(std::size_t bytes, unsigned threads);
 
 // The threads a reader reads its parts on: usable_processors()
-// (text_pieces.hpp), at most 16.  Reading scales further than writing:
+// (threads/ordered_write.hpp), at most 16.  Reading scales further than writing:
 // no part waits for another (measured on 15 processors: the OFF of a
 // 1M-point sphere read in 0.033 s on 15 threads, 0.048 s on 8).
 unsigned part_threads();

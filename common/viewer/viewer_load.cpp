@@ -65,8 +65,8 @@ static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const cha
 {
   T *array = new (std::nothrow) T[n];
   if (array == nullptr)
-    fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
-  prefer_huge_pages(array, n * sizeof(T));
+    xyzio::fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
+  xyzio::prefer_huge_pages(array, n * sizeof(T));
   return array;
 }
 
@@ -92,7 +92,7 @@ static void viewer_print_bounds(const double xyz_min[], const double xyz_max[],
 static void viewer_end_on(const xyzio::status &failure)
 {
   if (failure)
-    fatal(*failure);
+    xyzio::fatal(*failure);
 }
 
 void viewer_load_points(const viewer_profile &viewer, const std::string &prefix, int &point_num,
@@ -125,7 +125,7 @@ void viewer_load_points(const viewer_profile &viewer, const std::string &prefix,
   xyzio::result<xyzio::normalization> norm =
       xyzio::find_normalization(point_num, xyz, box, viewer.scale_factor, viewer.name);
   if (!norm)
-    fatal(norm.failure());
+    xyzio::fatal(norm.failure());
   viewer_end_on(xyzio::normalize(point_num, xyz, norm.value(), viewer.name));
 }
 

@@ -2,8 +2,8 @@
 // opening report, prefix, points (read, reported, centred and scaled),
 // then the face or line file as an index list of 0-based point indices.
 // Each viewer describes what it does differently in a viewer_profile.
-#ifndef COMMON_VIEWER_LOAD_HPP
-#define COMMON_VIEWER_LOAD_HPP
+#ifndef XYZIO_VIEWER_VIEWER_LOAD_HPP
+#define XYZIO_VIEWER_VIEWER_LOAD_HPP
 
 #include <string>
 

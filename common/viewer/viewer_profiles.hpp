@@ -1,8 +1,8 @@
 // What each of the two viewers prints, reads and scales differently
 // while it loads: the faces viewer (PREFIX.xyzf) and the lines viewer
 // (PREFIX.xyzl).
-#ifndef COMMON_VIEWER_PROFILES_HPP
-#define COMMON_VIEWER_PROFILES_HPP
+#ifndef XYZIO_VIEWER_VIEWER_PROFILES_HPP
+#define XYZIO_VIEWER_VIEWER_PROFILES_HPP
 
 #include "viewer/viewer_load.hpp"
 

@@ -1,8 +1,8 @@
 // What both viewers do with their window through GLUT: its set-up, the
 // reshape callback, the end of a frame, the idle step and the mouse.  The
 // drawing itself is in scene_draw.
-#ifndef COMMON_VIEWER_WINDOW_HPP
-#define COMMON_VIEWER_WINDOW_HPP
+#ifndef XYZIO_VIEWER_VIEWER_WINDOW_HPP
+#define XYZIO_VIEWER_VIEWER_WINDOW_HPP
 
 #include <GL/gl.h>
 

@@ -65,7 +65,7 @@ static index_expect expect_index(std::string_view file, const std::vector<std::s
 
 // The reader's own passes from memory: no error on success, else only
 // the scan error, naming the file, the line and the face or line.
-static void check_reader(const index_format &format, const xyzio::source &from,
+static void check_reader(const xyzio::index_format &format, const xyzio::source &from,
                          const index_expect &e, std::vector<int> &read)
 {
   bool printed = false;
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       fuzz_padded_file(std::string_view(reinterpret_cast<const char *>(in.data), in.size), pad);
 
   const viewer_profile &viewer = lines_side ? lines_viewer : faces_viewer;
-  const index_format &format = lines_side ? xyzl_format : xyzf_format;
+  const xyzio::index_format &format = lines_side ? xyzio::xyzl_format : xyzio::xyzf_format;
   xyzio::source from = xyzio::text_source(file, std::string("fuzz") + viewer.index_suffix);
 
   std::vector<std::string_view> lines = fuzz_data_lines(file);

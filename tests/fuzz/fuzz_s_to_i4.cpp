@@ -78,7 +78,7 @@ static void check_vector(std::string_view s, int n)
 static void check_plain(std::string_view s, int room)
 {
   std::vector<int> ivec(static_cast<std::size_t>(room) + 1, 424242);
-  int n = s_to_i4vec_plain(s, room, ivec.data());
+  int n = xyzio::s_to_i4vec_plain(s, room, ivec.data());
   fuzz_check(ivec[static_cast<std::size_t>(room)] == 424242,
              "the plain reading stays within its room");
   if (n < 0)

@@ -20,7 +20,7 @@ void fuzz_setup()
 {
   if (capture_fd >= 0)
     return;
-  fatal_exit = fuzz_throw;
+  xyzio::fatal_exit = fuzz_throw;
   capture_fd = memfd_create("fuzz-stdout", 0);
   fuzz_check(capture_fd >= 0, "memfd_create");
   std::fflush(stdout);

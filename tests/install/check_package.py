@@ -192,7 +192,7 @@ def main():
     build, libdir, programs, library = sys.argv[1:5]
     programs = programs.split(",")
     link_flags = sys.argv[5:]
-    expected = installed_files.expected(SOURCE_DIR, libdir)
+    expected = installed_files.expected(libdir)
     problems = []
     with tempfile.TemporaryDirectory() as out:
         run("cpack", "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake"))

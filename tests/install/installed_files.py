@@ -14,9 +14,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEV_PACKAGE = "libxyzio-dev"
 
 
-def expected(source_dir, libdir):
-    """{package: [pattern, ...]} of installed_files.txt, the public headers
-    of source_dir/common added to the development package."""
+def expected(libdir):
+    """{package: [pattern, ...]} of installed_files.txt."""
     packages = {}
     current = None
     with open(os.path.join(HERE, "installed_files.txt")) as listing:
@@ -28,16 +27,13 @@ def expected(source_dir, libdir):
                 current = packages.setdefault(line[1:-1], [])
             else:
                 current.append(line.replace("LIBDIR", libdir, 1))
-    common = os.path.join(source_dir, "common")
-    for folder, _, names in sorted(os.walk(common)):
-        relative = os.path.relpath(folder, common)
-        if relative.split(os.sep)[0] in ("draw", "viewer", "geometry"):
-            continue
-        for name in sorted(names):
-            if name.endswith(".hpp") and name not in ("commit_pause.hpp", "memory_refusal.hpp"):
-                packages[DEV_PACKAGE].append(
-                    os.path.normpath(os.path.join("include/xyzio", relative, name)))
     return packages
+
+
+def public_headers():
+    """The library's public headers, by their path in common/."""
+    prefix = "include/xyzio/"
+    return [p[len(prefix):] for p in expected("")[DEV_PACKAGE] if p.startswith(prefix)]
 
 
 def differences(found, patterns):
@@ -63,8 +59,8 @@ def files_under(prefix):
 
 
 def main():
-    source_dir, libdir, prefix = sys.argv[1:4]
-    patterns = [p for listed in expected(source_dir, libdir).values() for p in listed]
+    libdir, prefix = sys.argv[2:4]
+    patterns = [p for listed in expected(libdir).values() for p in listed]
     problems = differences(files_under(prefix), patterns)
     for problem in problems:
         print("FAIL: installed files:", problem)

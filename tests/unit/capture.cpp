@@ -22,13 +22,13 @@ void fixture_dir_make(fixture_dir &dir)
   char *made = mkdtemp(pattern.data());
   ASSERT_NE(made, nullptr);
   dir.path = made;
-  dir.saved_exit = fatal_exit;
-  fatal_exit = throw_fatal;
+  dir.saved_exit = xyzio::fatal_exit;
+  xyzio::fatal_exit = throw_fatal;
 }
 
 void fixture_dir_remove(fixture_dir &dir)
 {
-  fatal_exit = dir.saved_exit;
+  xyzio::fatal_exit = dir.saved_exit;
   std::filesystem::remove_all(dir.path);
 }
 

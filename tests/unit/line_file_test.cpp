@@ -32,13 +32,13 @@ std::vector<std::string> split_lines(const std::string &bytes)
 
 std::vector<std::string> read_lines(const std::string &path)
 {
-  line_file file;
-  line_file_open(file, "TEST_READ", path);
+  xyzio::line_file file;
+  xyzio::line_file_open(file, "TEST_READ", path);
   std::vector<std::string> lines;
   std::string_view text;
-  while (line_file_next(file, text))
+  while (xyzio::line_file_next(file, text))
     lines.emplace_back(text);
-  line_file_close(file);
+  xyzio::line_file_close(file);
   return lines;
 }
 

@@ -207,7 +207,7 @@ TEST(scanner_reference, plain_index_lines_match_count_and_scan)
     std::string storage;
     std::vector<int> ivec(static_cast<std::size_t>(room) + 1, -5);
     std::vector<int> ref_ivec(static_cast<std::size_t>(words) + 1);
-    int n = s_to_i4vec_plain(with_digits_after(text, storage), room, ivec.data());
+    int n = xyzio::s_to_i4vec_plain(with_digits_after(text, storage), room, ivec.data());
     ASSERT_EQ(ivec[static_cast<std::size_t>(room)], -5)
         << "written past the room: \"" << text << '"';
     if (n < 0)

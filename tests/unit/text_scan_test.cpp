@@ -310,7 +310,7 @@ TEST(s_to_r8vec_usual, tells_the_usual_shape_and_reads_as_the_full_scan)
     SCOPED_TRACE(shown(c.text));
     double rvec[3] = { r8_untouched, r8_untouched, r8_untouched };
     bool usual = !c.usual;
-    EXPECT_EQ(s_to_r8vec_usual(c.text, 3, rvec, usual), c.result);
+    EXPECT_EQ(xyzio::s_to_r8vec_usual(c.text, 3, rvec, usual), c.result);
     EXPECT_EQ(usual, c.usual);
     for (int i = 0; i < 3; i++)
       EXPECT_EQ(rvec[i], c.after[i]) << "element " << i;
@@ -379,7 +379,7 @@ TEST(s_to_i4vec_plain, takes_only_lines_of_spaces_and_short_digit_runs)
   for (const auto &c : cases) {
     SCOPED_TRACE(shown(c.text) + " room=" + std::to_string(c.room));
     int ivec[3] = { i4_untouched, i4_untouched, i4_untouched };
-    EXPECT_EQ(s_to_i4vec_plain(c.text, c.room, ivec), c.result);
+    EXPECT_EQ(xyzio::s_to_i4vec_plain(c.text, c.room, ivec), c.result);
     // A refused line may leave any of its room written, never more.
     for (int i = c.result < 0 ? c.room : 0; i < 3; i++)
       EXPECT_EQ(ivec[i], c.after[i]) << "element " << i;

@@ -1,5 +1,5 @@
 // Work cut into numbered pieces of text, made on several threads at once:
-// the library's (text_pieces.hpp), which its own writers use too.
+// the library's (threads/ordered_write.hpp), which its own writers use too.
 #ifndef XYZKIT_PIECES_HPP
 #define XYZKIT_PIECES_HPP
 

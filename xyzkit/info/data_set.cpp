@@ -35,11 +35,11 @@ bool is_regular_file(const std::string &path)
 
 long data_line_number(const std::string &filename, long index)
 {
-  line_file input;
-  if (!is_regular_file(filename) || line_file_open(input, "", filename))
+  xyzio::line_file input;
+  if (!is_regular_file(filename) || xyzio::line_file_open(input, "", filename))
     return 0;
   std::string_view text;
-  for (long k = 0; line_file_next_data(input, text); k++)
+  for (long k = 0; xyzio::line_file_next_data(input, text); k++)
     if (k == index)
       return input.line;
   return 0;

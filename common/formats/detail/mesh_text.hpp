@@ -3,8 +3,8 @@
 // with the leading '+' those files' writers put, counts written with
 // thousands separators for the messages, the checks every writer makes
 // before it writes, and the parts every writer's file is made of.
-#ifndef XYZIO_MESH_TEXT_HPP
-#define XYZIO_MESH_TEXT_HPP
+#ifndef XYZIO_FORMATS_DETAIL_MESH_TEXT_HPP
+#define XYZIO_FORMATS_DETAIL_MESH_TEXT_HPP
 
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"

@@ -1,8 +1,8 @@
 // Pieces of the mesh readers' and writers' messages: counts grouped by
 // thousands as a reader takes them in at a glance ("75,408"), and a word
 // of the file quoted, cut short and with its unprintable bytes spelled out.
-#ifndef XYZIO_MESSAGE_TEXT_HPP
-#define XYZIO_MESSAGE_TEXT_HPP
+#ifndef XYZIO_FORMATS_DETAIL_MESSAGE_TEXT_HPP
+#define XYZIO_FORMATS_DETAIL_MESSAGE_TEXT_HPP
 
 #include <cstdint>
 #include <string>

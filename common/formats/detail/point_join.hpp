@@ -9,8 +9,8 @@
 // Millions of positions known at once (an STL file's corners) are joined
 // on several threads by join_all, with the same points in the same order
 // as one table gives.
-#ifndef XYZIO_POINT_JOIN_HPP
-#define XYZIO_POINT_JOIN_HPP
+#ifndef XYZIO_FORMATS_DETAIL_POINT_JOIN_HPP
+#define XYZIO_FORMATS_DETAIL_POINT_JOIN_HPP
 
 #include <cstddef>
 #include <cstdint>

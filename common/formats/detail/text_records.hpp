@@ -7,8 +7,8 @@
 // number, a triangle at its face number (face_part, keep_face), the faces
 // of a part from its first that is no triangle on kept aside and joined in
 // order at the end (join_faces).
-#ifndef XYZIO_TEXT_RECORDS_HPP
-#define XYZIO_TEXT_RECORDS_HPP
+#ifndef XYZIO_FORMATS_DETAIL_TEXT_RECORDS_HPP
+#define XYZIO_FORMATS_DETAIL_TEXT_RECORDS_HPP
 
 #include "api/xyzio_data.hpp"
 #include "files/file_bytes.hpp"
