@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 namespace xyzio {
 namespace {
@@ -97,6 +98,7 @@ struct element {
 struct header {
   ply_encoding encoding = ply_encoding::ascii;
   std::vector<element> elements;
+  bool kind_seen[3] = {}; // a vertex, face, edge element: at most one each
   std::size_t body = 0; // offset of the first byte after end_header's line
   long body_line = 0;
 };
@@ -154,9 +156,12 @@ status read_element(text_cursor &t, header &h, const reading &r)
            : e.name == "face" ? element_kind::face
            : e.name == "edge" ? element_kind::edge
                               : element_kind::other;
-  for (const element &seen : h.elements)
-    if (seen.name == e.name && e.kind != element_kind::other)
+  if (e.kind != element_kind::other) {
+    bool &seen = h.kind_seen[static_cast<int>(e.kind)];
+    if (seen)
       return r.fail("a second " + e.name + " element", t.line);
+    seen = true;
+  }
   h.elements.push_back(std::move(e));
   return std::nullopt;
 }
@@ -233,15 +238,21 @@ bool is_texture_name(const std::string &n)
          || n == "texture_s" || n == "texture_t" || n == "texcoord";
 }
 
-void add_dropped(mesh &m, const std::string &what, std::int64_t count)
-{
-  for (dropped_part &d : m.dropped)
-    if (d.what == what) {
-      d.count += count;
-      return;
-    }
-  m.dropped.push_back(dropped_part{ what, count });
-}
+// The mesh's dropped, each name once, found by its name: a header may
+// name hundreds of thousands of elements and properties.
+struct dropped_names {
+  mesh &m;
+  std::unordered_map<std::string, std::size_t> at; // the index in m.dropped
+
+  void add(const std::string &what, std::int64_t count)
+  {
+    const auto found = at.emplace(what, m.dropped.size());
+    if (found.second)
+      m.dropped.push_back(dropped_part{ what, count });
+    else
+      m.dropped[found.first->second].count += count;
+  }
+};
 
 colour_kind colour_class(ptype t)
 {
@@ -320,16 +331,16 @@ void assign_roles(element &e)
 }
 
 // What the file holds that the mesh does not keep.
-void name_dropped(const element &e, mesh &m)
+void name_dropped(const element &e, dropped_names &m)
 {
   if (e.kind == element_kind::other) {
-    add_dropped(m, "element " + e.name, e.count);
+    m.add("element " + e.name, e.count);
     return;
   }
   bool any_kept = std::any_of(e.props.begin(), e.props.end(),
                               [](const property &p) { return p.use != role::skip; });
   if (!any_kept) {
-    add_dropped(m, "element " + e.name, e.count);
+    m.add("element " + e.name, e.count);
     return;
   }
   bool normals = false;
@@ -342,13 +353,13 @@ void name_dropped(const element &e, mesh &m)
     else if (is_texture_name(p.name))
       textures = true;
     else
-      add_dropped(m, e.name + " property " + p.name, e.count);
+      m.add(e.name + " property " + p.name, e.count);
   }
   // Counted once per element, not per axis.
   if (normals)
-    add_dropped(m, "normals", e.count);
+    m.add("normals", e.count);
   if (textures)
-    add_dropped(m, "texture coordinates", e.count);
+    m.add("texture coordinates", e.count);
 }
 
 // ---- the values, as the body holds them ----
@@ -1249,6 +1260,7 @@ result<mesh> read_ply(const source &from)
     return read.failure();
   header &h = read.value();
   mesh m;
+  dropped_names dropped{ m, {} };
   kept k;
   bool vertex_seen = false;
   std::int64_t point_num = 0;
@@ -1261,7 +1273,7 @@ result<mesh> read_ply(const source &from)
     } else {
       assign_roles(e);
     }
-    name_dropped(e, m);
+    name_dropped(e, dropped);
   }
   if (!vertex_seen)
     return r.fail("the header declares no vertex element");
@@ -1288,7 +1300,7 @@ result<mesh> read_ply(const source &from)
                          + " bytes more after the last element the header declares");
   }
   if (s.short_faces > 0)
-    add_dropped(m, "faces of fewer than 3 corners", s.short_faces);
+    dropped.add("faces of fewer than 3 corners", s.short_faces);
   // The lines come from edges alone: a polyline of n references is n - 1 of them.
   m.edges = static_cast<std::int64_t>(m.lines.data.size()) - m.lines.count();
   return m;
