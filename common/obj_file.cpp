@@ -165,7 +165,7 @@ inline bool whole_number(const char *&p, const char *end, long long &value, bool
 // second pass reads; where there is a fault, that pass stops at it.
 struct obj_counts {
   std::size_t lines = 0;            // lines of text
-  std::size_t points = 0;           // v statements
+  std::size_t points = 0;           // v statements that may hold a point
   std::size_t coloured = 0;         // of them, those of six numbers
   std::size_t faces = 0;            // f statements
   std::size_t corners = 0;          // their references
@@ -200,6 +200,34 @@ std::size_t word_count(const char *p, const char *end)
   }
 }
 
+// Whether a word may start a number that vertex() reads: a digit, a
+// sign, a point, or "inf" or "nan".
+bool starts_number(char c)
+{
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'I'
+         || c == 'n' || c == 'N';
+}
+
+// The words of a v statement after its keyword, as word_count counts
+// them, when vertex() may read them as a point (3, 4 or 6 of them, each
+// starting a number); 0 when it refuses them.  Only those are counted, so
+// that a file of v lines that hold no point costs no memory for points
+// (vertex() writes a point only once it has read it whole).
+std::size_t point_words(const char *p, const char *end)
+{
+  std::size_t n = 0;
+  for (;;) {
+    p = skip_blanks(p, end);
+    if (p == end || *p == '#')
+      break;
+    if (!starts_number(*p))
+      return 0;
+    p = word_end(p, end);
+    n++;
+  }
+  return n == 3 || n == 4 || n == 6 ? n : 0;
+}
+
 // Counts one statement (continuations joined) into c.
 void count_statement(const char *p, const char *end, obj_counts &c)
 {
@@ -208,11 +236,12 @@ void count_statement(const char *p, const char *end, obj_counts &c)
   if (w - p != 1)
     return;
   switch (*p) {
-  case 'v':
-    c.points++;
-    if (word_count(w, end) == 6)
-      c.coloured++;
+  case 'v': {
+    const std::size_t n = point_words(w, end);
+    c.points += n > 0;
+    c.coloured += n == 6;
     break;
+  }
   case 'f':
     c.faces++;
     c.corners += word_count(w, end);

@@ -99,7 +99,7 @@ struct header {
   ply_encoding encoding = ply_encoding::ascii;
   std::vector<element> elements;
   bool kind_seen[3] = {}; // a vertex, face, edge element: at most one each
-  std::size_t body = 0; // offset of the first byte after end_header's line
+  std::size_t body = 0;   // offset of the first byte after end_header's line
   long body_line = 0;
 };
 
@@ -633,6 +633,35 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   b.at += stride * n;
 }
 
+// Whether the face at p has first corners, each a point there.
+template <typename C, typename I>
+bool face_fits(const char *p, bool swap, std::int64_t first, std::uint64_t points)
+{
+  if (static_cast<std::int64_t>(load<C>(p, swap)) != first)
+    return false;
+  for (std::int64_t j = 0; j < first; j++)
+    if (static_cast<std::uint64_t>(load<I>(p + sizeof(C) + sizeof(I) * j, swap)) >= points)
+      return false;
+  return true;
+}
+
+// Of the n faces of record bytes each at records, those the strided copy
+// makes room for: none from the first of the ranges it would copy whose
+// first face does not fit the layout (the copy stops there), so that
+// garbage after a sound first face costs no memory.
+template <typename C, typename I>
+std::size_t faces_room(const char *records, std::size_t n, std::size_t record, bool swap,
+                       std::int64_t first, std::uint64_t points)
+{
+  const std::size_t parts = std::min(n, parts_for(n * record, part_threads()));
+  for (std::size_t part = 0; part < parts; part++) {
+    const std::size_t k = n * part / parts;
+    if (!face_fits<C, I>(records + record * k, swap, first, points))
+      return k;
+  }
+  return n;
+}
+
 // Faces that hold the corner list alone, the common layout: count and
 // indices read in a tight loop of the declared types.
 // The first faces that have as many corners as the first face, when the
@@ -653,14 +682,17 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
     return 0;
   index_list &f = s.m.faces;
   const std::size_t n = static_cast<std::size_t>(first);
-  const std::size_t count = static_cast<std::size_t>(e.count);
+  const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
+  const char *records = b.at;
+  const bool swap = b.swap;
+  const std::size_t count = faces_room<C, I>(records, static_cast<std::size_t>(e.count),
+                                             static_cast<std::size_t>(record), swap, first, points);
+  if (count == 0)
+    return 0;
   f.data = huge_page_vector<int>(count * n);
   f.pointer = huge_page_vector<int>(count + 1);
   int *data = f.data.data();
   int *pointer = f.pointer.data();
-  const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
-  const char *records = b.at;
-  const bool swap = b.swap;
   // Where the faces first differ from the layout, or refer to a point not
   // there: the face (count when none) and, for a reference, its corner.
   struct stop {
@@ -1109,6 +1141,7 @@ status keep_text_record(text_body &b, const element &e, std::int64_t item, const
 void read_text_part(const text_layout &l, const record_part &part, sink &s, text_part &out)
 {
   text_body b{ part.cursor(), l.r };
+  const std::int64_t room = static_cast<std::int64_t>(s.m.points.xyz.size() / 3);
   std::size_t e = 0;
   const std::int64_t last = l.starts.back();
   for (std::int64_t k = part.first_record; next_record_line(b.t); k++) {
@@ -1133,6 +1166,9 @@ void read_text_part(const text_layout &l, const record_part &part, sink &s, text
       corners = s.corners.data();
       n = s.corners.size();
     }
+    // Past the room: a record before it is refused (record_room).
+    if (el.kind == element_kind::vertex && item >= room)
+      return;
     if (status st = keep_text_record(b, el, item, l.k, s, corners, n, out)) {
       out.failure = std::move(st);
       return;
@@ -1146,29 +1182,49 @@ std::int64_t clamp(std::int64_t v, std::int64_t low, std::int64_t high)
   return std::max(low, std::min(v, high));
 }
 
+// Of the count records of element e from record first on, those the
+// arrays make room for (record_room), a record taking least bytes at
+// least: two a value.
+std::int64_t element_room(const text_layout &l, const std::vector<record_part> &parts,
+                          const element &e, std::int64_t first, std::int64_t count,
+                          std::size_t least, const sink &s)
+{
+  sink scratch(s.m, s.point_num);
+  return record_room(parts, first, count, least, 0, [&](std::int64_t k, text_cursor t) {
+    text_body b{ t, l.r };
+    return !text_record(b, e, k - first, scratch);
+  });
+}
+
+const element &element_of(const text_layout &l, element_kind kind)
+{
+  return *std::find_if(l.elements.begin(), l.elements.end(),
+                       [kind](const element &x) { return x.kind == kind; });
+}
+
 // Room in s.m for the vertices and faces the records hold, and each
 // part's faces.
 std::vector<text_part> make_room(const text_layout &l, const std::vector<record_part> &parts,
                                  sink &s)
 {
   const std::int64_t records = records_of(parts);
-  std::int64_t points = clamp(records - l.vertex_start, 0, s.point_num);
+  const element &vertex = element_of(l, element_kind::vertex);
+  const std::int64_t points =
+      element_room(l, parts, vertex, l.vertex_start, s.point_num, 2 * vertex.props.size(), s);
   s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
   if (l.k.colours != colour_kind::none)
     s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
                                                   * static_cast<std::size_t>(points));
   const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
-  bool triangles = false;
+  std::int64_t triangles = 0;
   if (faces > 0) {
-    const element &e = l.elements[static_cast<std::size_t>(
-        std::find_if(l.elements.begin(), l.elements.end(),
-                     [](const element &x) { return x.kind == element_kind::face; })
-        - l.elements.begin())];
+    const element &e = element_of(l, element_kind::face);
     text_cursor t = cursor_at_record(parts, l.face_start, 0);
     std::int64_t n = 0;
-    triangles = !e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3;
+    if (!e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3)
+      triangles = element_room(l, parts, e, l.face_start, faces, 2 * e.props.size() + 6, s);
   }
-  make_room_for_triangles(s.m.faces, triangles ? faces : 0);
+  make_room_for_triangles(s.m.faces, triangles);
   std::vector<text_part> out(parts.size());
   for (std::size_t i = 0; i < parts.size(); i++) {
     const std::int64_t a = clamp(parts[i].first_record, l.face_start, l.face_end);

@@ -179,6 +179,28 @@ text_cursor cursor_at_record(const std::vector<record_part> &parts, std::int64_t
   }
 }
 
+std::int64_t record_room(const std::vector<record_part> &parts, std::int64_t first,
+                         std::int64_t count, std::size_t least, char comment,
+                         const std::function<bool(std::int64_t, text_cursor)> &sound)
+{
+  std::size_t bytes = 0;
+  for (const record_part &p : parts)
+    bytes += p.text.size();
+  const std::int64_t held = records_of(parts) - first;
+  const std::int64_t fit = static_cast<std::int64_t>((bytes + 1) / std::max<std::size_t>(least, 1));
+  std::int64_t room = std::max<std::int64_t>(0, std::min({ count, held, fit }));
+  for (const record_part &p : parts) {
+    const std::int64_t k = std::max(p.first_record, first);
+    if (k >= first + room)
+      break;
+    if (k >= p.first_record + p.records)
+      continue;
+    if (!sound(k, cursor_at_record(parts, k, comment)))
+      return k - first;
+  }
+  return room;
+}
+
 std::int64_t records_of(const std::vector<record_part> &parts)
 {
   return parts.back().first_record + parts.back().records;

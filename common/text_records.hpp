@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,19 @@ std::vector<record_part> count_records(std::string_view body, long first_line, c
 // the parts' end when there is no such record.
 text_cursor cursor_at_record(const std::vector<record_part> &parts, std::int64_t record,
                              char comment);
+
+// How many of the count records from first on a reader makes room for in
+// its arrays, so that a refused file does not cost memory out of
+// proportion to its bytes: no more than the parts hold, no more than the
+// body's bytes could hold were each record least bytes long (its line
+// feed counted; the last line may end without one), and none from the
+// first part on whose first record among them sound refuses.  sound(k, t)
+// reads record k at t as the reader would, into scratch space.  A reader
+// that meets a record past its room, sound, stops its part there and
+// tells nothing: a record before it is then refused.
+std::int64_t record_room(const std::vector<record_part> &parts, std::int64_t first,
+                         std::int64_t count, std::size_t least, char comment,
+                         const std::function<bool(std::int64_t, text_cursor)> &sound);
 
 // The records of all parts together, and the line just past the last.
 std::int64_t records_of(const std::vector<record_part> &parts);

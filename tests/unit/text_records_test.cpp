@@ -7,6 +7,7 @@
 #include "off_file.hpp"
 #include "ply_file.hpp"
 #include "text_parts.hpp"
+#include "text_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -273,4 +274,50 @@ TEST(text_records, a_large_ascii_ply_is_refused_at_its_first_fault)
       p + face_num + 3 },
   };
   expect_refusals(ply_header(), records, rows, true);
+}
+
+// The room a reader makes for records: at most what the parts hold and
+// what the bytes could hold at the least size of a record, none from the
+// first part on whose first record is refused.
+TEST(text_records, the_room_made_is_bounded_by_the_bytes_and_the_first_refused_part)
+{
+  const auto sound = [](std::int64_t, xyzio::text_cursor t) { return t.word() != "x"; };
+  std::string sound_and_bad_part;
+  for (int i = 0; i < 400000; i++)
+    sound_and_bad_part += "0 0 0\n";
+  struct row {
+    const char *name;
+    std::string body;
+    std::int64_t first, count;
+    std::size_t least;
+    std::int64_t part_of_room; // the room is that part's first record (-1: expected)
+    std::int64_t expected;
+  };
+  std::string ones, garbage;
+  for (int i = 0; i < 600000; i++) {
+    ones += "1\n";
+    garbage += "x\n";
+  }
+  const std::vector<row> rows = {
+    { "garbage from the first record on", garbage, 0, 10000000, 6, -1, 0 },
+    { "a count beyond the records", sound_and_bad_part, 0, 10000000, 6, -1, 400000 },
+    { "records shorter than the least", ones, 0, 10000000, 12, -1, 1200001 / 12 },
+    { "a count within them", sound_and_bad_part, 1000, 5000, 6, -1, 5000 },
+    { "a refused first record of a later part", sound_and_bad_part, 0, 400000, 6, 2, 0 },
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string body = r.body;
+    std::vector<xyzio::record_part> parts = xyzio::count_records(body, 1, 0, 4);
+    ASSERT_GE(parts.size(), 4u);
+    std::int64_t expected = r.expected;
+    if (r.part_of_room >= 0) {
+      // The part's first record made refused, in place.
+      const xyzio::record_part &p = parts[static_cast<std::size_t>(r.part_of_room)];
+      body[static_cast<std::size_t>(p.text.data() - body.data())] = 'x';
+      parts = xyzio::count_records(body, 1, 0, 4);
+      expected = parts[static_cast<std::size_t>(r.part_of_room)].first_record;
+    }
+    EXPECT_EQ(xyzio::record_room(parts, r.first, r.count, r.least, 0, sound), expected);
+  }
 }
