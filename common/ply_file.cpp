@@ -1317,6 +1317,10 @@ result<mesh> read_ply(const source &from)
   header &h = read.value();
   mesh m;
   dropped_names dropped{ m, {} };
+  std::size_t names = h.elements.size();
+  for (const element &e : h.elements)
+    names += e.props.size();
+  dropped.at.reserve(names);
   kept k;
   bool vertex_seen = false;
   std::int64_t point_num = 0;
