@@ -117,6 +117,14 @@ def garbage_binary_ply():
     return head + bytes(12 * 3) + bytes([3, 0, 1, 2]) + bytes([3, 0, 1, 200]) * (faces - 1)
 
 
+def bad_first_face_binary_ply():
+    faces = GARBAGE_BYTES // 4
+    head = (b"ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+            b"property float y\nproperty float z\nelement face %d\n"
+            b"property list uchar uchar vertex_indices\nend_header\n" % faces)
+    return head + bytes(12 * 3) + bytes([3, 255, 255, 255]) * faces
+
+
 def faces_of_garbage_off():
     return b"OFF\n3 %d 0\n0 0 0\n1 0 0\n0 1 0\n" % (GARBAGE_BYTES // 8) + b"3 0 1 x\n" * (
         GARBAGE_BYTES // 8)
@@ -147,6 +155,9 @@ ROWS = [
     ("ply", "30 MB of faces after a sound one, binary", garbage_binary_ply,
      # The second face starts at byte 177 (header) + 36 (points) + 4.
      "refused line 0: at byte 217: face 1 corner 3 refers to point 200, and there are 3 "
+     "points"),
+    ("ply", "30 MB of faces, binary, the first already refused", bad_first_face_binary_ply,
+     "refused line 0: at byte 213: face 0 corner 1 refers to point 255, and there are 3 "
      "points"),
     ("off", "30 MB of triangles of a corner x", faces_of_garbage_off,
      "refused line 6: face 0 corner 3 is not an integer"),
