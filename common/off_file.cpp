@@ -224,7 +224,8 @@ struct off_body {
   bool normals;
   std::int64_t point_num; // as the counts line declares
   std::int64_t face_num;
-  point_colours kind; // point 0's colour kind, values empty
+  point_colours kind;          // point 0's colour kind, values empty
+  std::int64_t point_room = 0; // the points record_room finds room for
 
   // The records the counts declare (held at what an int64 holds: counts
   // too large for the file are refused once it ends).
@@ -237,7 +238,8 @@ struct off_body {
 // What one part found.
 struct off_part {
   status failure;
-  long more_line = 0; // of a record after the last face, when the part holds one
+  long more_line = 0;  // of a record after the last face, when the part holds one
+  bool paused = false; // at a sound point past the arrays (points_made_first)
   face_part faces;
   std::int64_t extra_values = 0;
   std::int64_t face_colours = 0;
@@ -261,11 +263,14 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
     }
     status s;
     if (k < o.point_num && static_cast<std::size_t>(k) >= room) {
-      // Past the room: a record before it is refused (record_room).
+      // Past the arrays: paused, or past the room, where a record before
+      // it is refused (record_room).
       double xyz[3], colour[4];
       s = read_point(r, k, xyz, c, colour);
-      if (!s)
+      if (!s) {
+        out.paused = k < o.point_room;
         break;
+      }
     } else if (k < o.point_num) {
       const std::size_t i = static_cast<std::size_t>(k);
       // No colours, no array to point into.
@@ -302,6 +307,15 @@ std::vector<off_part> parts_for_faces(const off_body &o, const std::vector<recor
     out[i].faces.count = b - a;
   }
   return out;
+}
+
+// Whether a part paused before any part met a fault.
+bool paused_first(const std::vector<off_part> &found)
+{
+  for (const off_part &f : found)
+    if (f.failure || f.paused)
+      return !f.failure;
+  return false;
 }
 
 // Whether the first face is a triangle: the faces are then written in place.
@@ -359,7 +373,9 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
   if (o.colours && std::min(o.point_num, records) > 0)
     if (status s = read_colour_kind(o, parts))
       return *s;
-  const std::int64_t points = room_for_points(o, parts);
+  o.point_room = room_for_points(o, parts);
+  const std::int64_t points = points_made_first(bytes_of(parts), o.point_room,
+                                                8 * (3 + (o.colours ? o.kind.channels() : 0)));
   mesh m;
   m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
   if (o.colours) {
@@ -374,6 +390,17 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
     read_part(o, parts[i], found[i], m);
     bytes.done_with(parts[i].text);
   });
+  if (paused_first(found)) {
+    grow_points(m.points, m.colours, o.point_room);
+    const std::vector<off_part> fresh = parts_for_faces(o, parts);
+    run_parts(parts.size(), threads, [&](std::size_t i) {
+      if (!found[i].paused)
+        return;
+      found[i] = fresh[i];
+      read_part(o, parts[i], found[i], m);
+      bytes.done_with(parts[i].text);
+    });
+  }
   for (const off_part &f : found)
     if (f.failure)
       return *f.failure;

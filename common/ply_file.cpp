@@ -1106,7 +1106,8 @@ struct text_layout {
 // What one part found.
 struct text_part {
   status failure;
-  long more_line = 0; // of a record after the last element, when the part holds one
+  long more_line = 0;  // of a record after the last element, when the part holds one
+  bool paused = false; // at a sound vertex past the arrays (points_made_first)
   face_part faces;
   std::int64_t short_faces = 0;
 };
@@ -1137,8 +1138,10 @@ status keep_text_record(text_body &b, const element &e, std::int64_t item, const
 }
 
 // The records of one part, each to its place in s.m (edges joined in
-// order: a body with edges is read as one part).
-void read_text_part(const text_layout &l, const record_part &part, sink &s, text_part &out)
+// order: a body with edges is read as one part); point_room the vertices
+// record_room finds room for.
+void read_text_part(const text_layout &l, const record_part &part, sink &s, text_part &out,
+                    std::int64_t point_room)
 {
   text_body b{ part.cursor(), l.r };
   const std::int64_t room = static_cast<std::int64_t>(s.m.points.xyz.size() / 3);
@@ -1166,9 +1169,12 @@ void read_text_part(const text_layout &l, const record_part &part, sink &s, text
       corners = s.corners.data();
       n = s.corners.size();
     }
-    // Past the room: a record before it is refused (record_room).
-    if (el.kind == element_kind::vertex && item >= room)
+    // Past the arrays: paused, or past the room, where a record before it
+    // is refused (record_room).
+    if (el.kind == element_kind::vertex && item >= room) {
+      out.paused = item < point_room;
       return;
+    }
     if (status st = keep_text_record(b, el, item, l.k, s, corners, n, out)) {
       out.failure = std::move(st);
       return;
@@ -1202,15 +1208,32 @@ const element &element_of(const text_layout &l, element_kind kind)
                        [kind](const element &x) { return x.kind == kind; });
 }
 
-// Room in s.m for the vertices and faces the records hold, and each
-// part's faces.
+// Each part's faces, as the parts start.
+std::vector<text_part> part_faces(const text_layout &l, const std::vector<record_part> &parts)
+{
+  std::vector<text_part> out(parts.size());
+  for (std::size_t i = 0; i < parts.size(); i++) {
+    const std::int64_t a = clamp(parts[i].first_record, l.face_start, l.face_end);
+    const std::int64_t b =
+        clamp(parts[i].first_record + parts[i].records, l.face_start, l.face_end);
+    out[i].faces.first = a - l.face_start;
+    out[i].faces.count = b - a;
+  }
+  return out;
+}
+
+// Room in s.m for the vertices and faces the records hold (the vertices
+// record_room finds room for to point_room, those made first in the
+// arrays), and each part's faces.
 std::vector<text_part> make_room(const text_layout &l, const std::vector<record_part> &parts,
-                                 sink &s)
+                                 sink &s, std::int64_t &point_room)
 {
   const std::int64_t records = records_of(parts);
   const element &vertex = element_of(l, element_kind::vertex);
-  const std::int64_t points =
+  point_room =
       element_room(l, parts, vertex, l.vertex_start, s.point_num, 2 * vertex.props.size(), s);
+  const std::size_t channels = l.k.colours == colour_kind::none ? 0 : l.k.alpha ? 4 : 3;
+  const std::int64_t points = points_made_first(bytes_of(parts), point_room, 8 * (3 + channels));
   s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
   if (l.k.colours != colour_kind::none)
     s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
@@ -1225,15 +1248,16 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
       triangles = element_room(l, parts, e, l.face_start, faces, 2 * e.props.size() + 6, s);
   }
   make_room_for_triangles(s.m.faces, triangles);
-  std::vector<text_part> out(parts.size());
-  for (std::size_t i = 0; i < parts.size(); i++) {
-    const std::int64_t a = clamp(parts[i].first_record, l.face_start, l.face_end);
-    const std::int64_t b =
-        clamp(parts[i].first_record + parts[i].records, l.face_start, l.face_end);
-    out[i].faces.first = a - l.face_start;
-    out[i].faces.count = b - a;
-  }
-  return out;
+  return part_faces(l, parts);
+}
+
+// Whether a part paused before any part met a fault.
+bool paused_first(const std::vector<text_part> &found)
+{
+  for (const text_part &f : found)
+    if (f.failure || f.paused)
+      return !f.failure;
+  return false;
 }
 
 // The refusal of a body whose records end before the header's count.
@@ -1257,12 +1281,28 @@ status read_body_text(std::string_view body, long line, const text_layout &l,
     if (e.kind == element_kind::edge && e.count > 0)
       threads = 1;
   const std::vector<record_part> parts = count_records(body, line, 0, threads, &bytes);
-  std::vector<text_part> found = make_room(l, parts, s);
+  std::int64_t point_room = 0;
+  std::vector<text_part> found = make_room(l, parts, s, point_room);
   std::vector<sink> sinks(parts.size(), sink(s.m, s.point_num));
   run_parts(parts.size(), threads, [&](std::size_t i) {
-    read_text_part(l, parts[i], sinks[i], found[i]);
+    read_text_part(l, parts[i], sinks[i], found[i], point_room);
     bytes.done_with(parts[i].text);
   });
+  if (paused_first(found)) {
+    // A paused part is read again from its start: a body with edges is
+    // one part, whose lines go.
+    grow_points(s.m.points, s.m.colours, point_room);
+    s.m.lines = index_list{};
+    const std::vector<text_part> fresh = part_faces(l, parts);
+    run_parts(parts.size(), threads, [&](std::size_t i) {
+      if (!found[i].paused)
+        return;
+      found[i] = fresh[i];
+      sinks[i].joining = false;
+      read_text_part(l, parts[i], sinks[i], found[i], point_room);
+      bytes.done_with(parts[i].text);
+    });
+  }
   for (const text_part &f : found)
     if (f.failure)
       return f.failure;

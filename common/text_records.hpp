@@ -63,6 +63,21 @@ std::int64_t record_room(const std::vector<record_part> &parts, std::int64_t fir
                          std::int64_t count, std::size_t least, char comment,
                          const std::function<bool(std::int64_t, text_cursor)> &sound);
 
+// Of room points, those the arrays are first made for: no more than the
+// body's bytes (16 MiB at least) hold as arrays of bytes_each a point.  A
+// part that meets a sound point past them pauses there; when a pause comes
+// before any fault in the parts' order, the arrays are made whole
+// (grow_points) and the paused parts read again from their start.  So a
+// file of short sound points (4 bytes of doubles for each of "0 0 0\n")
+// that a fault near its start refuses costs no more than its size.
+std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::size_t bytes_each);
+
+// points and colours made room for points, those already read kept.
+void grow_points(point_set &points, point_colours &colours, std::int64_t count);
+
+// The bytes of all parts together.
+std::size_t bytes_of(const std::vector<record_part> &parts);
+
 // The records of all parts together, and the line just past the last.
 std::int64_t records_of(const std::vector<record_part> &parts);
 long end_line_of(const std::vector<record_part> &parts);

@@ -141,6 +141,18 @@ def sound_and_short_ply():
             b"property float y\nproperty float z\nend_header\n" + b"0 0 0\n1\n" * 500000)
 
 
+# Points of two doubles' bytes a character of text, a short one near the
+# start: the arrays of all of them would take four times the file.
+def short_points_off():
+    return b"OFF\n5000000 0 0\n0 0 0\n1\n" + b"0 0 0\n" * 4999998
+
+
+def short_points_ply():
+    return (b"ply\nformat ascii 1.0\nelement vertex 5000000\nproperty float x\n"
+            b"property float y\nproperty float z\nend_header\n0 0 0\n1\n"
+            + b"0 0 0\n" * 4999998)
+
+
 def sound_then_short_obj():
     return b"v 0 0 0\n" * 500000 + b"v 1\n" * 500000
 
@@ -161,6 +173,10 @@ ROWS = [
      "points"),
     ("off", "30 MB of triangles of a corner x", faces_of_garbage_off,
      "refused line 6: face 0 corner 3 is not an integer"),
+    ("off", "30 MB of short points, one near the start shorter", short_points_off,
+     "refused line 4: point 1 needs three coordinates"),
+    ("ply", "30 MB of short vertices, one near the start shorter", short_points_ply,
+     "refused line 9: vertex 1 ends before its property y"),
     ("off", "sound and short points in turn", sound_and_short_off,
      "refused line 4: point 1 needs three coordinates"),
     ("ply", "sound and short vertices in turn", sound_and_short_ply,

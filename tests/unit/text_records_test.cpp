@@ -321,3 +321,61 @@ TEST(text_records, the_room_made_is_bounded_by_the_bytes_and_the_first_refused_p
     EXPECT_EQ(xyzio::record_room(parts, r.first, r.count, r.least, 0, sound), expected);
   }
 }
+
+// Points so short that their doubles take four times their text: the
+// arrays are first made for what the body's bytes would hold, the parts
+// that meet a point past them read again once the arrays are whole, and
+// every point lands in its place.
+TEST(text_records, short_points_past_the_first_arrays_are_all_read)
+{
+  constexpr int n = 1500000;
+  std::string points, coloured;
+  for (int i = 0; i < n; i++) {
+    const std::string xyz =
+        std::to_string(i % 10) + " " + std::to_string(i % 7) + " " + std::to_string(i % 3);
+    points += xyz + "\n";
+    coloured += xyz + " " + std::to_string(i % 256) + " 1 2\n";
+  }
+  const std::string count = std::to_string(n);
+  struct row {
+    const char *name;
+    std::string text;
+    bool ply, colours, edges;
+  };
+  const std::vector<row> rows = {
+    { "OFF", "OFF\n" + count + " 1 0\n" + points + "3 0 1 2\n", false, false, false },
+    { "COFF", "COFF\n" + count + " 1 0\n" + coloured + "3 0 1 2\n", false, true, false },
+    { "PLY, faces first",
+      "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int vertex_indices\n"
+      "element vertex "
+          + count
+          + "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+            "property uchar green\nproperty uchar blue\nend_header\n3 0 1 2\n"
+          + coloured,
+      true, true, false },
+    { "PLY with edges, one part",
+      "ply\nformat ascii 1.0\nelement vertex " + count
+          + "\nproperty float x\nproperty float y\nproperty float z\nelement edge 2\n"
+            "property int vertex1\nproperty int vertex2\nend_header\n"
+          + points + "0 1\n1 2\n",
+      true, false, true },
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    const xyzio::source from = xyzio::text_source(r.text, r.ply ? "t.ply" : "t.off");
+    xyzio::result<xyzio::mesh> read = r.ply ? xyzio::read_ply(from) : xyzio::read_off(from);
+    ASSERT_TRUE(read.ok()) << read.failure().explanation;
+    const xyzio::mesh &m = read.value();
+    ASSERT_EQ(m.points.xyz.size(), 3u * n);
+    for (int i = 0; i < n; i++) {
+      ASSERT_EQ(m.points.xyz[3 * i], i % 10) << i;
+      ASSERT_EQ(m.points.xyz[3 * i + 1], i % 7) << i;
+      ASSERT_EQ(m.points.xyz[3 * i + 2], i % 3) << i;
+    }
+    ASSERT_EQ(m.colours.values.size(), r.colours ? 3u * n : 0u);
+    for (int i = 0; r.colours && i < n; i++)
+      ASSERT_EQ(m.colours.values[3 * i], i % 256) << i;
+    EXPECT_EQ(m.faces.data, r.edges ? std::vector<int>{} : (std::vector<int>{ 0, 1, 2 }));
+    EXPECT_EQ(m.lines.data, r.edges ? (std::vector<int>{ 0, 1, 2 }) : std::vector<int>{});
+  }
+}
