@@ -8,6 +8,7 @@
 #include "real_text.hpp"
 #include "text_parts.hpp"
 #include "text_pieces.hpp"
+#include "text_records.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -309,6 +310,7 @@ public:
   }
 
   const std::int64_t *passed_counts() const { return passed_; }
+  bool paused() const { return paused_; }
   std::size_t coloured() const { return coloured_; }
 
   obj_polylines polylines() const
@@ -360,6 +362,11 @@ private:
                   + (n == 1 ? " number" : " numbers") + ", and a point needs x y z");
     if (n == 5 || n == 7)
       return too_many_numbers(point, p, end);
+    if (3 * point_ >= m_.points.xyz.size()) {
+      // Past the arrays made first: the part pauses (make_arrays).
+      paused_ = true;
+      return error{};
+    }
     std::copy(v, v + 3, m_.points.xyz.begin() + static_cast<std::ptrdiff_t>(3 * point_));
     if (n == 6) {
       // Made only when every point has a colour: else they are dropped.
@@ -527,6 +534,7 @@ private:
   std::size_t coloured_ = 0; // points given a colour
   std::int64_t passed_[passed_kinds] = {};
   std::vector<int> refs_;
+  bool paused_ = false;    // at a sound point past the arrays
   bool open_line_ = false; // the part's last f, l, p, o or g was an l
   bool leads_ = false;     // an l came before any f, p, o or g
   bool settles_ = false;   // the part holds an f, l, p, o or g
@@ -602,6 +610,7 @@ struct obj_part {
   obj_counts counts; // its own, from the first pass
   obj_counts before; // of the parts before it
   status fault;
+  bool paused = false; // at a sound point past the arrays made first
   obj_polylines polylines;
   std::size_t coloured = 0;
   std::int64_t passed[passed_kinds] = {};
@@ -632,13 +641,20 @@ obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, un
 // The mesh's arrays at the sizes the first pass found, in huge pages (a
 // fault for 2 MiB of them, not for each 4 KiB, as they are filled).
 // With more than INT_MAX of a kind, the text is read in one part, which
-// stops at the first too many.
-void make_arrays(mesh &m, const obj_counts &total)
+// stops at the first too many.  The points are first made for no more
+// than the text's bytes hold as doubles (points_made_first): a part that
+// meets a sound point past them pauses, and when no fault comes before,
+// the points are made whole and the paused parts read again (read_obj),
+// so that short points refused near the start cost no more than the file.
+void make_arrays(mesh &m, const obj_counts &total, std::size_t bytes)
 {
   const std::size_t most = static_cast<std::size_t>(INT_MAX);
-  m.points.xyz = huge_page_vector<double>(3 * std::min(total.points, most));
-  if (total.coloured == total.points && total.points > 0 && total.points <= most)
-    m.colours.values = huge_page_vector<double>(3 * total.points);
+  const bool colours = total.coloured == total.points && total.points > 0 && total.points <= most;
+  const std::size_t points = static_cast<std::size_t>(points_made_first(
+      bytes, static_cast<std::int64_t>(std::min(total.points, most)), colours ? 48 : 24));
+  m.points.xyz = huge_page_vector<double>(3 * points);
+  if (colours)
+    m.colours.values = huge_page_vector<double>(3 * points);
   m.faces.pointer = huge_page_vector<int>(std::min(total.faces, most) + 1);
   m.faces.data = huge_page_vector<int>(std::min(total.corners, most));
   m.lines.pointer = huge_page_vector<int>(std::min(total.polylines, most) + 1);
@@ -649,11 +665,14 @@ void make_arrays(mesh &m, const obj_counts &total)
 // fault stops the parts after it (the first fault of the file is the one
 // told), not those before.
 void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
-                const std::string &file, unsigned threads)
+                const std::string &file, unsigned threads, bool only_paused = false)
 {
   std::atomic<std::size_t> first_fault{ parts.size() };
   run_parts(parts.size(), threads, [&](std::size_t k) {
     obj_part &part = parts[k];
+    if (only_paused && !part.paused)
+      return;
+    part.paused = false;
     obj_reader reader(file, m, part.before);
     long line = static_cast<long>(part.before.lines);
     part.fault = each_statement(part.text, bytes, line,
@@ -662,6 +681,9 @@ void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
                                     return error{}; // told by an earlier part
                                   return reader.statement(p, end, at);
                                 });
+    part.paused = reader.paused();
+    if (part.paused)
+      part.fault = std::nullopt;
     if (part.fault) {
       std::size_t was = first_fault.load();
       while (k < was && !first_fault.compare_exchange_weak(was, k)) {
@@ -672,6 +694,15 @@ void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
     part.coloured = reader.coloured();
     std::copy(reader.passed_counts(), reader.passed_counts() + passed_kinds, part.passed);
   });
+}
+
+// Whether a part paused before any part met a fault.
+bool paused_first(const std::vector<obj_part> &parts)
+{
+  for (const obj_part &part : parts)
+    if (part.fault || part.paused)
+      return !part.fault;
+  return false;
 }
 
 // The polylines of the parts as one list: each part's moved down after
@@ -884,8 +915,13 @@ result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
     pieces = { { b.bytes(), total, {}, std::nullopt, {}, 0, {} } };
   }
   mesh m;
-  make_arrays(m, total);
+  make_arrays(m, total, b.bytes().size());
   read_parts(pieces, m, b, from.name, threads);
+  if (paused_first(pieces)) {
+    const std::size_t points = static_cast<std::size_t>(total.points);
+    grow_points(m.points, m.colours, static_cast<std::int64_t>(std::min(points, most)));
+    read_parts(pieces, m, b, from.name, threads, true);
+  }
   for (const obj_part &part : pieces)
     if (part.fault)
       return *part.fault;

@@ -153,6 +153,13 @@ def short_points_ply():
             + b"0 0 0\n" * 4999998)
 
 
+# Points of three doubles' bytes a character (eight bytes of "v 0 0 0\n"
+# for 24): 40 MB, so that all their arrays and the file would pass the
+# limit.
+def short_points_obj():
+    return b"v 0 0 0\nv 1\n" + b"v 0 0 0\n" * 5000000
+
+
 def sound_then_short_obj():
     return b"v 0 0 0\n" * 500000 + b"v 1\n" * 500000
 
@@ -177,6 +184,8 @@ ROWS = [
      "refused line 4: point 1 needs three coordinates"),
     ("ply", "30 MB of short vertices, one near the start shorter", short_points_ply,
      "refused line 9: vertex 1 ends before its property y"),
+    ("obj", "40 MB of short points, one near the start shorter", short_points_obj,
+     "refused line 2: point 2 has 1 number, and a point needs x y z"),
     ("off", "sound and short points in turn", sound_and_short_off,
      "refused line 4: point 1 needs three coordinates"),
     ("ply", "sound and short vertices in turn", sound_and_short_ply,
