@@ -610,10 +610,10 @@ struct obj_part {
   obj_counts counts; // its own, from the first pass
   obj_counts before; // of the parts before it
   status fault;
-  bool paused = false; // at a sound point past the arrays made first
   obj_polylines polylines;
   std::size_t coloured = 0;
   std::int64_t passed[passed_kinds] = {};
+  bool paused = false; // at a sound point past the arrays made first
 };
 
 // The first pass: every part counts its statements; then every part
