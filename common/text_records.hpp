@@ -6,7 +6,8 @@
 // reads goes straight to its place in the mesh's arrays: a point at its
 // number, a triangle at its face number (face_part, keep_face), the faces
 // of a part from its first that is no triangle on kept aside and joined in
-// order at the end (join_faces).
+// order at the end (join_faces).  The arrays are made for no more records
+// than a refused file's bytes account for (record_room, points_made_first).
 #ifndef XYZIO_TEXT_RECORDS_HPP
 #define XYZIO_TEXT_RECORDS_HPP
 
@@ -72,7 +73,8 @@ std::int64_t record_room(const std::vector<record_part> &parts, std::int64_t fir
 // that a fault near its start refuses costs no more than its size.
 std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::size_t bytes_each);
 
-// points and colours made room for points, those already read kept.
+// points (and colours, when they are made) made for count points, those
+// already read kept.
 void grow_points(point_set &points, point_colours &colours, std::int64_t count);
 
 // The bytes of all parts together.
