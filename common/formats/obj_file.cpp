@@ -6,6 +6,7 @@
 #include "files/huge_pages.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
+#include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
@@ -166,7 +167,7 @@ inline bool whole_number(const char *&p, const char *end, long long &value, bool
 // second pass reads; where there is a fault, that pass stops at it.
 struct obj_counts {
   std::size_t lines = 0;            // lines of text
-  std::size_t points = 0;           // v statements
+  std::size_t points = 0;           // v statements that may hold a point
   std::size_t coloured = 0;         // of them, those of six numbers
   std::size_t faces = 0;            // f statements
   std::size_t corners = 0;          // their references
@@ -201,6 +202,34 @@ std::size_t word_count(const char *p, const char *end)
   }
 }
 
+// Whether a word may start a number that vertex() reads: a digit, a
+// sign, a point, or "inf" or "nan".
+bool starts_number(char c)
+{
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'I'
+         || c == 'n' || c == 'N';
+}
+
+// The words of a v statement after its keyword, as word_count counts
+// them, when vertex() may read them as a point (3, 4 or 6 of them, each
+// starting a number); 0 when it refuses them.  Only those are counted, so
+// that a file of v lines that hold no point costs no memory for points
+// (vertex() writes a point only once it has read it whole).
+std::size_t point_words(const char *p, const char *end)
+{
+  std::size_t n = 0;
+  for (;;) {
+    p = skip_blanks(p, end);
+    if (p == end || *p == '#')
+      break;
+    if (!starts_number(*p))
+      return 0;
+    p = word_end(p, end);
+    n++;
+  }
+  return n == 3 || n == 4 || n == 6 ? n : 0;
+}
+
 // Counts one statement (continuations joined) into c.
 void count_statement(const char *p, const char *end, obj_counts &c)
 {
@@ -209,11 +238,12 @@ void count_statement(const char *p, const char *end, obj_counts &c)
   if (w - p != 1)
     return;
   switch (*p) {
-  case 'v':
-    c.points++;
-    if (word_count(w, end) == 6)
-      c.coloured++;
+  case 'v': {
+    const std::size_t n = point_words(w, end);
+    c.points += n > 0;
+    c.coloured += n == 6;
     break;
+  }
   case 'f':
     c.faces++;
     c.corners += word_count(w, end);
@@ -281,6 +311,7 @@ public:
   }
 
   const std::int64_t *passed_counts() const { return passed_; }
+  bool paused() const { return paused_; }
   std::size_t coloured() const { return coloured_; }
 
   obj_polylines polylines() const
@@ -332,6 +363,11 @@ private:
                   + (n == 1 ? " number" : " numbers") + ", and a point needs x y z");
     if (n == 5 || n == 7)
       return too_many_numbers(point, p, end);
+    if (3 * point_ >= m_.points.xyz.size()) {
+      // Past the arrays made first: the part pauses (make_arrays).
+      paused_ = true;
+      return error{};
+    }
     std::copy(v, v + 3, m_.points.xyz.begin() + static_cast<std::ptrdiff_t>(3 * point_));
     if (n == 6) {
       // Made only when every point has a colour: else they are dropped.
@@ -499,6 +535,7 @@ private:
   std::size_t coloured_ = 0; // points given a colour
   std::int64_t passed_[passed_kinds] = {};
   std::vector<int> refs_;
+  bool paused_ = false;    // at a sound point past the arrays
   bool open_line_ = false; // the part's last f, l, p, o or g was an l
   bool leads_ = false;     // an l came before any f, p, o or g
   bool settles_ = false;   // the part holds an f, l, p, o or g
@@ -577,6 +614,7 @@ struct obj_part {
   obj_polylines polylines;
   std::size_t coloured = 0;
   std::int64_t passed[passed_kinds] = {};
+  bool paused = false; // at a sound point past the arrays made first
 };
 
 // The first pass: every part counts its statements; then every part
@@ -604,13 +642,20 @@ obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, un
 // The mesh's arrays at the sizes the first pass found, in huge pages (a
 // fault for 2 MiB of them, not for each 4 KiB, as they are filled).
 // With more than INT_MAX of a kind, the text is read in one part, which
-// stops at the first too many.
-void make_arrays(mesh &m, const obj_counts &total)
+// stops at the first too many.  The points are first made for no more
+// than the text's bytes hold as doubles (points_made_first): a part that
+// meets a sound point past them pauses, and when no fault comes before,
+// the points are made whole and the paused parts read again (read_obj),
+// so that short points refused near the start cost no more than the file.
+void make_arrays(mesh &m, const obj_counts &total, std::size_t bytes)
 {
   const std::size_t most = static_cast<std::size_t>(INT_MAX);
-  m.points.xyz = huge_page_vector<double>(3 * std::min(total.points, most));
-  if (total.coloured == total.points && total.points > 0 && total.points <= most)
-    m.colours.values = huge_page_vector<double>(3 * total.points);
+  const bool colours = total.coloured == total.points && total.points > 0 && total.points <= most;
+  const std::size_t points = static_cast<std::size_t>(points_made_first(
+      bytes, static_cast<std::int64_t>(std::min(total.points, most)), colours ? 48 : 24));
+  m.points.xyz = huge_page_vector<double>(3 * points);
+  if (colours)
+    m.colours.values = huge_page_vector<double>(3 * points);
   m.faces.pointer = huge_page_vector<int>(std::min(total.faces, most) + 1);
   m.faces.data = huge_page_vector<int>(std::min(total.corners, most));
   m.lines.pointer = huge_page_vector<int>(std::min(total.polylines, most) + 1);
@@ -621,11 +666,14 @@ void make_arrays(mesh &m, const obj_counts &total)
 // fault stops the parts after it (the first fault of the file is the one
 // told), not those before.
 void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
-                const std::string &file, unsigned threads)
+                const std::string &file, unsigned threads, bool only_paused = false)
 {
   std::atomic<std::size_t> first_fault{ parts.size() };
   run_parts(parts.size(), threads, [&](std::size_t k) {
     obj_part &part = parts[k];
+    if (only_paused && !part.paused)
+      return;
+    part.paused = false;
     obj_reader reader(file, m, part.before);
     long line = static_cast<long>(part.before.lines);
     part.fault = each_statement(part.text, bytes, line,
@@ -634,6 +682,9 @@ void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
                                     return error{}; // told by an earlier part
                                   return reader.statement(p, end, at);
                                 });
+    part.paused = reader.paused();
+    if (part.paused)
+      part.fault = std::nullopt;
     if (part.fault) {
       std::size_t was = first_fault.load();
       while (k < was && !first_fault.compare_exchange_weak(was, k)) {
@@ -644,6 +695,15 @@ void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
     part.coloured = reader.coloured();
     std::copy(reader.passed_counts(), reader.passed_counts() + passed_kinds, part.passed);
   });
+}
+
+// Whether a part paused before any part met a fault.
+bool paused_first(const std::vector<obj_part> &parts)
+{
+  for (const obj_part &part : parts)
+    if (part.fault || part.paused)
+      return !part.fault;
+  return false;
 }
 
 // The polylines of the parts as one list: each part's moved down after
@@ -856,8 +916,13 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
     pieces = { { b.bytes(), total, {}, std::nullopt, {}, 0, {} } };
   }
   mesh m;
-  make_arrays(m, total);
+  make_arrays(m, total, b.bytes().size());
   read_parts(pieces, m, b, from.name, threads);
+  if (paused_first(pieces)) {
+    const std::size_t points = static_cast<std::size_t>(total.points);
+    grow_points(m.points, m.colours, static_cast<std::int64_t>(std::min(points, most)));
+    read_parts(pieces, m, b, from.name, threads, true);
+  }
   for (const obj_part &part : pieces)
     if (part.fault)
       return *part.fault;

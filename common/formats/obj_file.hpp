@@ -18,7 +18,10 @@
 //
 // Points are kept in the file's order and numbering, every number read as
 // a double, correctly rounded.  A coordinate beyond the largest double is
-// refused as not finite; "nan" and "inf" are kept as read.
+// refused as not finite; "nan" and "inf" are kept as read.  The arrays
+// are made for the v statements that may hold a point (3, 4 or 6 words,
+// each starting a number), so that a refused file of v lines that hold
+// none costs no memory for them.
 //
 // The writer writes v (with r g b when the mesh has colours), f and l, and
 // p for the points that no face or line uses, so that readers that keep

@@ -225,7 +225,8 @@ struct off_body {
   bool normals;
   std::int64_t point_num; // as the counts line declares
   std::int64_t face_num;
-  point_colours kind; // point 0's colour kind, values empty
+  point_colours kind;          // point 0's colour kind, values empty
+  std::int64_t point_room = 0; // the points record_room finds room for
 
   // The records the counts declare (held at what an int64 holds: counts
   // too large for the file are refused once it ends).
@@ -238,7 +239,8 @@ struct off_body {
 // What one part found.
 struct off_part {
   status failure;
-  long more_line = 0; // of a record after the last face, when the part holds one
+  long more_line = 0;  // of a record after the last face, when the part holds one
+  bool paused = false; // at a sound point past the arrays (points_made_first)
   face_part faces;
   std::int64_t extra_values = 0;
   std::int64_t face_colours = 0;
@@ -251,6 +253,7 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
   off_reading r{ part.cursor(), o.file, o.colours, o.normals };
   point_colours c = o.kind;
   const std::size_t channels = static_cast<std::size_t>(c.channels());
+  const std::size_t room = m.points.xyz.size() / 3;
   int few[few_corners];
   std::vector<int> many;
   std::int64_t k = part.first_record;
@@ -260,7 +263,16 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
       break;
     }
     status s;
-    if (k < o.point_num) {
+    if (k < o.point_num && static_cast<std::size_t>(k) >= room) {
+      // Past the arrays: paused, or past the room, where a record before
+      // it is refused (record_room).
+      double xyz[3], colour[4];
+      s = read_point(r, k, xyz, c, colour);
+      if (!s) {
+        out.paused = k < o.point_room;
+        break;
+      }
+    } else if (k < o.point_num) {
       const std::size_t i = static_cast<std::size_t>(k);
       // No colours, no array to point into.
       double *colour = o.colours ? m.colours.values.data() + channels * i : nullptr;
@@ -298,12 +310,51 @@ std::vector<off_part> parts_for_faces(const off_body &o, const std::vector<recor
   return out;
 }
 
+// Whether a part paused before any part met a fault.
+bool paused_first(const std::vector<off_part> &found)
+{
+  for (const off_part &f : found)
+    if (f.failure || f.paused)
+      return !f.failure;
+  return false;
+}
+
 // Whether the first face is a triangle: the faces are then written in place.
 bool triangles_first(const off_body &o, const std::vector<record_part> &parts)
 {
   text_cursor t = cursor_at_record(parts, o.point_num, '#');
   std::int64_t n = 0;
   return read_integer(t, n) && n == 3;
+}
+
+// The points the arrays make room for (record_room): a point takes two
+// bytes a value at least ("0 0 0\n").
+std::int64_t room_for_points(const off_body &o, const std::vector<record_part> &parts)
+{
+  const std::size_t values = 3 + (o.normals ? 3 : 0) + (o.colours ? 3 : 0);
+  return record_room(parts, 0, o.point_num, 2 * values, '#', [&](std::int64_t k, text_cursor t) {
+    off_reading r{ t, o.file, o.colours, o.normals };
+    point_colours c = o.kind;
+    double xyz[3], colour[4];
+    return !read_point(r, k, xyz, c, colour);
+  });
+}
+
+// The triangles the arrays make room for, of faces: one takes 8 bytes at
+// least ("3 0 0 0\n"); the faces past them are kept aside.
+std::int64_t room_for_triangles(const off_body &o, const std::vector<record_part> &parts,
+                                std::int64_t faces)
+{
+  if (faces == 0 || !triangles_first(o, parts))
+    return 0;
+  return record_room(parts, o.point_num, faces, 8, '#', [&](std::int64_t k, text_cursor t) {
+    off_reading r{ t, o.file, o.colours, o.normals };
+    int few[few_corners];
+    std::vector<int> many;
+    face_part scratch;
+    index_list none;
+    return !read_face(r, k - o.point_num, o.point_num, few, many, scratch, none);
+  });
 }
 
 // Point 0's colour kind, before the parts read their points with it.
@@ -319,11 +370,13 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
 {
   const std::vector<record_part> parts = count_records(body, line, '#', threads, &bytes);
   const std::int64_t records = records_of(parts);
-  const std::int64_t points = std::min(o.point_num, records);
   const std::int64_t faces = clamp(records - o.point_num, 0, o.face_num);
-  if (o.colours && points > 0)
+  if (o.colours && std::min(o.point_num, records) > 0)
     if (status s = read_colour_kind(o, parts))
       return *s;
+  o.point_room = room_for_points(o, parts);
+  const std::int64_t points = points_made_first(bytes_of(parts), o.point_room,
+                                                8 * (3 + (o.colours ? o.kind.channels() : 0)));
   mesh m;
   m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
   if (o.colours) {
@@ -332,12 +385,23 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
     m.colours.values =
         huge_page_vector<double>(static_cast<std::size_t>(o.kind.channels() * points));
   }
-  make_room_for_triangles(m.faces, faces > 0 && triangles_first(o, parts) ? faces : 0);
+  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces));
   std::vector<off_part> found = parts_for_faces(o, parts);
   run_parts(parts.size(), threads, [&](std::size_t i) {
     read_part(o, parts[i], found[i], m);
     bytes.done_with(parts[i].text);
   });
+  if (paused_first(found)) {
+    grow_points(m.points, m.colours, o.point_room);
+    const std::vector<off_part> fresh = parts_for_faces(o, parts);
+    run_parts(parts.size(), threads, [&](std::size_t i) {
+      if (!found[i].paused)
+        return;
+      found[i] = fresh[i];
+      read_part(o, parts[i], found[i], m);
+      bytes.done_with(parts[i].text);
+    });
+  }
   for (const off_part &f : found)
     if (f.failure)
       return *f.failure;

@@ -7,7 +7,11 @@
 // count is not used); a face is "n i1 ... in", a colour after it dropped.
 // The counts are enforced both ways: a file that ends early, or holds
 // more than its counts say, is refused, as is a reference outside the
-// points.  A binary OFF ("OFF BINARY") is refused as such.
+// points.  A binary OFF ("OFF BINARY") is refused as such.  The arrays
+// are made for no more points and triangles than the bytes could hold, and
+// none from the first part read on a thread whose first record is refused
+// (text_records.hpp), so that a refused file costs memory in proportion to
+// its bytes, not to its counts.
 //
 // Writing: OFF, or COFF when the mesh has colours; lines are not held.
 // Only what the reader reads back is written: a coordinate that is not

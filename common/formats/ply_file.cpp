@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 namespace xyzio {
 namespace {
@@ -98,7 +99,8 @@ struct element {
 struct header {
   ply_encoding encoding = ply_encoding::ascii;
   std::vector<element> elements;
-  std::size_t body = 0; // offset of the first byte after end_header's line
+  bool kind_seen[3] = {}; // a vertex, face, edge element: at most one each
+  std::size_t body = 0;   // offset of the first byte after end_header's line
   long body_line = 0;
 };
 
@@ -155,9 +157,12 @@ status read_element(text_cursor &t, header &h, const reading &r)
            : e.name == "face" ? element_kind::face
            : e.name == "edge" ? element_kind::edge
                               : element_kind::other;
-  for (const element &seen : h.elements)
-    if (seen.name == e.name && e.kind != element_kind::other)
+  if (e.kind != element_kind::other) {
+    bool &seen = h.kind_seen[static_cast<int>(e.kind)];
+    if (seen)
       return r.fail("a second " + e.name + " element", t.line);
+    seen = true;
+  }
   h.elements.push_back(std::move(e));
   return std::nullopt;
 }
@@ -234,15 +239,21 @@ bool is_texture_name(const std::string &n)
          || n == "texture_s" || n == "texture_t" || n == "texcoord";
 }
 
-void add_dropped(mesh &m, const std::string &what, std::int64_t count)
-{
-  for (dropped_part &d : m.dropped)
-    if (d.what == what) {
-      d.count += count;
-      return;
-    }
-  m.dropped.push_back(dropped_part{ what, count });
-}
+// The mesh's dropped, each name once, found by its name: a header may
+// name hundreds of thousands of elements and properties.
+struct dropped_names {
+  mesh &m;
+  std::unordered_map<std::string, std::size_t> at; // the index in m.dropped
+
+  void add(const std::string &what, std::int64_t count)
+  {
+    const auto found = at.emplace(what, m.dropped.size());
+    if (found.second)
+      m.dropped.push_back(dropped_part{ what, count });
+    else
+      m.dropped[found.first->second].count += count;
+  }
+};
 
 colour_kind colour_class(ptype t)
 {
@@ -327,16 +338,16 @@ bool has_corners(const element &e)
 }
 
 // What the file holds that the mesh does not keep.
-void name_dropped(const element &e, mesh &m)
+void name_dropped(const element &e, dropped_names &m)
 {
   if (e.kind == element_kind::other) {
-    add_dropped(m, "element " + e.name, e.count);
+    m.add("element " + e.name, e.count);
     return;
   }
   bool any_kept = std::any_of(e.props.begin(), e.props.end(),
                               [](const property &p) { return p.use != role::skip; });
   if (!any_kept) {
-    add_dropped(m, "element " + e.name, e.count);
+    m.add("element " + e.name, e.count);
     return;
   }
   bool normals = false;
@@ -349,15 +360,14 @@ void name_dropped(const element &e, mesh &m)
     else if (is_texture_name(p.name))
       textures = true;
     else
-      add_dropped(m, e.name + " property " + p.name, e.count);
+      m.add(e.name + " property " + p.name, e.count);
   }
   // Counted once per element, not per axis.
   if (normals)
-    add_dropped(m, "normals", e.count);
+    m.add("normals", e.count);
   if (textures)
-    add_dropped(
-        m, e.kind == element_kind::vertex ? "texture coordinates" : e.name + " texture coordinates",
-        e.count);
+    m.add(e.kind == element_kind::vertex ? "texture coordinates" : e.name + " texture coordinates",
+          e.count);
 }
 
 // ---- the values, as the body holds them ----
@@ -631,6 +641,35 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   b.at += stride * n;
 }
 
+// Whether the face at p has first corners, each a point there.
+template <typename C, typename I>
+bool face_fits(const char *p, bool swap, std::int64_t first, std::uint64_t points)
+{
+  if (static_cast<std::int64_t>(load<C>(p, swap)) != first)
+    return false;
+  for (std::int64_t j = 0; j < first; j++)
+    if (static_cast<std::uint64_t>(load<I>(p + sizeof(C) + sizeof(I) * j, swap)) >= points)
+      return false;
+  return true;
+}
+
+// Of the n faces of record bytes each at records, those the strided copy
+// makes room for: none from the first of the ranges it would copy whose
+// first face does not fit the layout (the copy stops there), so that
+// garbage after a sound first face costs no memory.
+template <typename C, typename I>
+std::size_t faces_room(const char *records, std::size_t n, std::size_t record, bool swap,
+                       std::int64_t first, std::uint64_t points)
+{
+  const std::size_t parts = std::min(n, parts_for(n * record, part_threads()));
+  for (std::size_t part = 0; part < parts; part++) {
+    const std::size_t k = n * part / parts;
+    if (!face_fits<C, I>(records + record * k, swap, first, points))
+      return k;
+  }
+  return n;
+}
+
 // Faces that hold the corner list alone, the common layout: count and
 // indices read in a tight loop of the declared types.
 // The first faces that have as many corners as the first face, when the
@@ -651,14 +690,17 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
     return 0;
   index_list &f = s.m.faces;
   const std::size_t n = static_cast<std::size_t>(first);
-  const std::size_t count = static_cast<std::size_t>(e.count);
+  const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
+  const char *records = b.at;
+  const bool swap = b.swap;
+  const std::size_t count = faces_room<C, I>(records, static_cast<std::size_t>(e.count),
+                                             static_cast<std::size_t>(record), swap, first, points);
+  if (count == 0)
+    return 0;
   f.data = huge_page_vector<int>(count * n);
   f.pointer = huge_page_vector<int>(count + 1);
   int *data = f.data.data();
   int *pointer = f.pointer.data();
-  const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
-  const char *records = b.at;
-  const bool swap = b.swap;
   // Where the faces first differ from the layout, or refer to a point not
   // there: the face (count when none) and, for a reference, its corner.
   struct stop {
@@ -1072,7 +1114,8 @@ struct text_layout {
 // What one part found.
 struct text_part {
   status failure;
-  long more_line = 0; // of a record after the last element, when the part holds one
+  long more_line = 0;  // of a record after the last element, when the part holds one
+  bool paused = false; // at a sound vertex past the arrays (points_made_first)
   face_part faces;
   std::int64_t short_faces = 0;
 };
@@ -1103,10 +1146,13 @@ status keep_text_record(text_body &b, const element &e, std::int64_t item, const
 }
 
 // The records of one part, each to its place in s.m (edges joined in
-// order: a body with edges is read as one part).
-void read_text_part(const text_layout &l, const record_part &part, sink &s, text_part &out)
+// order: a body with edges is read as one part); point_room the vertices
+// record_room finds room for.
+void read_text_part(const text_layout &l, const record_part &part, sink &s, text_part &out,
+                    std::int64_t point_room)
 {
   text_body b{ part.cursor(), l.r };
+  const std::int64_t room = static_cast<std::int64_t>(s.m.points.xyz.size() / 3);
   std::size_t e = 0;
   const std::int64_t last = l.starts.back();
   for (std::int64_t k = part.first_record; next_record_line(b.t); k++) {
@@ -1131,6 +1177,12 @@ void read_text_part(const text_layout &l, const record_part &part, sink &s, text
       corners = s.corners.data();
       n = s.corners.size();
     }
+    // Past the arrays: paused, or past the room, where a record before it
+    // is refused (record_room).
+    if (el.kind == element_kind::vertex && item >= room) {
+      out.paused = item < point_room;
+      return;
+    }
     if (status st = keep_text_record(b, el, item, l.k, s, corners, n, out)) {
       out.failure = std::move(st);
       return;
@@ -1144,29 +1196,29 @@ std::int64_t clamp(std::int64_t v, std::int64_t low, std::int64_t high)
   return std::max(low, std::min(v, high));
 }
 
-// Room in s.m for the vertices and faces the records hold, and each
-// part's faces.
-std::vector<text_part> make_room(const text_layout &l, const std::vector<record_part> &parts,
-                                 sink &s)
+// Of the count records of element e from record first on, those the
+// arrays make room for (record_room), a record taking least bytes at
+// least: two a value.
+std::int64_t element_room(const text_layout &l, const std::vector<record_part> &parts,
+                          const element &e, std::int64_t first, std::int64_t count,
+                          std::size_t least, const sink &s)
 {
-  const std::int64_t records = records_of(parts);
-  std::int64_t points = clamp(records - l.vertex_start, 0, s.point_num);
-  s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
-  if (l.k.colours != colour_kind::none)
-    s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
-                                                  * static_cast<std::size_t>(points));
-  const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
-  bool triangles = false;
-  if (faces > 0) {
-    const element &e = l.elements[static_cast<std::size_t>(
-        std::find_if(l.elements.begin(), l.elements.end(),
-                     [](const element &x) { return x.kind == element_kind::face; })
-        - l.elements.begin())];
-    text_cursor t = cursor_at_record(parts, l.face_start, 0);
-    std::int64_t n = 0;
-    triangles = !e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3;
-  }
-  make_room_for_triangles(s.m.faces, triangles ? faces : 0);
+  sink scratch(s.m, s.point_num);
+  return record_room(parts, first, count, least, 0, [&](std::int64_t k, text_cursor t) {
+    text_body b{ t, l.r };
+    return !text_record(b, e, k - first, scratch);
+  });
+}
+
+const element &element_of(const text_layout &l, element_kind kind)
+{
+  return *std::find_if(l.elements.begin(), l.elements.end(),
+                       [kind](const element &x) { return x.kind == kind; });
+}
+
+// Each part's faces, as the parts start.
+std::vector<text_part> part_faces(const text_layout &l, const std::vector<record_part> &parts)
+{
   std::vector<text_part> out(parts.size());
   for (std::size_t i = 0; i < parts.size(); i++) {
     const std::int64_t a = clamp(parts[i].first_record, l.face_start, l.face_end);
@@ -1176,6 +1228,44 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
     out[i].faces.count = b - a;
   }
   return out;
+}
+
+// Room in s.m for the vertices and faces the records hold (the vertices
+// record_room finds room for to point_room, those made first in the
+// arrays), and each part's faces.
+std::vector<text_part> make_room(const text_layout &l, const std::vector<record_part> &parts,
+                                 sink &s, std::int64_t &point_room)
+{
+  const std::int64_t records = records_of(parts);
+  const element &vertex = element_of(l, element_kind::vertex);
+  point_room =
+      element_room(l, parts, vertex, l.vertex_start, s.point_num, 2 * vertex.props.size(), s);
+  const std::size_t channels = l.k.colours == colour_kind::none ? 0 : l.k.alpha ? 4 : 3;
+  const std::int64_t points = points_made_first(bytes_of(parts), point_room, 8 * (3 + channels));
+  s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  if (l.k.colours != colour_kind::none)
+    s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
+                                                  * static_cast<std::size_t>(points));
+  const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
+  std::int64_t triangles = 0;
+  if (faces > 0) {
+    const element &e = element_of(l, element_kind::face);
+    text_cursor t = cursor_at_record(parts, l.face_start, 0);
+    std::int64_t n = 0;
+    if (!e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3)
+      triangles = element_room(l, parts, e, l.face_start, faces, 2 * e.props.size() + 6, s);
+  }
+  make_room_for_triangles(s.m.faces, triangles);
+  return part_faces(l, parts);
+}
+
+// Whether a part paused before any part met a fault.
+bool paused_first(const std::vector<text_part> &found)
+{
+  for (const text_part &f : found)
+    if (f.failure || f.paused)
+      return !f.failure;
+  return false;
 }
 
 // The refusal of a body whose records end before the header's count.
@@ -1199,12 +1289,28 @@ status read_body_text(std::string_view body, long line, const text_layout &l,
     if (e.kind == element_kind::edge && e.count > 0)
       threads = 1;
   const std::vector<record_part> parts = count_records(body, line, 0, threads, &bytes);
-  std::vector<text_part> found = make_room(l, parts, s);
+  std::int64_t point_room = 0;
+  std::vector<text_part> found = make_room(l, parts, s, point_room);
   std::vector<sink> sinks(parts.size(), sink(s.m, s.point_num));
   run_parts(parts.size(), threads, [&](std::size_t i) {
-    read_text_part(l, parts[i], sinks[i], found[i]);
+    read_text_part(l, parts[i], sinks[i], found[i], point_room);
     bytes.done_with(parts[i].text);
   });
+  if (paused_first(found)) {
+    // A paused part is read again from its start: a body with edges is
+    // one part, whose lines go.
+    grow_points(s.m.points, s.m.colours, point_room);
+    s.m.lines = index_list{};
+    const std::vector<text_part> fresh = part_faces(l, parts);
+    run_parts(parts.size(), threads, [&](std::size_t i) {
+      if (!found[i].paused)
+        return;
+      found[i] = fresh[i];
+      sinks[i].joining = false;
+      read_text_part(l, parts[i], sinks[i], found[i], point_room);
+      bytes.done_with(parts[i].text);
+    });
+  }
   for (const text_part &f : found)
     if (f.failure)
       return f.failure;
@@ -1258,6 +1364,11 @@ static result<mesh> read_whole(const source &from)
     return read.failure();
   header &h = read.value();
   mesh m;
+  dropped_names dropped{ m, {} };
+  std::size_t names = h.elements.size();
+  for (const element &e : h.elements)
+    names += e.props.size();
+  dropped.at.reserve(names);
   kept k;
   bool vertex_seen = false;
   bool corners_kept = false;
@@ -1272,7 +1383,7 @@ static result<mesh> read_whole(const source &from)
       assign_roles(e);
     }
     corners_kept |= e.kind == element_kind::face && has_corners(e);
-    name_dropped(e, m);
+    name_dropped(e, dropped);
   }
   if (!vertex_seen)
     return r.fail("the header declares no vertex element");
@@ -1301,7 +1412,7 @@ static result<mesh> read_whole(const source &from)
   // A face element without a usable corner list is dropped whole (named
   // above): its records are no faces of too few corners.
   if (s.short_faces > 0 && corners_kept)
-    add_dropped(m, "faces of fewer than 3 corners", s.short_faces);
+    dropped.add("faces of fewer than 3 corners", s.short_faces);
   // The lines come from edges alone: a polyline of n references is n - 1 of them.
   m.edges = static_cast<std::int64_t>(m.lines.data.size()) - m.lines.count();
   return m;

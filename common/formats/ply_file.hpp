@@ -10,7 +10,12 @@
 // where the one before it ended continues its polyline).  Every count of
 // the header is checked against the bytes that remain before anything is
 // allocated; a reference outside the points, a list that runs past the
-// end and a file shorter or longer than its header says are refused.
+// end and a file shorter or longer than its header says are refused.  The
+// arrays are made for no more records than the bytes could hold, and none
+// past the first part read on a thread that starts with a refused record,
+// so that a refused file costs memory in proportion to its bytes.  A
+// header is read in a time linear in its length, however many elements
+// and properties it names.
 //
 // Writing: vertex x, y, z (float when the mesh holds floats, else
 // double), the colours (uchar for bytes; float for reals when every one

@@ -1,16 +1,19 @@
 // Prints what the library's mesh readers make of a file, for the tests'
 // independent readings to compare with:
 //
-//   mesh_dump obj|stl FILE [OUT]
+//   mesh_dump obj|stl|off|ply FILE [OUT]
 //
 // prints "points N", "faces N", "lines N", "colours KIND", "floats 0|1",
 // a "dropped WHAT: COUNT" line for each part dropped, then "v x y z"
 // (17 significant digits, which read back as the same double), "c r g b"
 // for each colour, "f ..." and "l ..." with 0-based references.  A refused
 // file prints "refused line L: REASON" and ends with status 1.  With OUT
-// (.obj or .stl), the mesh read is also written there, by the library's
-// writer of that format; a refusal prints "not written: REASON", status 1.
+// (.obj or .stl, after obj or stl), the mesh read is also written there,
+// by the library's writer of that format; a refusal prints "not written:
+// REASON", status 1.
 #include "formats/obj_file.hpp"
+#include "formats/off_file.hpp"
+#include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
 
 #include <cstdio>
@@ -55,14 +58,18 @@ void print_mesh(const xyzio::mesh &m)
 
 int main(int argc, char *argv[])
 {
-  if (argc < 3 || argc > 4
-      || (std::strcmp(argv[1], "obj") != 0 && std::strcmp(argv[1], "stl") != 0)) {
-    std::fputs("usage: mesh_dump obj|stl FILE [OUT]\n", stderr);
+  const std::string kind = argc >= 3 ? argv[1] : "";
+  const bool writes = kind == "obj" || kind == "stl";
+  if (argc < 3 || argc > 4 || (!writes && kind != "off" && kind != "ply")
+      || (argc == 4 && !writes)) {
+    std::fputs("usage: mesh_dump obj|stl|off|ply FILE [OUT]\n", stderr);
     return 2;
   }
   const xyzio::source from = xyzio::file_source(argv[2]);
-  const xyzio::result<xyzio::mesh> m =
-      std::strcmp(argv[1], "obj") == 0 ? xyzio::read_obj(from) : xyzio::read_stl(from);
+  const xyzio::result<xyzio::mesh> m = kind == "obj"   ? xyzio::read_obj(from)
+                                       : kind == "stl" ? xyzio::read_stl(from)
+                                       : kind == "off" ? xyzio::read_off(from)
+                                                       : xyzio::read_ply(from);
   if (!m) {
     std::printf("refused line %ld: %s\n", m.failure().line, m.failure().explanation.c_str());
     return 1;

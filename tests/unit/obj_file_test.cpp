@@ -377,6 +377,46 @@ TEST(obj_read, a_large_file_reads_the_same_in_parts_on_threads)
   EXPECT_EQ(told.substr(told.find(" has ")), " has 2 corners, and a face needs 3") << told;
 }
 
+// Points so short that their doubles take three times their text (and
+// six, with colours): the points are first made for what the bytes would
+// hold, the parts that meet one past them read again once they are
+// whole, and every point, face and polyline lands in its place, in any
+// cut; a short point near the start is told as before.
+TEST(obj_read, short_points_past_the_first_arrays_are_all_read)
+{
+  constexpr int n = 1500000;
+  for (const bool colours : { false, true }) {
+    SCOPED_TRACE(colours ? "coloured" : "plain");
+    std::string text;
+    xyzio::mesh m;
+    for (int i = 0; i < n; i++) {
+      const int xyz[3] = { i % 10, i % 7, i % 3 };
+      text += "v " + std::to_string(xyz[0]) + " " + std::to_string(xyz[1]) + " "
+              + std::to_string(xyz[2]) + (colours ? " 1 0 1\n" : "\n");
+      m.points.xyz.insert(m.points.xyz.end(), xyz, xyz + 3);
+      if (colours)
+        m.colours.values.insert(m.colours.values.end(), { 1, 0, 1 });
+    }
+    text += "f 1 2 3\nl -1 -2\n";
+    m.faces.data = { 0, 1, 2 };
+    m.faces.pointer = { 0, 3 };
+    m.lines.data = { n - 1, n - 2 };
+    m.lines.pointer = { 0, 2 };
+    if (colours)
+      m.colours.kind = xyzio::colour_kind::reals;
+    const xyzio::result<xyzio::mesh> expected(m);
+    const xyzio::source from = xyzio::text_source(text, "t.obj");
+    expect_same(xyzio::read_obj(from), expected, "on every thread");
+    expect_same(xyzio::read_obj(from, 1, 0), expected, "whole");
+    expect_same(xyzio::read_obj(from, 100, 4), expected, "100 parts");
+    text.replace(text.find("\nv ") + 1, 1, "v 1\nv");
+    xyzio::result<xyzio::mesh> bad = xyzio::read_obj(xyzio::text_source(text, "t.obj"));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.failure().line, 2);
+    EXPECT_EQ(bad.failure().explanation, "point 2 has 1 number, and a point needs x y z");
+  }
+}
+
 TEST(obj_read, a_missing_file_is_an_error)
 {
   xyzio::result<xyzio::mesh> m = xyzio::read_obj(xyzio::file_source("/nonexistent/x.obj"));

@@ -4,6 +4,7 @@
 // the file's order, with its record's number and line, wherever the parts
 // are cut.
 #include "big_text.hpp"
+#include "formats/detail/text_records.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
 #include "threads/parallel_read.hpp"
@@ -273,4 +274,108 @@ TEST(text_records, a_large_ascii_ply_is_refused_at_its_first_fault)
       p + face_num + 3 },
   };
   expect_refusals(ply_header(), records, rows, true);
+}
+
+// The room a reader makes for records: at most what the parts hold and
+// what the bytes could hold at the least size of a record, none from the
+// first part on whose first record is refused.
+TEST(text_records, the_room_made_is_bounded_by_the_bytes_and_the_first_refused_part)
+{
+  const auto sound = [](std::int64_t, xyzio::text_cursor t) { return t.word() != "x"; };
+  std::string sound_and_bad_part;
+  for (int i = 0; i < 400000; i++)
+    sound_and_bad_part += "0 0 0\n";
+  struct row {
+    const char *name;
+    std::string body;
+    std::int64_t first, count;
+    std::size_t least;
+    std::int64_t part_of_room; // the room is that part's first record (-1: expected)
+    std::int64_t expected;
+  };
+  std::string ones, garbage;
+  for (int i = 0; i < 600000; i++) {
+    ones += "1\n";
+    garbage += "x\n";
+  }
+  const std::vector<row> rows = {
+    { "garbage from the first record on", garbage, 0, 10000000, 6, -1, 0 },
+    { "a count beyond the records", sound_and_bad_part, 0, 10000000, 6, -1, 400000 },
+    { "records shorter than the least", ones, 0, 10000000, 12, -1, 1200001 / 12 },
+    { "a count within them", sound_and_bad_part, 1000, 5000, 6, -1, 5000 },
+    { "a refused first record of a later part", sound_and_bad_part, 0, 400000, 6, 2, 0 },
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string body = r.body;
+    std::vector<xyzio::record_part> parts = xyzio::count_records(body, 1, 0, 4);
+    ASSERT_GE(parts.size(), 4u);
+    std::int64_t expected = r.expected;
+    if (r.part_of_room >= 0) {
+      // The part's first record made refused, in place.
+      const xyzio::record_part &p = parts[static_cast<std::size_t>(r.part_of_room)];
+      body[static_cast<std::size_t>(p.text.data() - body.data())] = 'x';
+      parts = xyzio::count_records(body, 1, 0, 4);
+      expected = parts[static_cast<std::size_t>(r.part_of_room)].first_record;
+    }
+    EXPECT_EQ(xyzio::record_room(parts, r.first, r.count, r.least, 0, sound), expected);
+  }
+}
+
+// Points so short that their doubles take four times their text: the
+// arrays are first made for what the body's bytes would hold, the parts
+// that meet a point past them read again once the arrays are whole, and
+// every point lands in its place.
+TEST(text_records, short_points_past_the_first_arrays_are_all_read)
+{
+  constexpr int n = 1500000;
+  std::string points, coloured;
+  for (int i = 0; i < n; i++) {
+    const std::string xyz =
+        std::to_string(i % 10) + " " + std::to_string(i % 7) + " " + std::to_string(i % 3);
+    points += xyz + "\n";
+    coloured += xyz + " " + std::to_string(i % 256) + " 1 2\n";
+  }
+  const std::string count = std::to_string(n);
+  struct row {
+    const char *name;
+    std::string text;
+    bool ply, colours, edges;
+  };
+  const std::vector<row> rows = {
+    { "OFF", "OFF\n" + count + " 1 0\n" + points + "3 0 1 2\n", false, false, false },
+    { "COFF", "COFF\n" + count + " 1 0\n" + coloured + "3 0 1 2\n", false, true, false },
+    { "PLY, faces first",
+      "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int vertex_indices\n"
+      "element vertex "
+          + count
+          + "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+            "property uchar green\nproperty uchar blue\nend_header\n3 0 1 2\n"
+          + coloured,
+      true, true, false },
+    { "PLY with edges, one part",
+      "ply\nformat ascii 1.0\nelement vertex " + count
+          + "\nproperty float x\nproperty float y\nproperty float z\nelement edge 2\n"
+            "property int vertex1\nproperty int vertex2\nend_header\n"
+          + points + "0 1\n1 2\n",
+      true, false, true },
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    const xyzio::source from = xyzio::text_source(r.text, r.ply ? "t.ply" : "t.off");
+    xyzio::result<xyzio::mesh> read = r.ply ? xyzio::read_ply(from) : xyzio::read_off(from);
+    ASSERT_TRUE(read.ok()) << read.failure().explanation;
+    const xyzio::mesh &m = read.value();
+    ASSERT_EQ(m.points.xyz.size(), 3u * n);
+    for (int i = 0; i < n; i++) {
+      ASSERT_EQ(m.points.xyz[3 * i], i % 10) << i;
+      ASSERT_EQ(m.points.xyz[3 * i + 1], i % 7) << i;
+      ASSERT_EQ(m.points.xyz[3 * i + 2], i % 3) << i;
+    }
+    ASSERT_EQ(m.colours.values.size(), r.colours ? 3u * n : 0u);
+    for (int i = 0; r.colours && i < n; i++)
+      ASSERT_EQ(m.colours.values[3 * i], i % 256) << i;
+    EXPECT_EQ(m.faces.data, r.edges ? std::vector<int>{} : (std::vector<int>{ 0, 1, 2 }));
+    EXPECT_EQ(m.lines.data, r.edges ? (std::vector<int>{ 0, 1, 2 }) : std::vector<int>{});
+  }
 }

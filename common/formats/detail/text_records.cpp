@@ -179,6 +179,55 @@ text_cursor cursor_at_record(const std::vector<record_part> &parts, std::int64_t
   }
 }
 
+std::int64_t record_room(const std::vector<record_part> &parts, std::int64_t first,
+                         std::int64_t count, std::size_t least, char comment,
+                         const std::function<bool(std::int64_t, text_cursor)> &sound)
+{
+  const std::size_t bytes = bytes_of(parts);
+  const std::int64_t held = records_of(parts) - first;
+  const std::int64_t fit = static_cast<std::int64_t>((bytes + 1) / std::max<std::size_t>(least, 1));
+  std::int64_t room = std::max<std::int64_t>(0, std::min({ count, held, fit }));
+  for (const record_part &p : parts) {
+    const std::int64_t k = std::max(p.first_record, first);
+    if (k >= first + room)
+      break;
+    if (k >= p.first_record + p.records)
+      continue;
+    if (!sound(k, cursor_at_record(parts, k, comment)))
+      return k - first;
+  }
+  return room;
+}
+
+std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::size_t bytes_each)
+{
+  const std::size_t least_bytes = std::size_t{ 16 } << 20;
+  const std::size_t fit = std::max(body_bytes, least_bytes) / std::max<std::size_t>(bytes_each, 1);
+  return std::min(room, static_cast<std::int64_t>(fit));
+}
+
+void grow_points(point_set &points, point_colours &colours, std::int64_t count)
+{
+  const std::size_t n = static_cast<std::size_t>(count);
+  const std::size_t channels = static_cast<std::size_t>(colours.channels());
+  std::vector<double> xyz = huge_page_vector<double>(3 * n);
+  std::copy(points.xyz.begin(), points.xyz.end(), xyz.begin());
+  points.xyz = std::move(xyz);
+  if (colours.values.empty())
+    return;
+  std::vector<double> values = huge_page_vector<double>(channels * n);
+  std::copy(colours.values.begin(), colours.values.end(), values.begin());
+  colours.values = std::move(values);
+}
+
+std::size_t bytes_of(const std::vector<record_part> &parts)
+{
+  std::size_t bytes = 0;
+  for (const record_part &p : parts)
+    bytes += p.text.size();
+  return bytes;
+}
+
 std::int64_t records_of(const std::vector<record_part> &parts)
 {
   return parts.back().first_record + parts.back().records;

@@ -6,7 +6,8 @@
 // reads goes straight to its place in the mesh's arrays: a point at its
 // number, a triangle at its face number (face_part, keep_face), the faces
 // of a part from its first that is no triangle on kept aside and joined in
-// order at the end (join_faces).
+// order at the end (join_faces).  The arrays are made for no more records
+// than a refused file's bytes account for (record_room, points_made_first).
 #ifndef XYZIO_FORMATS_DETAIL_TEXT_RECORDS_HPP
 #define XYZIO_FORMATS_DETAIL_TEXT_RECORDS_HPP
 
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +50,35 @@ std::vector<record_part> count_records(std::string_view body, long first_line, c
 // the parts' end when there is no such record.
 text_cursor cursor_at_record(const std::vector<record_part> &parts, std::int64_t record,
                              char comment);
+
+// How many of the count records from first on a reader makes room for in
+// its arrays, so that a refused file does not cost memory out of
+// proportion to its bytes: no more than the parts hold, no more than the
+// body's bytes could hold were each record least bytes long (its line
+// feed counted; the last line may end without one), and none from the
+// first part on whose first record among them sound refuses.  sound(k, t)
+// reads record k at t as the reader would, into scratch space.  A reader
+// that meets a record past its room, sound, stops its part there and
+// tells nothing: a record before it is then refused.
+std::int64_t record_room(const std::vector<record_part> &parts, std::int64_t first,
+                         std::int64_t count, std::size_t least, char comment,
+                         const std::function<bool(std::int64_t, text_cursor)> &sound);
+
+// Of room points, those the arrays are first made for: no more than the
+// body's bytes (16 MiB at least) hold as arrays of bytes_each a point.  A
+// part that meets a sound point past them pauses there; when a pause comes
+// before any fault in the parts' order, the arrays are made whole
+// (grow_points) and the paused parts read again from their start.  So a
+// file of short sound points (4 bytes of doubles for each of "0 0 0\n")
+// that a fault near its start refuses costs no more than its size.
+std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::size_t bytes_each);
+
+// points (and colours, when they are made) made for count points, those
+// already read kept.
+void grow_points(point_set &points, point_colours &colours, std::int64_t count);
+
+// The bytes of all parts together.
+std::size_t bytes_of(const std::vector<record_part> &parts);
 
 // The records of all parts together, and the line just past the last.
 std::int64_t records_of(const std::vector<record_part> &parts);
