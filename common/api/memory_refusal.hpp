@@ -7,7 +7,7 @@
 #ifndef XYZIO_API_MEMORY_REFUSAL_HPP
 #define XYZIO_API_MEMORY_REFUSAL_HPP
 
-#include "xyzio_error.hpp"
+#include "api/xyzio_error.hpp"
 
 #include <new>
 #include <string>
