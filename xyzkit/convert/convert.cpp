@@ -4,9 +4,9 @@
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
+#include "formats/detail/message_text.hpp"
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
-#include "formats/detail/message_text.hpp"
 #include "set_write.hpp"
 
 #include <climits>

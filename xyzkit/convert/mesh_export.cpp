@@ -1,6 +1,7 @@
 #include "mesh_export.hpp"
 
 #include "files/atomic_file.hpp"
+#include "formats/detail/mesh_text.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
@@ -8,10 +9,6 @@
 #include "mesh_formats.hpp"
 #include "mesh_import.hpp"
 #include "mesh_scene.hpp"
-#include "formats/detail/mesh_text.hpp"
-#include "formats/obj_file.hpp"
-#include "formats/off_file.hpp"
-#include "formats/ply_file.hpp"
 #include "numbers/number_text.hpp"
 #include "set_write.hpp"
 

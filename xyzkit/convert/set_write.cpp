@@ -3,7 +3,6 @@
 #include "api/xyzio_write.hpp"
 #include "files/atomic_file.hpp"
 #include "pieces.hpp"
-#include "api/xyzio_write.hpp"
 #include "threads/parallel_read.hpp"
 
 #include <algorithm>

@@ -3,9 +3,8 @@
 #include "api/xyzio_rules.hpp"
 #include "colour_maps.hpp"
 #include "convert.hpp"
-#include "mesh_check.hpp"
-#include "api/xyzio_rules.hpp"
 #include "geometry/polygon_split.hpp"
+#include "mesh_check.hpp"
 #include "sets/point_colours.hpp"
 #include "viewer/viewer_profiles.hpp"
 
