@@ -189,14 +189,15 @@ struct format_row {
   xyzio::status (*write)(const xyzio::mesh &m, const std::string &path,
                          const write_request &request);
   bool thread_count; // the reader takes a thread count
+  bool float_type;   // the file can declare its coordinates 32-bit floats
 };
 
 const format_row formats[] = {
-  { "XYZ", "xyz", read_set, write_set_files, false },
-  { "OFF", "off", read_off_file, write_off_file, false },
-  { "PLY", "ply", read_ply_file, write_ply_file, false },
-  { "OBJ", "obj", read_obj_file, write_obj_file, true },
-  { "STL", "stl", read_stl_file, write_stl_file, false },
+  { "XYZ", "xyz", read_set, write_set_files, false, false },
+  { "OFF", "off", read_off_file, write_off_file, false, false },
+  { "PLY", "ply", read_ply_file, write_ply_file, false, true },
+  { "OBJ", "obj", read_obj_file, write_obj_file, true, false },
+  { "STL", "stl", read_stl_file, write_stl_file, false, true },
 };
 
 const format_row *format_named(const std::string &name)
@@ -433,6 +434,7 @@ py::list format_table()
     d["name"] = row.name;
     d["extensions"] = py::str(row.extensions).attr("split")();
     d["thread_count"] = row.thread_count;
+    d["float_type"] = row.float_type;
     rows.append(d);
   }
   return rows;

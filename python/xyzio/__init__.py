@@ -413,8 +413,8 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
                replaced together; .off, .ply, .obj, .stl) or format=.
     mesh       an xyzio.Mesh (as read), or None and the arrays:
     points     (n, 3) float32 or float64, any layout; float32 is written as
-               floats where the format holds floats (PLY float properties,
-               the shortest text that reads back as the same float)
+               floats where the format holds floats (PLY float properties;
+               STL holds nothing else), elsewhere as the doubles they are
     triangles  (m, 3) integers; or indices (references,) and offsets
                (faces + 1,) for faces of any size; line_indices and
                line_offsets the same for polylines
@@ -443,6 +443,9 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
     points, floats, faces, lines, colors, color_kind = _arrays_of(
         mesh, points, triangles, indices, offsets, line_indices, line_offsets, colors,
         color_kind, normals)
+    # Floats are written as floats only where the file says so (a PLY float
+    # property); elsewhere each is written as the double it is, exactly.
+    floats = floats and row["float_type"]
     target = path
     if row["name"] == "XYZ":
         if len(faces[1]) > 1 and len(lines[1]) > 1:
