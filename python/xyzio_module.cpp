@@ -20,6 +20,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -214,6 +215,13 @@ const format_row *format_named(const std::string &name)
 struct mesh_holder {
   xyzio::mesh mesh;
   py::dict library_pointers;
+
+  // How many holders live, for the test that each goes with its arrays.
+  static inline std::atomic<long> live{ 0 };
+  mesh_holder() { live++; }
+  ~mesh_holder() { live--; }
+  mesh_holder(const mesh_holder &) = delete;
+  mesh_holder &operator=(const mesh_holder &) = delete;
 };
 
 std::uintptr_t address(const void *p) { return reinterpret_cast<std::uintptr_t>(p); }
@@ -445,6 +453,9 @@ py::list format_table()
 PYBIND11_MODULE(_xyzio, module)
 {
   module.doc() = "The xyzio library's readers and writers; use the package xyzio.";
+  module.def(
+      "live_meshes", [] { return mesh_holder::live.load(); },
+      "How many readings' memory is still held by their arrays.");
   module.def("formats", &format_table, "The formats, one row each: name, extensions.");
   module.def("read", &read_file, py::arg("format"), py::arg("path"), py::arg("opened"),
              py::arg("columns"), py::arg("threads"),

@@ -59,9 +59,10 @@ def _raise_failure(error):
     if error["errno"]:
         raise OSError(error["errno"], _os.strerror(error["errno"]), error["path"])
     message = error["message"]
-    at_byte = _re.match(r"at byte (\d+): ", message)
-    raise Error(message, path=error["path"] or None, line=error["line"] or None,
-                byte=int(at_byte.group(1)) if at_byte else None, title=error["title"] or None)
+    at_byte = _re.match(r"at byte ([\d,]+): ", message)
+    byte = int(at_byte.group(1).replace(",", "")) if at_byte else None
+    raise Error(message, path=error["path"] or None, line=error["line"] or None, byte=byte,
+                title=error["title"] or None)
 
 
 class IndexList:
@@ -342,8 +343,8 @@ def _colors(colors, color_kind, point_num):
         bad = ~((values >= 0) & (values <= 255) & (values == _np.floor(values)))
         if bad.any():
             point, channel = (int(i) for i in _np.argwhere(bad)[0])
-            raise ValueError("colors: point %d has %r, beyond a byte (an integer from 0 to 255)"
-                             % (point, values[point, channel].item()))
+            raise ValueError("colors: point %d has %.17g, beyond a byte (an integer from 0 to "
+                             "255)" % (point, values[point, channel]))
     return values, color_kind
 
 
