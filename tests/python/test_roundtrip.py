@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import xyzio
-from conftest import cpp_reading, python_reading
+from conftest import REPO, cpp_reading, python_reading
 
 # Coordinates that no short decimal holds, -0, and a tiny and a huge one.
 POINTS = np.array([[0.1, 1 / 3, -0.0], [1e-30, 2.5, 7], [1e30, -1 / 7, 3],
@@ -195,4 +195,22 @@ def test_meshio_arrays_round_trip(folder):
     meshio.write(path, source, binary=True)
     mesh = read_both(path)
     np.testing.assert_array_equal(mesh.points, points)
+    np.testing.assert_array_equal(mesh.triangles, TRIANGLES)
+
+
+def test_the_readme_lines(folder):
+    """The README's three lines, run as they are on a PLY file."""
+    text = open(os.path.join(REPO, "README.md")).read()
+    block = text.split("### From Python: import xyzio", 1)[1].split("```python\n", 1)[1]
+    code = block.split("```", 1)[0]
+    assert len(code.splitlines()) == 3, code
+    xyzio.write(os.path.join(folder, "model.ply"), points=STL_POINTS, triangles=TRIANGLES)
+    cwd = os.getcwd()
+    os.chdir(folder)
+    try:
+        exec(compile(code, "README.md", "exec"), {})
+    finally:
+        os.chdir(cwd)
+    mesh = read_both(os.path.join(folder, "model.obj"))
+    np.testing.assert_array_equal(mesh.points, STL_POINTS)
     np.testing.assert_array_equal(mesh.triangles, TRIANGLES)
