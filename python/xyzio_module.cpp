@@ -74,7 +74,10 @@ mesh_result from_library(xyzio::result<xyzio::mesh> read, const std::string &pat
 // Our own set: PREFIX.xyz, and PREFIX.xyzf and PREFIX.xyzl where they are,
 // read with the library's readers; references made 0-based by the
 // viewers' rule and checked against the points.
-bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string &path)
+{
+  return access(path.c_str(), F_OK) == 0;
+}
 
 std::optional<failure> read_items(xyzio::index_kind kind, const std::string &file, int point_num,
                                   xyzio::index_list &out)
@@ -224,7 +227,10 @@ struct mesh_holder {
   mesh_holder &operator=(const mesh_holder &) = delete;
 };
 
-std::uintptr_t address(const void *p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t address(const void *p)
+{
+  return reinterpret_cast<std::uintptr_t>(p);
+}
 
 template <typename T>
 py::array owned_array(std::vector<T> &values, std::vector<py::ssize_t> shape,
@@ -252,8 +258,7 @@ py::dict index_arrays(xyzio::index_list &list, const py::capsule &owner)
 {
   py::dict out;
   out["width"] = common_width(list);
-  out["indices"] =
-      owned_array(list.data, { static_cast<py::ssize_t>(list.data.size()) }, owner);
+  out["indices"] = owned_array(list.data, { static_cast<py::ssize_t>(list.data.size()) }, owner);
   out["offsets"] =
       owned_array(list.pointer, { static_cast<py::ssize_t>(list.pointer.size()) }, owner);
   return out;
@@ -275,7 +280,10 @@ const char *colour_kind_name(xyzio::colour_kind kind)
 // The normals of the mesh, as it holds them: none yet.  When xyzio::mesh
 // gains its normals, they become an owned_array here (per point (n, 3) or
 // per corner (corners, 3)) and their kind goes into the source.
-py::object normals_array(mesh_holder &, const py::capsule &) { return py::none(); }
+py::object normals_array(mesh_holder &, const py::capsule &)
+{
+  return py::none();
+}
 
 py::dict source_of(const format_row &format, const std::string &path, const xyzio::mesh &m)
 {

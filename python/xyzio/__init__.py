@@ -85,6 +85,7 @@ class IndexList:
 
     @classmethod
     def empty(cls):
+        """A list of no items."""
         return cls(_np.zeros(0, _np.int32), _np.zeros(1, _np.int32), 0)
 
     def __len__(self):
@@ -116,10 +117,12 @@ class IndexList:
 
     @property
     def triangles(self):
+        """(count, 3) view of indices when every item is a triangle, else None."""
         return self.fixed(3)
 
     @property
     def segments(self):
+        """(count, 2) view of indices when every item has two points, else None."""
         return self.fixed(2)
 
 
@@ -154,6 +157,7 @@ class Mesh:
 
     @property
     def triangles(self):
+        """faces.triangles: (m, 3) int32 when every face is a triangle, else None."""
         return self.faces.triangles
 
     def __repr__(self):
@@ -204,6 +208,7 @@ def _read_target(path, format):
 
 
 def _positive_count(name, value):
+    """value as an int of 1 or more, or None."""
     if value is None:
         return None
     if isinstance(value, bool) or not isinstance(value, (int, _np.integer)) or value < 1:
@@ -212,6 +217,7 @@ def _positive_count(name, value):
 
 
 def _index_list(arrays):
+    """The IndexList of a reading's indices and offsets."""
     width = arrays.get("width")
     return IndexList(arrays["indices"], arrays["offsets"], width)
 
@@ -267,6 +273,7 @@ def read(path, *, columns=None, max_count=None, threads=None, format=None):
 
 
 def _check_max_count(mesh, max_count, path):
+    """xyzio.Error when the mesh holds more than max_count of anything counted."""
     for what, count in (("points", len(mesh.points)),
                         ("face references", len(mesh.faces.indices)),
                         ("line references", len(mesh.lines.indices))):
@@ -281,16 +288,24 @@ def _library_pointers(mesh):
     return dict(mesh._library_pointers)
 
 
+# The most points, and references, the library's arrays can count.
+_MOST = 2**31 - 1
+
+
 def _points(points):
+    """points as C-contiguous float64, and whether they came as float32."""
     points = _np.asarray(points)
     if points.dtype not in (_np.float32, _np.float64):
         raise ValueError("points: float32 or float64, not %s" % points.dtype)
     if points.ndim != 2 or points.shape[1] != 3:
         raise ValueError("points: shape (n, 3), not %s" % (points.shape,))
+    if len(points) > _MOST:
+        raise ValueError("points: %d, more than the library holds, %d" % (len(points), _MOST))
     return _np.ascontiguousarray(points, dtype=_np.float64), points.dtype == _np.float32
 
 
 def _int32(name, values, ndim):
+    """values as an integer array of ndim dimensions, or a ValueError."""
     values = _np.asarray(values)
     if values.dtype.kind not in "iu":
         raise ValueError("%s: integers (int32 or int64), not %s" % (name, values.dtype))
@@ -300,6 +315,7 @@ def _int32(name, values, ndim):
 
 
 def _fixed_width(name, items, width):
+    """(indices, offsets) of (m, width) items."""
     items = _int32(name, items, 2)
     if items.shape[1] != width:
         raise ValueError("%s: shape (m, %d), not %s" % (name, width, items.shape))
@@ -309,6 +325,9 @@ def _fixed_width(name, items, width):
 
 def _checked_list(word, indices, offsets, point_num):
     """indices and offsets as int32, each reference checked to name a point."""
+    if len(indices) > _MOST:
+        raise ValueError("%s indices: %d, more than the library holds, %d"
+                         % (word, len(indices), _MOST))
     if len(offsets) == 0 or offsets[0] != 0 or offsets[-1] != len(indices):
         raise ValueError("%s offsets: from 0 to %d references, not %s to %s" % (
             word, len(indices), offsets[0] if len(offsets) else "none",
@@ -328,6 +347,7 @@ def _checked_list(word, indices, offsets, point_num):
 
 
 def _colors(colors, color_kind, point_num):
+    """colors as C-contiguous float64 and their kind, bytes checked."""
     colors = _np.asarray(colors)
     if colors.ndim != 2 or colors.shape[1] not in (3, 4) or len(colors) != point_num:
         raise ValueError("colors: shape (%d, 3) or (%d, 4), one for each point, not %s"
@@ -386,6 +406,7 @@ def _arrays_of(mesh, points, triangles, indices, offsets, line_indices, line_off
 
 
 def _list_arrays(word, indices, offsets, point_num):
+    """(indices, offsets) checked, or an empty list when neither is given."""
     if indices is None and offsets is None:
         return _np.zeros(0, _np.int32), _np.zeros(1, _np.int32)
     if indices is None or offsets is None:
