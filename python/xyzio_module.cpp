@@ -11,6 +11,7 @@
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
 #include "api/xyzio_write.hpp"
+#include "files/temp_cleanup.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
@@ -22,12 +23,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -79,9 +82,13 @@ bool exists(const std::string &path)
   return access(path.c_str(), F_OK) == 0;
 }
 
+std::optional<failure> open_failure(const std::string &path);
+
 std::optional<failure> read_items(xyzio::index_kind kind, const std::string &file, int point_num,
                                   xyzio::index_list &out)
 {
+  if (std::optional<failure> f = open_failure(file))
+    return f;
   xyzio::result<xyzio::index_list> list = xyzio::read_index(kind, file);
   if (!list)
     return library_failure(list.failure(), file);
@@ -339,19 +346,32 @@ py::dict error_dict(const failure &f)
   return py::dict(py::arg("error") = e);
 }
 
-// A file that cannot be opened for reading is the system's refusal.
+// A file that cannot be opened for reading is the system's refusal; one
+// that is not a regular file (a FIFO, a device, a folder) is refused
+// before any reader waits on it or reads without end.
 std::optional<failure> open_failure(const std::string &path)
 {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  failure f;
+  f.error.file = path;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    failure f;
-    f.error.file = path;
-    f.error.explanation = std::strerror(errno);
     f.errno_value = errno;
+    f.error.explanation = std::strerror(errno);
     return f;
   }
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
   close(fd);
-  return std::nullopt;
+  if (known && S_ISREG(st.st_mode))
+    return std::nullopt;
+  if (known && S_ISDIR(st.st_mode)) {
+    f.errno_value = EISDIR;
+    f.error.explanation = std::strerror(EISDIR);
+    return f;
+  }
+  f.error.title = "XYZIO";
+  f.error.explanation = "not a regular file";
+  return f;
 }
 
 py::dict read_file(const std::string &format_name, const std::string &path,
@@ -456,11 +476,37 @@ py::list format_table()
   return rows;
 }
 
+// The temporaries of a write go when a signal ends the process: SIGTERM,
+// SIGHUP and SIGQUIT, where they still end it (Python leaves them so),
+// remove them first and then end it as before.  SIGINT stays Python's: it
+// raises KeyboardInterrupt once the write has finished or failed whole.
+void end_by_signal(int sig)
+{
+  xyzio::remove_temp_names();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void remove_temporaries_on_signals()
+{
+  for (int sig : { SIGTERM, SIGHUP, SIGQUIT }) {
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL
+        && !(now.sa_flags & SA_SIGINFO)) {
+      struct sigaction ours = {};
+      ours.sa_handler = end_by_signal;
+      sigemptyset(&ours.sa_mask);
+      sigaction(sig, &ours, nullptr);
+    }
+  }
+}
+
 } // namespace
 
 PYBIND11_MODULE(_xyzio, module)
 {
   module.doc() = "The xyzio library's readers and writers; use the package xyzio.";
+  remove_temporaries_on_signals();
   module.def(
       "live_meshes", [] { return mesh_holder::live.load(); },
       "How many readings' memory is still held by their arrays.");

@@ -151,3 +151,21 @@ def test_our_set_refusals(folder):
         f.write("0 1 7\n")
     with pytest.raises(xyzio.Error, match="Face 0 refers to point 7, outside 0 to 2"):
         xyzio.read(prefix)
+
+
+def test_what_is_not_a_regular_file(folder):
+    fifo = os.path.join(folder, "pipe.ply")
+    os.mkfifo(fifo)
+    with pytest.raises(xyzio.Error, match="not a regular file"):
+        xyzio.read(fifo)  # no writer: a reader that waited would hang here
+    with pytest.raises(IsADirectoryError):
+        xyzio.read(folder, format="off")
+    with pytest.raises(xyzio.Error, match="not a regular file"):
+        xyzio.read("/dev/zero", format="stl")
+    prefix = os.path.join(folder, "set")
+    with open(prefix + ".xyz", "w") as f:
+        f.write("0 0 0\n1 0 0\n0 1 0\n")
+    os.mkfifo(prefix + ".xyzf")
+    with pytest.raises(xyzio.Error, match="not a regular file") as raised:
+        xyzio.read(prefix)
+    assert raised.value.path == prefix + ".xyzf"

@@ -156,3 +156,28 @@ def test_the_lock_is_released_while_writing(folder):
     done.set()
     counter.join()
     assert counted[0] > before + 1000
+
+
+SIGNALLED_WRITER = """
+import sys, numpy as np, xyzio
+points = np.random.default_rng(2).random((1000000, 3))
+print("writing", flush=True)
+while True:
+    xyzio.write(sys.argv[1], points=points)
+"""
+
+
+@pytest.mark.parametrize("signal_name", ["SIGTERM", "SIGHUP", "SIGQUIT"])
+def test_a_signal_during_a_write_leaves_no_temporary(folder, signal_name):
+    import signal
+    import subprocess
+    import sys
+    import time
+    target = os.path.join(folder, "cloud.obj")
+    child = subprocess.Popen([sys.executable, "-c", SIGNALLED_WRITER, target],
+                             stdout=subprocess.PIPE, env=dict(os.environ))
+    assert child.stdout.readline() == b"writing\n"
+    time.sleep(0.3)  # well inside a write of about 0.1 s, or between two
+    child.send_signal(getattr(signal, signal_name))
+    assert child.wait(timeout=30) == -getattr(signal, signal_name)
+    assert os.listdir(folder) in ([], ["cloud.obj"])
