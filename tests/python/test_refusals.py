@@ -8,6 +8,7 @@ crashes the interpreter."""
 import ast
 import importlib.util
 import os
+import re
 
 import pytest
 
@@ -169,3 +170,67 @@ def test_what_is_not_a_regular_file(folder):
     with pytest.raises(xyzio.Error, match="not a regular file") as raised:
         xyzio.read(prefix)
     assert raised.value.path == prefix + ".xyzf"
+
+
+def hostile_module(name):
+    path = os.path.join(REPO, "tests", "hostile", name + ".py")
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+HOSTILE = hostile_module("hostile_test")
+
+
+@pytest.mark.parametrize("name,data,message", HOSTILE.MESH_CASES,
+                         ids=[case[0] for case in HOSTILE.MESH_CASES])
+def test_hostile_ply_and_off_with_the_library_message(folder, name, data, message):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    if message is None:
+        xyzio.read(path)
+        return
+    with pytest.raises(xyzio.Error) as raised:
+        xyzio.read(path)
+    e = raised.value
+    assert ("line %d: " % e.line if e.line else "") + e.message == message
+
+
+# The viewers' cases of our set whose files are plain bytes: a reader's
+# fatal message is the module's xyzio.Error, title and explanation; a
+# reference outside the points is refused with the viewers' words; the
+# rules of the viewers alone (a flat set, a coordinate that is not finite)
+# are no refusal of a reading.
+SET_CASES = [case for case in HOSTILE.CASES
+             if not case.get("stdin") and "prefix" not in case
+             and all(isinstance(c, bytes) for c in case["files"].values())]
+FATAL = re.compile(r"^\n(.*) - Fatal error!\n  (.*)\n$", re.S)
+
+
+@pytest.mark.parametrize("case", SET_CASES, ids=[case["name"] for case in SET_CASES])
+def test_hostile_sets_as_the_library_reads_them(folder, case):
+    if len(SET_CASES) < 10:
+        raise RuntimeError("hostile_test.py gives %d plain cases" % len(SET_CASES))
+    side = {"side": "XYZF", "suffix": ".xyzf", "name": "MESHSPIN"}
+    prefix = os.path.join(folder, "p")
+    for suffix, contents in case["files"].items():
+        with open(prefix + suffix.format(**side), "wb") as f:
+            f.write(contents)
+    fatal = FATAL.match(case["fatal"].format(**side)) if case.get("fatal") else None
+    if fatal and (fatal.group(1).endswith("_READ") or "refers to point" in fatal.group(2)):
+        with pytest.raises(xyzio.Error) as raised:
+            xyzio.read(prefix)
+        assert raised.value.message == fatal.group(2)
+        if fatal.group(1).endswith("_READ"):
+            assert raised.value.title == fatal.group(1)
+    elif fatal:
+        # The viewer ends at its own rule first; the module has only the
+        # reference check after the reading.
+        try:
+            xyzio.read(prefix)
+        except xyzio.Error as e:
+            assert "refers to point" in e.message, e
+    else:
+        xyzio.read(prefix)
