@@ -135,8 +135,12 @@ def test_max_count(folder):
     with open(path, "w") as f:
         f.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
     assert len(xyzio.read(path, max_count=3).points) == 3
-    with pytest.raises(xyzio.Error, match="4 points|3 points, more than the most allowed, 2"):
+    with pytest.raises(xyzio.Error, match="the file holds 3 points, more than the most allowed, 2"):
         xyzio.read(path, max_count=2)
+    with open(path, "w") as f:
+        f.write("v 0 0 0\nv 1 0 0\nf 1 2 1 2\n")
+    with pytest.raises(xyzio.Error, match="the file holds 4 face references, more than the most"):
+        xyzio.read(path, max_count=3)
 
 
 def test_our_set_refusals(folder):

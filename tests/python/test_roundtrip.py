@@ -63,8 +63,6 @@ def read_both(path):
 @pytest.mark.parametrize("colours", [None, BYTE_COLOURS, REAL_COLOURS],
                          ids=["plain", "bytes", "reals"])
 def test_round_trip(folder, name, file, holds, options, colours):
-    if colours is REAL_COLOURS and name == "off":
-        colours = REAL_COLOURS[:, :3]
     arrays = arrays_for(holds, colours)
     path = os.path.join(folder, file)
     xyzio.write(path, **arrays, **options)
