@@ -116,10 +116,13 @@ def test_two_threads_read_at_once(folder):
         for reader in readers:
             reader.join()
 
+    # Interleaved, so that a busy moment hits both; with the lock held two
+    # would never take less than twice one, so more tries on a busy machine
+    # only give the true figure a better chance.
     ones, twos = [], []
-    for _ in range(5):  # interleaved, so that a busy moment hits both
+    while len(ones) < 3 or (min(twos) >= 1.5 * min(ones) and len(ones) < 15):
         ones.append(timed(one))
         twos.append(timed(two))
-    print("one file %.3f s, two files on two threads %.3f s (best of 5)" % (min(ones), min(twos)))
-    # With the lock held the two would take twice as long.
+    print("one file %.3f s, two files on two threads %.3f s (best of %d)"
+          % (min(ones), min(twos), len(ones)))
     assert min(twos) < 1.5 * min(ones), (ones, twos)

@@ -212,3 +212,26 @@ def test_the_readme_lines(folder):
     mesh = read_both(os.path.join(folder, "model.obj"))
     np.testing.assert_array_equal(mesh.points, STL_POINTS)
     np.testing.assert_array_equal(mesh.triangles, TRIANGLES)
+
+
+def test_stub_and_docstrings_follow_the_module():
+    """Every public name has a docstring and its place in the .pyi stub,
+    with the same parameters."""
+    import ast
+    import inspect
+    stub = os.path.join(os.path.dirname(xyzio.__file__), "__init__.pyi")
+    tree = ast.parse(open(stub).read())
+    stubbed = {node.name: node for node in tree.body
+               if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    for name in xyzio.__all__:
+        value = getattr(xyzio, name)
+        assert inspect.getdoc(value), name
+        assert name in stubbed, name
+        if inspect.isfunction(value):
+            args = stubbed[name].args
+            listed = [a.arg for a in args.args + args.kwonlyargs]
+            assert listed == list(inspect.signature(value).parameters), name
+    for cls in (xyzio.IndexList, xyzio.Mesh):
+        for member, value in vars(cls).items():
+            if not member.startswith("_") and callable(getattr(value, "fget", value)):
+                assert inspect.getdoc(getattr(cls, member)), (cls.__name__, member)
