@@ -60,9 +60,9 @@ std::string set_prefix(const std::string &path);
 output_format output_format_of(const std::string &path, const export_options &options);
 
 // Refusals name path; written, if given, gets the files put in place.
-// The library's writers borrow the set's arrays while they write.
-xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output_format &format,
-                          const export_options &options, written_files *written = nullptr);
+xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
+                          const output_format &format, const export_options &options,
+                          written_files *written = nullptr);
 
 } // namespace xyzkit
 

@@ -217,19 +217,19 @@ void set_writer::write_faces(const xyzio::index_list &faces)
   face_refs_written_ += static_cast<std::int64_t>(faces.data.size());
 }
 
-bool set_writer::wrote_points(const mesh_data &mesh) const
+bool set_writer::wrote_points(const xyzio::mesh &mesh) const
 {
   return points_ && mesh.colours.empty() && written_.xyz == mesh.points.xyz.data()
          && written_.size == mesh.points.xyz.size() && written_.floats == mesh.floats;
 }
 
-bool set_writer::wrote_faces(const mesh_data &mesh) const
+bool set_writer::wrote_faces(const xyzio::mesh &mesh) const
 {
   return faces_ && faces_written_ == mesh.faces.count()
          && face_refs_written_ == static_cast<std::int64_t>(mesh.faces.data.size());
 }
 
-xyzio::status set_writer::finish(const mesh_data &mesh)
+xyzio::status set_writer::finish(const xyzio::mesh &mesh)
 {
   std::vector<std::unique_ptr<set_part>> late;
   if (!wrote_points(mesh)) {
@@ -302,7 +302,7 @@ xyzio::status check_set_names(const std::string &prefix)
   return std::nullopt;
 }
 
-xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
+xyzio::status write_our_set(const xyzio::mesh &mesh, const std::string &prefix,
                             written_files *written)
 {
   if (xyzio::status s = check_set_names(prefix))

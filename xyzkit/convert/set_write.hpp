@@ -36,7 +36,7 @@ struct written_files {
   std::vector<std::string> removed;
 };
 
-xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
+xyzio::status write_our_set(const xyzio::mesh &mesh, const std::string &prefix,
                             written_files *written = nullptr);
 
 // Refuses a prefix one of whose names (.xyz, .xyzf, .xyzl) is there and
@@ -70,15 +70,15 @@ public:
   // mesh holds as many as the batches did (the batches one after the
   // other, never changed); else they are written again here.  Points
   // with colours are always written here.
-  xyzio::status finish(const mesh_data &mesh);
+  xyzio::status finish(const xyzio::mesh &mesh);
 
   // Once finished: the files put in place, and the old ones removed.
   const std::vector<std::string> &files_written() const { return written_names_; }
   const std::vector<std::string> &removed() const { return removed_; }
 
 private:
-  bool wrote_points(const mesh_data &mesh) const;
-  bool wrote_faces(const mesh_data &mesh) const;
+  bool wrote_points(const xyzio::mesh &mesh) const;
+  bool wrote_faces(const xyzio::mesh &mesh) const;
 
   // What the early points were written from.
   struct written {
