@@ -7,7 +7,6 @@
 #include "formats/detail/message_text.hpp"
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
-#include "set_write.hpp"
 
 #include <climits>
 #include <new>
@@ -452,7 +451,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   // the set is still on its way, and its faces file as the faces come,
   // unless they are still to be split.
   if (format.kind == format_kind::ours) {
-    if (xyzio::status s = check_set_names(set_prefix(out)))
+    if (xyzio::status s = check_our_set_names(set_prefix(out)))
       return s;
   } else if (std::string taken = xyzio::not_a_file(out); !taken.empty()) {
     return refusal(out, taken);
@@ -460,7 +459,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   // OUT that is IN is written only when nothing is dropped on the way,
   // which is known once IN is read: nothing is written early then.
   const bool in_place = out_is_in(in, out);
-  std::optional<set_writer> early;
+  std::optional<xyzio::set_writer> early;
   if (format.kind == format_kind::ours && input_kind_of(in) == input_kind::assimp && !in_place) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
@@ -501,8 +500,8 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   written_files written;
   if (early) {
     if (xyzio::status s = early->finish(mesh))
-      return s;
-    written = { early->files_written(), early->removed() };
+      return refusal_of(*s);
+    written = early->written();
   } else if (xyzio::status s = export_mesh(mesh, out, format, exporting(options), &written)) {
     return s;
   }

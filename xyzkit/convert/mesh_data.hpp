@@ -43,6 +43,12 @@ inline xyzio::error refusal(std::string file, std::string reason)
   return xyzio::error{ "xyzkit", std::move(reason), std::move(file) };
 }
 
+// The library's error as a refusal of the file it names.
+inline xyzio::error refusal_of(const xyzio::error &e)
+{
+  return refusal(e.file, e.explanation);
+}
+
 // The refusal of a file of no format read or written here, in every
 // subcommand: "unknown format".
 inline xyzio::error unknown_format(std::string file)

@@ -10,7 +10,6 @@
 #include "mesh_import.hpp"
 #include "mesh_scene.hpp"
 #include "numbers/number_text.hpp"
-#include "set_write.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
@@ -247,6 +246,23 @@ output_format output_format_of(const std::string &path, const export_options & /
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   // assimp's exporters other than PLY's write only the points faces use.
   return { format_kind::assimp, id, name, false, true, false };
+}
+
+xyzio::status check_our_set_names(const std::string &prefix)
+{
+  if (xyzio::status s = xyzio::check_set_names(prefix))
+    return refusal_of(*s);
+  return std::nullopt;
+}
+
+xyzio::status write_our_set(const xyzio::mesh &mesh, const std::string &prefix,
+                            written_files *written)
+{
+  if (xyzio::status s = check_our_set_names(prefix))
+    return s;
+  if (xyzio::status s = xyzio::write_mesh_set(prefix, mesh, written))
+    return refusal_of(*s);
+  return std::nullopt;
 }
 
 xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,

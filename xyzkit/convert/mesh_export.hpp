@@ -23,10 +23,10 @@
 #ifndef XYZKIT_MESH_EXPORT_HPP
 #define XYZKIT_MESH_EXPORT_HPP
 
+#include "api/set_write.hpp"
 #include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
 #include "mesh_import.hpp"
-#include "set_write.hpp"
 
 #include <string>
 
@@ -58,6 +58,18 @@ std::string extension_of(const std::string &path);
 std::string set_prefix(const std::string &path);
 
 output_format output_format_of(const std::string &path, const export_options &options);
+
+// The names a write put in place, and the old ones it removed.
+using xyzio::written_files;
+
+// Our set written by the library's writer (api/set_write.hpp), its names
+// checked first (check_our_set_names).
+xyzio::status write_our_set(const xyzio::mesh &mesh, const std::string &prefix,
+                            written_files *written = nullptr);
+
+// Refuses a prefix one of whose names is not a regular file, or two of
+// whose names are one file (check_set_names in api/set_write.hpp).
+xyzio::status check_our_set_names(const std::string &prefix);
 
 // Refusals name path; written, if given, gets the files put in place.
 xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
