@@ -117,7 +117,8 @@ std::unique_ptr<set_part> index_part(const std::string &prefix, index_kind kind,
   p->kind = kind;
   p->list = list;
   p->place = faces ? 1 : 2;
-  p->options.comments = options.comments;
+  p->options.comments = options.comments; // not the points' colours or floats
+  p->options.continued = options.continued;
   return p;
 }
 

@@ -118,6 +118,20 @@ TEST_F(set_write, many_pieces_through_write_set_read_as_one_text)
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "big.xyz", "big.xyzl" }));
 }
 
+// A set that goes on from an earlier text has no lines before its data,
+// in either file.
+TEST_F(set_write, a_continued_set_leaves_out_the_comments)
+{
+  const std::string prefix = dir.path + "/more";
+  xyzio::write_options options;
+  options.comments = { "not written" };
+  options.continued = true;
+  ASSERT_FALSE(
+      xyzio::write_set(prefix, points_of(4), xyzio::index_kind::faces, strip_of(4, 3), options));
+  EXPECT_EQ(file_bytes(prefix + ".xyz"), points_text(4));
+  EXPECT_EQ(file_bytes(prefix + ".xyzf"), strip_text(4, 3));
+}
+
 // A value refused in a piece far into a file is told with its numbers
 // from the file's start, and the old set stays whole, with nothing
 // beside it.
