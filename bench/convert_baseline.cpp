@@ -33,7 +33,7 @@ static int import_alone(const char *path)
 
 static int load_and_export(const char *prefix, const char *out)
 {
-  xyzkit::mesh_data mesh;
+  xyzio::mesh mesh;
   auto points = xyzio::read_points(std::string(prefix) + ".xyz");
   auto faces = xyzio::read_index(xyzio::index_kind::faces, std::string(prefix) + ".xyzf");
   if (!points || !faces) {

@@ -7,7 +7,6 @@
 #include "formats/detail/message_text.hpp"
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
-#include "set_write.hpp"
 
 #include <climits>
 #include <new>
@@ -48,7 +47,8 @@ xyzio::status read_list(xyzio::index_kind kind, const std::string &name, int poi
 
 // The limits an import is held to, for a file read here (our set
 // too).
-xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, const std::string &in)
+xyzio::status check_counts(const xyzio::mesh &mesh, const count_limits &limits,
+                           const std::string &in)
 {
   if (mesh.points.count() > limits.points)
     return refusal(in, "more points than " + std::to_string(limits.points));
@@ -58,11 +58,12 @@ xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, co
   return std::nullopt;
 }
 
-xyzio::result<mesh_data> read_our_set(const std::string &in, const count_limits &limits,
-                                      xyzio::colour_columns columns)
+xyzio::result<imported_mesh> read_our_set(const std::string &in, const count_limits &limits,
+                                          xyzio::colour_columns columns)
 {
   const std::string prefix = set_prefix(in);
-  mesh_data mesh;
+  imported_mesh set;
+  xyzio::mesh &mesh = set.mesh;
   xyzio::result<xyzio::point_set> points = xyzio::read_points(prefix + ".xyz");
   if (!points)
     return from_reader(points.failure());
@@ -87,7 +88,7 @@ xyzio::result<mesh_data> read_our_set(const std::string &in, const count_limits 
       return *s;
   if (xyzio::status s = check_counts(mesh, limits, in))
     return *s;
-  return mesh;
+  return set;
 }
 
 std::string plural(std::int64_t n, const char *one, const char *many)
@@ -95,7 +96,7 @@ std::string plural(std::int64_t n, const char *one, const char *many)
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string counts_text(const mesh_data &mesh)
+std::string counts_text(const xyzio::mesh &mesh)
 {
   return plural(mesh.points.count(), "point", "points") + ", "
          + plural(mesh.faces.count(), "face", "faces") + ", "
@@ -104,7 +105,7 @@ std::string counts_text(const mesh_data &mesh)
 
 // Two-point pieces (assimp's line segments, PLY's edges) joined where
 // they share their ends; nothing said when none were joined.
-void report_joined_lines(const mesh_data &mesh, const std::string &pieces, std::int64_t n,
+void report_joined_lines(const xyzio::mesh &mesh, const std::string &pieces, std::int64_t n,
                          std::ostream &report)
 {
   if (n <= mesh.lines.count())
@@ -185,10 +186,11 @@ std::string dropped_part_text(const xyzio::dropped_part &part, const std::string
 
 // The lines of what was read, and of what the reading left out; returns
 // how many things it left out.
-int report_reading(const std::string &in, const mesh_data &mesh, const output_format &format,
+int report_reading(const std::string &in, const imported_mesh &set, const output_format &format,
                    std::ostream &report)
 {
-  const import_counts &c = mesh.counts;
+  const xyzio::mesh &mesh = set.mesh;
+  const import_counts &c = set.counts;
   report << "xyzkit: read " << in << ": " << counts_text(mesh);
   if (c.meshes > 0)
     report << " (" << plural(c.meshes, "mesh", "meshes") << ")";
@@ -200,7 +202,7 @@ int report_reading(const std::string &in, const mesh_data &mesh, const output_fo
            << " distinct positions into as many points\n";
   report_joined_lines(mesh, plural(c.segments, "line segment", "line segments"), c.segments,
                       report);
-  report_joined_lines(mesh, plural(c.edges, "edge", "edges"), c.edges, report);
+  report_joined_lines(mesh, plural(mesh.edges, "edge", "edges"), mesh.edges, report);
   if (c.point_primitives > 0)
     report << "xyzkit: kept " << plural(c.point_primitives, "point primitive", "point primitives")
            << " as points\n";
@@ -235,7 +237,7 @@ std::int64_t fan_references(const xyzio::index_list &faces)
 
 // Triangles where they are asked for or the format holds no others, else
 // a warning about polygons a viewer may draw wrong.
-xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
+xyzio::status shape_faces(xyzio::mesh &mesh, const output_format &format,
                           const convert_options &options, const std::string &out,
                           std::ostream &report)
 {
@@ -273,7 +275,7 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
 // Our points file and OBJ hold red, green and blue; OFF and PLY the alpha
 // too.  Colours go where the format holds them (our set, OFF, PLY, OBJ);
 // the other formats are written without them.  Whether any was dropped.
-bool drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
+bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (mesh.colours.empty())
     return false;
@@ -300,7 +302,7 @@ bool drop_colours(mesh_data &mesh, const output_format &format, std::ostream &re
   return false;
 }
 
-bool drop_lines(mesh_data &mesh, const output_format &format, std::ostream &report)
+bool drop_lines(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (format.holds_lines || mesh.lines.count() == 0)
     return false;
@@ -314,7 +316,7 @@ bool drop_lines(mesh_data &mesh, const output_format &format, std::ostream &repo
 // are dropped here and said so, so that the report counts what the file
 // holds.  A set of points alone is written whole as a point cloud.
 // Whether any was dropped.
-bool drop_free_points(mesh_data &mesh, const output_format &format, std::ostream &report)
+bool drop_free_points(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (format.keeps_free_points || (mesh.faces.count() == 0 && mesh.lines.count() == 0))
     return false;
@@ -355,7 +357,7 @@ std::string names_text(const std::vector<std::string> &names)
   return text;
 }
 
-void report_writing(const written_files &written, const std::string &out, const mesh_data &mesh,
+void report_writing(const written_files &written, const std::string &out, const xyzio::mesh &mesh,
                     std::ostream &report)
 {
   report << "xyzkit: wrote " << (written.files.empty() ? out : names_text(written.files)) << ": "
@@ -408,16 +410,16 @@ input_kind input_kind_of(const std::string &in)
   return assimp_reads(in) ? input_kind::assimp : input_kind::unknown;
 }
 
-xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
-                                    xyzio::colour_columns columns)
+xyzio::result<imported_mesh> read_input(const std::string &in, const import_limits &limits,
+                                        xyzio::colour_columns columns)
 {
   switch (input_kind_of(in)) {
   case input_kind::ours:
     return read_our_set(in, limits.counts, columns);
   case input_kind::library: {
-    xyzio::result<mesh_data> mesh = read_library_format(*library_format_of(in), in);
+    xyzio::result<imported_mesh> mesh = read_library_format(*library_format_of(in), in);
     if (mesh)
-      if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
+      if (xyzio::status s = check_counts(mesh.value().mesh, limits.counts, in))
         return *s;
     return mesh;
   }
@@ -449,7 +451,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   // the set is still on its way, and its faces file as the faces come,
   // unless they are still to be split.
   if (format.kind == format_kind::ours) {
-    if (xyzio::status s = check_set_names(set_prefix(out)))
+    if (xyzio::status s = check_our_set_names(set_prefix(out)))
       return s;
   } else if (std::string taken = xyzio::not_a_file(out); !taken.empty()) {
     return refusal(out, taken);
@@ -457,7 +459,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   // OUT that is IN is written only when nothing is dropped on the way,
   // which is known once IN is read: nothing is written early then.
   const bool in_place = out_is_in(in, out);
-  std::optional<set_writer> early;
+  std::optional<xyzio::set_writer> early;
   if (format.kind == format_kind::ours && input_kind_of(in) == input_kind::assimp && !in_place) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
@@ -467,13 +469,13 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
   doing = "reading the file";
-  xyzio::result<mesh_data> read = read_input(in, limits, options.columns);
+  xyzio::result<imported_mesh> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();
-  mesh_data &mesh = read.value();
+  xyzio::mesh &mesh = read.value().mesh;
   if (options.progress)
     options.progress("");
-  int dropped = report_reading(in, mesh, format, report);
+  int dropped = report_reading(in, read.value(), format, report);
   doing = "making the faces";
   if (int left_out = drop_unused_not_finite(mesh)) {
     dropped++;
@@ -498,8 +500,8 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   written_files written;
   if (early) {
     if (xyzio::status s = early->finish(mesh))
-      return s;
-    written = { early->files_written(), early->removed() };
+      return refusal_of(*s);
+    written = early->written();
   } else if (xyzio::status s = export_mesh(mesh, out, format, exporting(options), &written)) {
     return s;
   }

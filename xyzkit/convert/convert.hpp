@@ -47,8 +47,8 @@ input_kind input_kind_of(const std::string &in);
 // Reads IN into the set (our set as it is, its colours where columns
 // says, the library's formats here, a model of assimp isolated), held to
 // the limits' counts whatever IN is.
-xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
-                                    xyzio::colour_columns columns);
+xyzio::result<imported_mesh> read_input(const std::string &in, const import_limits &limits,
+                                        xyzio::colour_columns columns);
 
 // Refusals are printed as refusal_text (mesh_data.hpp) says.  What the
 // conversion leaves out is reported, each kind with its count and why the

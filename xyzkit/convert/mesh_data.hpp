@@ -1,7 +1,7 @@
-// The neutral set a conversion carries from the reader to the writer:
-// points as double x, y, z with their colours when the source has them,
-// faces and polylines as index lists of 0-based references, and what the
-// reading dropped or joined, for the report.
+// What a conversion carries from the reader to the writer: the library's
+// mesh (api/xyzio_mesh.hpp), as every reader gives it and every writer
+// takes it, and beside it what an import left out or merged, for the
+// report.
 #ifndef XYZKIT_MESH_DATA_HPP
 #define XYZKIT_MESH_DATA_HPP
 
@@ -25,22 +25,15 @@ struct import_counts {
   std::int64_t with_normals = 0;     // mesh instances whose normals were dropped
   std::int64_t with_colours = 0;     // ... vertex colours
   std::int64_t with_texcoords = 0;   // ... texture coordinates
-  // Two-point edges read by the library (PLY), joined as segments are;
-  // last, so that the child's counts (mesh_wire.cpp) keep their order.
-  std::int64_t edges = 0;
 };
 
-struct mesh_data {
-  xyzio::point_set points;
-  // A colour for each point, as the file gave them (the library's readers,
-  // our point files' colour columns); none from an import.
-  xyzio::point_colours colours;
-  xyzio::index_list faces;
-  xyzio::index_list lines;
-  bool floats = false; // the coordinates came as 32-bit floats
+// The mesh (its colours as the file gave them: the library's readers, our
+// point files' colour columns; none from an import) and the import's
+// counts, all zero for a file the library reads (whose own joins and
+// drops are the mesh's edges and dropped).
+struct imported_mesh {
+  xyzio::mesh mesh;
   import_counts counts;
-  // What the library's readers left out of the file, for the report.
-  std::vector<xyzio::dropped_part> dropped;
 };
 
 // A refusal: title "xyzkit", the reason as explanation, the file it is
@@ -48,6 +41,12 @@ struct mesh_data {
 inline xyzio::error refusal(std::string file, std::string reason)
 {
   return xyzio::error{ "xyzkit", std::move(reason), std::move(file) };
+}
+
+// The library's error as a refusal of the file it names.
+inline xyzio::error refusal_of(const xyzio::error &e)
+{
+  return refusal(e.file, e.explanation);
 }
 
 // The refusal of a file of no format read or written here, in every

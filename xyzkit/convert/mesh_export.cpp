@@ -10,7 +10,6 @@
 #include "mesh_import.hpp"
 #include "mesh_scene.hpp"
 #include "numbers/number_text.hpp"
-#include "set_write.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
@@ -65,7 +64,7 @@ xyzio::ply_write_options ply_options(const export_options &options)
 
 // Not written: a coordinate that is not finite, or one a float does not
 // hold when written as a float (coordinate_fault in mesh_text.hpp).
-xyzio::status check_coordinates(const mesh_data &mesh, const std::string &path, bool as_float)
+xyzio::status check_coordinates(const xyzio::mesh &mesh, const std::string &path, bool as_float)
 {
   const std::vector<double> &xyz = mesh.points.xyz;
   for (std::size_t i = 0; i < xyz.size(); i++)
@@ -77,7 +76,7 @@ xyzio::status check_coordinates(const mesh_data &mesh, const std::string &path, 
 // ---- STL ----
 
 // Faces must be triangles (convert splits them first).
-xyzio::status write_stl(const mesh_data &mesh, const std::string &path, bool ascii)
+xyzio::status write_stl(const xyzio::mesh &mesh, const std::string &path, bool ascii)
 {
   xyzio::stl_write_options options;
   options.ascii = ascii;
@@ -95,7 +94,7 @@ bool plain_name(const std::string &name)
 }
 
 // In the child: the scene made and exported into memory, the files sent.
-void export_in_child(const mesh_data &mesh, const std::string &id, const std::string &blob_name,
+void export_in_child(const xyzio::mesh &mesh, const std::string &id, const std::string &blob_name,
                      const byte_sink &sink)
 {
   std::unique_ptr<aiScene> scene = mesh_to_scene(mesh);
@@ -124,7 +123,7 @@ void export_in_child(const mesh_data &mesh, const std::string &id, const std::st
 // .bin) each a blob named as the files name each other; they come back
 // through a pipe, and are written and put in place here as one group, the
 // companions first, so the main file never names one not there.
-xyzio::status write_through_assimp(const mesh_data &mesh, const std::string &path,
+xyzio::status write_through_assimp(const xyzio::mesh &mesh, const std::string &path,
                                    const std::string &id, const import_limits &limits,
                                    std::vector<std::string> *written)
 {
@@ -249,8 +248,26 @@ output_format output_format_of(const std::string &path, const export_options & /
   return { format_kind::assimp, id, name, false, true, false };
 }
 
-xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output_format &format,
-                          const export_options &options, written_files *written)
+xyzio::status check_our_set_names(const std::string &prefix)
+{
+  if (xyzio::status s = xyzio::check_set_names(prefix))
+    return refusal_of(*s);
+  return std::nullopt;
+}
+
+xyzio::status write_our_set(const xyzio::mesh &mesh, const std::string &prefix,
+                            written_files *written)
+{
+  if (xyzio::status s = check_our_set_names(prefix))
+    return s;
+  if (xyzio::status s = xyzio::write_mesh_set(prefix, mesh, written))
+    return refusal_of(*s);
+  return std::nullopt;
+}
+
+xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
+                          const output_format &format, const export_options &options,
+                          written_files *written)
 {
   // A format of one file names it alone.
   auto one_file = [](xyzio::status s, const std::string &name, written_files *out) {
@@ -262,17 +279,14 @@ xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output
   case format_kind::ours:
     return write_our_set(mesh, set_prefix(path), written);
   case format_kind::off:
-    return one_file(from_library(path, xyzio::write_off(library_mesh_loan(mesh).mesh(), path)),
-                    path, written);
+    return one_file(from_library(path, xyzio::write_off(mesh, path)), path, written);
   case format_kind::stl:
     return one_file(write_stl(mesh, path, options.ascii), path, written);
   case format_kind::ply:
-    return one_file(from_library(path, xyzio::write_ply(library_mesh_loan(mesh).mesh(), path,
-                                                        ply_options(options))),
-                    path, written);
+    return one_file(from_library(path, xyzio::write_ply(mesh, path, ply_options(options))), path,
+                    written);
   case format_kind::obj:
-    return one_file(from_library(path, xyzio::write_obj(library_mesh_loan(mesh).mesh(), path)),
-                    path, written);
+    return one_file(from_library(path, xyzio::write_obj(mesh, path)), path, written);
   case format_kind::assimp:
     return write_through_assimp(mesh, path, format.assimp_id, options.limits,
                                 written ? &written->files : nullptr);

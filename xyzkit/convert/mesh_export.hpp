@@ -23,10 +23,10 @@
 #ifndef XYZKIT_MESH_EXPORT_HPP
 #define XYZKIT_MESH_EXPORT_HPP
 
+#include "api/set_write.hpp"
 #include "api/xyzio_error.hpp"
 #include "mesh_data.hpp"
 #include "mesh_import.hpp"
-#include "set_write.hpp"
 
 #include <string>
 
@@ -59,10 +59,22 @@ std::string set_prefix(const std::string &path);
 
 output_format output_format_of(const std::string &path, const export_options &options);
 
+// The names a write put in place, and the old ones it removed.
+using xyzio::written_files;
+
+// Our set written by the library's writer (api/set_write.hpp), its names
+// checked first (check_our_set_names).
+xyzio::status write_our_set(const xyzio::mesh &mesh, const std::string &prefix,
+                            written_files *written = nullptr);
+
+// Refuses a prefix one of whose names is not a regular file, or two of
+// whose names are one file (check_set_names in api/set_write.hpp).
+xyzio::status check_our_set_names(const std::string &prefix);
+
 // Refusals name path; written, if given, gets the files put in place.
-// The library's writers borrow the set's arrays while they write.
-xyzio::status export_mesh(mesh_data &mesh, const std::string &path, const output_format &format,
-                          const export_options &options, written_files *written = nullptr);
+xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
+                          const output_format &format, const export_options &options,
+                          written_files *written = nullptr);
 
 } // namespace xyzkit
 

@@ -47,10 +47,10 @@ struct scene_hooks {
 };
 
 // Errors are refusals (mesh_data.hpp) naming no file.
-xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits = {},
-                                       const scene_hooks &hooks = {});
+xyzio::result<imported_mesh> scene_to_mesh(const aiScene &scene, const count_limits &limits = {},
+                                           const scene_hooks &hooks = {});
 
-std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh);
+std::unique_ptr<aiScene> mesh_to_scene(const xyzio::mesh &mesh);
 
 } // namespace xyzkit
 

@@ -36,16 +36,16 @@ bool is_normals(const std::string &what)
 // What the reading left out: the library's readers name it; assimp's
 // import counts the meshes whose normals, colours and texture coordinates
 // it dropped.
-void gather_left_out(const xyzkit::mesh_data &mesh, file_facts &facts)
+void gather_left_out(const xyzkit::imported_mesh &set, file_facts &facts)
 {
-  for (const xyzio::dropped_part &part : mesh.dropped) {
+  for (const xyzio::dropped_part &part : set.mesh.dropped) {
     left_out_part item{ part.what, part.count, false };
     if (is_normals(part.what) && facts.normals.count == 0)
       facts.normals = item;
     else
       facts.left_out.push_back(item);
   }
-  const xyzkit::import_counts &c = mesh.counts;
+  const xyzkit::import_counts &c = set.counts;
   if (c.with_normals > 0)
     facts.normals = { "normals", c.with_normals, true };
   if (c.with_colours > 0)
@@ -54,8 +54,9 @@ void gather_left_out(const xyzkit::mesh_data &mesh, file_facts &facts)
     facts.left_out.push_back({ "texture coordinates", c.with_texcoords, true });
 }
 
-file_facts facts_of(const std::string &file, const xyzkit::mesh_data &mesh)
+file_facts facts_of(const std::string &file, const xyzkit::imported_mesh &set)
 {
+  const xyzio::mesh &mesh = set.mesh;
   file_facts facts;
   facts.file = file;
   facts.format = format_name(file);
@@ -68,7 +69,7 @@ file_facts facts_of(const std::string &file, const xyzkit::mesh_data &mesh)
   facts.line_references = static_cast<std::int64_t>(mesh.lines.data.size());
   facts.colours = !mesh.colours.empty();
   facts.alpha = facts.colours && mesh.colours.alpha;
-  gather_left_out(mesh, facts);
+  gather_left_out(set, facts);
   return facts;
 }
 
@@ -176,7 +177,7 @@ std::string bounds_line(const char *what, const double values[3])
 
 xyzio::result<file_facts> gather_file_facts(const std::string &file, index_choice choice)
 {
-  xyzio::result<xyzkit::mesh_data> read =
+  xyzio::result<xyzkit::imported_mesh> read =
       xyzkit::read_input(file, xyzkit::import_limits{}, xyzio::colour_columns::as_said);
   if (!read)
     return read.failure();

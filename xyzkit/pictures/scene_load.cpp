@@ -28,7 +28,7 @@ failure from_reader(const xyzio::error &e)
 }
 
 // Keeps the sets the picture draws; refuses a choice the file cannot give.
-outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawing &how)
+outcome choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &how)
 {
   bool faces = mesh.faces.count() > 0;
   bool lines = mesh.lines.count() > 0;
@@ -150,7 +150,7 @@ outcome place_points(const std::string &in, drawing how, xyzio::point_set &point
   return std::nullopt;
 }
 
-outcome choose_colours(const scene_request &request, const xyzkit::mesh_data &mesh, scene &out)
+outcome choose_colours(const scene_request &request, const xyzio::mesh &mesh, scene &out)
 {
   colour_source source =
       request.colours_chosen
@@ -247,10 +247,11 @@ scene_arrays scene::arrays() const
 
 outcome load_scene(const scene_request &request, scene &out, std::ostream &notes)
 {
-  xyzio::result<xyzkit::mesh_data> read = xyzkit::read_input(request.input, {}, request.columns);
+  xyzio::result<xyzkit::imported_mesh> read =
+      xyzkit::read_input(request.input, {}, request.columns);
   if (!read)
     return from_reader(read.failure());
-  xyzkit::mesh_data &mesh = read.value();
+  xyzio::mesh &mesh = read.value().mesh;
   if (int left_out = xyzkit::drop_unused_not_finite(mesh))
     notes << xyzkit::left_out_note(request.input, left_out) << "\n";
   if (mesh.points.count() == 0)
