@@ -205,11 +205,11 @@ def inked(picture, background=WHITE):
 
 class EverySet(Folder):
 
-    def test_points_alone_are_red_dots_at_their_projections(self):
+    def test_points_alone_in_the_viewer_style_are_red_dots_at_their_projections(self):
         # Box from -2 to 2 in x, -1 to 1 in y and z: the viewer divides by 2.
         points = [(-2.0, -1.0, 0.5), (2.0, 1.0, -1.0), (0.0, 0.0, 1.0), (1.0, -0.5, 0.0)]
         path = write_points(self.folder, "cloud", points)
-        picture = self.png(path, "cloud.png")
+        picture = self.png(path, "cloud.png", "--style", "viewer")
         for x, y, _z in points:
             column, row = viewer_column_row(x / 2.0, y / 2.0)
             column, row = min(column, 499), min(row, 499)
@@ -277,7 +277,7 @@ class EverySet(Folder):
         self.assertEqual(differing_pixels(self.png(CUBE + ".xyz", "a.png"),
                                           self.png(CUBE, "b.png")), 0)
 
-    def test_a_dense_mesh_gets_the_note_in_the_viewer_style_only(self):
+    def test_a_dense_mesh_is_drawn_shaded_with_a_note_unless_a_style_is_asked_for(self):
         side = 224  # 2 * 223 * 223 triangles: just above 100,000
         points = [(float(i), float(j), float((i * j) % 7)) for j in range(side + 1)
                   for i in range(side + 1)]
@@ -287,12 +287,19 @@ class EverySet(Folder):
                 a = j * (side + 1) + i + 1
                 faces += ["%d %d %d" % (a, a + 1, a + side + 2), "%d %d %d" % (a, a + side + 2, a + side + 1)]
         run.write_data(self.folder, "dense", ".xyzf", points, faces)
-        done = xyzkit("render", self.path("dense"), self.path("v.png"), "--size", "64x64")
+        done = xyzkit("render", self.path("dense"), self.path("d.png"), "--size", "64x64")
+        self.assertEqual((done.returncode, done.stderr),
+                         (0, "xyzkit: dense mesh of 100352 faces: drawn shaded (--style viewer "
+                             "for the viewer's look)\n"))
+        done = xyzkit("render", self.path("dense"), self.path("v.png"), "--size", "64x64",
+                      "--style", "viewer")
         self.assertEqual((done.returncode, done.stderr),
                          (0, "xyzkit: dense mesh: --style shaded shows its shape\n"))
         done = xyzkit("render", self.path("dense"), self.path("s.png"), "--size", "64x64",
                       "--style", "shaded")
         self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(differing_pixels(rgb_pixels(self.path("d.png")),
+                                          rgb_pixels(self.path("s.png"))), 0)
 
 
 class Styles(Folder):
@@ -334,7 +341,7 @@ class Camera(Folder):
         points = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0),
                   (-1.0, -1.0, -1.0)]
         path = write_points(self.folder, "marks", points)
-        picture = self.png(path, "marks.png", *options)
+        picture = self.png(path, "marks.png", "--style", "viewer", *options)
         return picture
 
     def assertRedNear(self, picture, x, y):
@@ -393,8 +400,8 @@ class Look(Folder):
         self.assertGreater(r, 100)
         self.assertEqual((g, b), (0, 0))
         dot = write_points(self.folder, "dot", [(-1.0, -1.0, -1.0), (1.0, 1.0, 1.0)])
-        small = len(inked(self.png(dot, "small.png")))
-        large = len(inked(self.png(dot, "large.png", "--point-size", "20")))
+        small = len(inked(self.png(dot, "small.png", "--style", "viewer")))
+        large = len(inked(self.png(dot, "large.png", "--style", "viewer", "--point-size", "20")))
         self.assertGreater(large, 6 * small)
         knot = os.path.join(SAMPLES, "knot")
         thin = len(inked(self.png(knot, "thin.png")))
@@ -404,7 +411,8 @@ class Look(Folder):
     def test_colour_by_height_runs_through_viridis(self):
         points = [(0.0, float(k) / 10, 0.0) for k in range(11)] + [(1.0, 0.0, 1.0)]
         path = write_points(self.folder, "column", points)
-        picture = self.png(path, "by-y.png", "--color-by", "y", "--point-size", "9")
+        picture = self.png(path, "by-y.png", "--style", "viewer", "--color-by", "y",
+                           "--point-size", "9")
         # the box is 1 wide, high and deep, centred on (0.5, 0.5, 0.5)
         low, high = viewer_column_row(-1.0, -1.0), viewer_column_row(-1.0, 1.0)
         self.assertEqual(pixel(picture, low[0] + 2, low[1] - 2), (0x44, 0x01, 0x54))

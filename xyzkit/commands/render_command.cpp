@@ -174,7 +174,8 @@ scene_request render_request(const render_options &options)
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;
-  request.style = options.style_chosen ? options.style : default_style(options.prefix);
+  request.style = options.style;
+  request.style_by_data = !options.style_chosen;
   request.colours_chosen = options.colours_chosen;
   request.colours = options.colours;
   request.columns = options.columns;
@@ -208,7 +209,10 @@ int run_render(const render_options &given)
 static void check_combination(render_options &options, const CLI::App &render)
 {
   options.style_chosen = render.count("--style") > 0;
-  options.colours_chosen = render.count("--color-by") > 0;
+  // --color alone is the model's colour in place of the file's.
+  options.colours_chosen = render.count("--color-by") > 0 || render.count("--color") > 0;
+  if (render.count("--color-by") == 0)
+    options.colours = colour_source::style;
   for (const char *view : { "--angles", "--azimuth", "--elevation", "--up", "--zoom" })
     options.camera_chosen = options.camera_chosen || render.count(view) > 0;
   if (!is_gif_path(options.out))

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -225,6 +226,47 @@ void tell_shapes(const std::string &in, const face_shapes &count, bool viewer, b
           << " far from planar: drawn as fans from their first corner\n";
 }
 
+std::int64_t segments_of(const xyzio::index_list &lines)
+{
+  std::int64_t segments = 0;
+  for (int k = 0; k < lines.count(); k++)
+    segments += std::max(0, lines.pointer[k + 1] - lines.pointer[k] - 1);
+  return segments;
+}
+
+// What the file holds that the default style follows: the set the viewer
+// style would draw.
+set_shape shape_of(const scene_request &request, const xyzkit::mesh_data &mesh)
+{
+  set_shape shape;
+  shape.ours = xyzkit::input_kind_of(request.input) == xyzkit::input_kind::ours;
+  // The note tells of the file's colours when they are drawn.
+  shape.colours = !mesh.colours.empty()
+                  && (!request.colours_chosen || request.colours == colour_source::file);
+  if (request.choice != picture_choice::lines)
+    shape.faces = mesh.faces.count();
+  if (request.choice == picture_choice::lines
+      || (request.choice == picture_choice::by_files && shape.faces == 0))
+    shape.segments = segments_of(mesh.lines);
+  return shape;
+}
+
+// The request with its style settled: the default for what the file
+// holds, told on the notes, unless a style was asked for.
+scene_request settle_style(const scene_request &request, const xyzkit::mesh_data &mesh,
+                           std::ostream &notes)
+{
+  scene_request settled = request;
+  if (!request.style_by_data)
+    return settled;
+  style_default chosen = default_style_of(shape_of(request, mesh));
+  settled.style = chosen.style;
+  settled.style_by_data = false;
+  if (!chosen.why.empty())
+    notes << "xyzkit: " << chosen.why << "\n";
+  return settled;
+}
+
 } // namespace
 
 scene_arrays scene::arrays() const
@@ -246,16 +288,17 @@ scene_arrays scene::arrays() const
   return a;
 }
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes)
+outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
 {
-  xyzio::result<xyzkit::mesh_data> read = xyzkit::read_input(request.input, {}, request.columns);
+  xyzio::result<xyzkit::mesh_data> read = xyzkit::read_input(asked.input, {}, asked.columns);
   if (!read)
     return from_reader(read.failure());
   xyzkit::mesh_data &mesh = read.value();
   if (int left_out = xyzkit::drop_unused_not_finite(mesh))
-    notes << xyzkit::left_out_note(request.input, left_out) << "\n";
+    notes << xyzkit::left_out_note(asked.input, left_out) << "\n";
   if (mesh.points.count() == 0)
-    return cannot(request.input, "it holds no points to draw");
+    return cannot(asked.input, "it holds no points to draw");
+  const scene_request request = settle_style(asked, mesh, notes);
   if (outcome refused = choose_sets(request, mesh, out.how))
     return refused;
   out.box = xyzio::point_bounds(mesh.points);

@@ -27,6 +27,9 @@ struct scene_request {
   std::string input;
   picture_choice choice = picture_choice::by_files;
   picture_style style = picture_style::viewer;
+  // The style is not style but the default for what the file holds
+  // (default_style_of), told on the notes when it needs saying.
+  bool style_by_data = false;
   bool colours_chosen = false; // colours was asked for, not the default
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said; // of a point file
@@ -56,10 +59,6 @@ struct scene {
   int point_num() const { return static_cast<int>(xyz.size() / 3); }
   scene_arrays arrays() const;
 };
-
-// A set of more faces than this hides its shape under its outlines in the
-// viewer's picture.
-constexpr int dense_faces = 100000;
 
 // How far the points of the picture's box reach from its centre.
 double scene_radius(const scene &shown);

@@ -1,0 +1,156 @@
+"""xyzkit render's defaults end to end, DISPLAY unset: the style a file
+takes when none is asked for, the colours each style takes, the framing
+that follows the camera, the turntable of a GIF, the words of the options
+and the smoothed edges.  Every expectation is worked out here from the
+points the test writes, and the pictures are read back with PIL."""
+
+import math
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+
+import viewer_run as run  # noqa: E402
+from test_render import (CUBE, RED, SAMPLES, WHITE, Folder, gif_frames, inked, pixel,  # noqa: E402
+                         viewer_column_row, write_points)
+from xyzkit_run import differing_pixels, rgb_pixels, xyzkit  # noqa: E402
+
+KNOT = os.path.join(SAMPLES, "knot")
+TORUS = os.path.join(SAMPLES, "torus")
+OTHER = " (--style viewer for the viewer's look)\n"
+
+# Five coloured points about the box's centre (1, 1, 1), the farthest
+# sqrt(3) from it.
+SCAN = [((0.0, 0.0, 0.0), (255, 0, 0)), ((2.0, 0.0, 0.0), (0, 255, 0)),
+        ((0.0, 2.0, 0.0), (0, 0, 255)), ((2.0, 2.0, 2.0), (10, 20, 30)),
+        ((1.0, 1.0, 1.0), (200, 100, 50))]
+
+
+def scan_text(said=True):
+    rows = "".join("%r %r %r %d %d %d\n" % (p + c) for p, c in SCAN)
+    return ("# x y z red green blue\n" if said else "") + rows
+
+
+def shaded_column_row(point, centre, radius, side=500):
+    """Where the shaded style puts a point seen from the front: the sphere
+    about the centre through the farthest point spans 1.08 of its radius
+    on each side of the picture's middle."""
+    half = side / 2.0
+    x = (point[0] - centre[0]) / radius
+    y = (point[1] - centre[1]) / radius
+    return int(half + x * half / 1.08), int(half - y * half / 1.08)
+
+
+def colours_near(picture, column, row, reach=1):
+    return {pixel(picture, column + dc, row + dr)
+            for dc in range(-reach, reach + 1) for dr in range(-reach, reach + 1)}
+
+
+class DefaultStyle(Folder):
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as out:
+            out.write(text)
+        return self.path(name)
+
+    def render(self, *args):
+        done = xyzkit("render", *args)
+        self.assertEqual((done.returncode, done.stdout), (0, ""), done.stderr)
+        return done.stderr
+
+    def test_points_alone_are_drawn_shaded_in_their_colours_with_a_note(self):
+        centre, radius = (1.0, 1.0, 1.0), math.sqrt(3.0)
+        note = "xyzkit: points alone: drawn shaded in the file's colours" + OTHER
+        for name, text, options in [("said", scan_text(), []),
+                                    ("told", scan_text(False), ["--columns", "xyzrgb"])]:
+            with self.subTest(name):
+                path = self.write(name + ".xyz", text)
+                out = self.path(name + ".png")
+                self.assertEqual(self.render(path, out, *options), note)
+                picture = rgb_pixels(out)
+                for point, colour in SCAN:
+                    column, row = shaded_column_row(point, centre, radius)
+                    self.assertIn(colour, colours_near(picture, column, row), point)
+                self.assertLess(len(inked(picture)), 5 * 40)
+
+    def test_points_without_colours_say_so_and_the_viewer_style_is_the_viewers_picture(self):
+        path = write_points(self.folder, "plain", [p for p, _c in SCAN])
+        self.assertEqual(self.render(path, self.path("p.png")),
+                         "xyzkit: points alone: drawn shaded" + OTHER)
+        self.assertEqual(self.render(path, self.path("v.png"), "--style", "viewer"), "")
+        viewer = rgb_pixels(self.path("v.png"))
+        for point, _colour in SCAN:
+            column, row = viewer_column_row(point[0] - 1.0, point[1] - 1.0)
+            self.assertIn(RED, colours_near(viewer, min(column, 498), min(row, 498)), point)
+
+    def test_our_sets_of_faces_or_lines_keep_the_viewers_picture(self):
+        for prefix in (CUBE, KNOT, TORUS):
+            with self.subTest(os.path.basename(prefix)):
+                self.assertEqual(self.render(prefix, self.path("d.png"), "--size", "100x100"), "")
+                self.assertEqual(self.render(prefix, self.path("v.png"), "--size", "100x100",
+                                             "--style", "viewer"), "")
+                self.assertEqual(differing_pixels(rgb_pixels(self.path("d.png")),
+                                                  rgb_pixels(self.path("v.png"))), 0)
+
+    def test_lines_of_more_than_100000_segments_are_dense(self):
+        # one polyline of n points: n - 1 segments
+        for n, stderr in [(100001, ""),
+                          (100002, "xyzkit: dense set of 100001 line segments: drawn shaded"
+                           + OTHER)]:
+            with self.subTest(n):
+                points = [(math.cos(k * 0.01), math.sin(k * 0.01), k * 1e-5) for k in range(n)]
+                run.write_data(self.folder, "coil", ".xyzl", points,
+                               [" ".join(str(k + 1) for k in range(n))])
+                self.assertEqual(self.render(self.path("coil"), self.path("c.png"),
+                                             "--size", "64x64"), stderr)
+
+    def test_the_style_asked_for_always_wins(self):
+        path = self.write("scan.xyz", scan_text())
+        for style in ("viewer", "shaded"):
+            with self.subTest(style):
+                self.assertEqual(self.render(path, self.path("s.png"), "--style", style), "")
+
+
+class Colours(Folder):
+    # (options, the colour of each point at its place)
+    def scan_picture(self, *options):
+        path = self.path("scan.xyz")
+        with open(path, "w") as out:
+            out.write(scan_text())
+        out = self.path("scan.png")
+        done = xyzkit("render", path, out, *options)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return rgb_pixels(out)
+
+    def test_the_files_colours_unless_a_colour_option_is_given(self):
+        centre, radius = (1.0, 1.0, 1.0), math.sqrt(3.0)
+        file_colours = [c for _p, c in SCAN]
+        # viridis at the ends of the z range (the middle one is not pinned)
+        by_z = [(0x44, 0x01, 0x54), (0x44, 0x01, 0x54), (0x44, 0x01, 0x54), (0xfd, 0xe7, 0x25),
+                None]
+        cases = [
+            (["--style", "shaded"], "shaded", file_colours),
+            (["--style", "shaded", "--color", "red"], "shaded", [RED] * 5),
+            (["--color", "#00ff00"], "shaded", [(0, 255, 0)] * 5),
+            (["--color-by", "z"], "shaded", by_z),
+            (["--color", "red", "--color-by", "file"], "shaded", file_colours),
+            (["--style", "viewer"], "viewer", [RED] * 5),
+            (["--style", "viewer", "--color-by", "file"], "viewer", file_colours),
+        ]
+        for options, style, colours in cases:
+            with self.subTest(options):
+                picture = self.scan_picture(*options)
+                for (point, _c), colour in zip(SCAN, colours):
+                    if colour is None:
+                        continue
+                    if style == "shaded":
+                        column, row = shaded_column_row(point, centre, radius)
+                    else:
+                        column, row = viewer_column_row(point[0] - 1.0, point[1] - 1.0)
+                    near = colours_near(picture, min(column, 498), min(row, 498))
+                    self.assertIn(colour, near, point)
+
+
+if __name__ == "__main__":
+    unittest.main()
