@@ -3,9 +3,8 @@
 #include "api/xyzio_rules.hpp"
 #include "colour_maps.hpp"
 #include "convert.hpp"
-#include "mesh_check.hpp"
-#include "api/xyzio_rules.hpp"
 #include "geometry/polygon_split.hpp"
+#include "mesh_check.hpp"
 #include "sets/point_colours.hpp"
 #include "viewer/viewer_profiles.hpp"
 
@@ -241,8 +240,8 @@ set_shape shape_of(const scene_request &request, const xyzkit::mesh_data &mesh)
   set_shape shape;
   shape.ours = xyzkit::input_kind_of(request.input) == xyzkit::input_kind::ours;
   // The note tells of the file's colours when they are drawn.
-  shape.colours = !mesh.colours.empty()
-                  && (!request.colours_chosen || request.colours == colour_source::file);
+  shape.colours =
+      !mesh.colours.empty() && (!request.colours_chosen || request.colours == colour_source::file);
   if (request.choice != picture_choice::lines)
     shape.faces = mesh.faces.count();
   if (request.choice == picture_choice::lines
