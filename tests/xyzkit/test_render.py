@@ -344,8 +344,8 @@ class Camera(Folder):
         picture = self.png(path, "marks.png", "--style", "viewer", *options)
         return picture
 
-    def assertRedNear(self, picture, x, y):
-        column, row = viewer_column_row(x, y)
+    def assertRedNear(self, picture, x, y, scale=1.0):
+        column, row = viewer_column_row(x * scale, y * scale)
         near = {pixel(picture, column + dc, row + dr) for dc in (-1, 0, 1) for dr in (-1, 0, 1)}
         self.assertIn(RED, near, (x, y))
 
@@ -359,11 +359,14 @@ class Camera(Folder):
             (["--up", "-x"], [(0, -1), (1, 0)]),              # +x goes down, +y right
             (["--up", "+z", "--angles", "0,0,90"], [(0, 1), (0, 0)]),
         ]
+        # With a camera the viewer style frames the sphere through (-1, -1, -1)
+        # with the margin 1.08, in place of its box of 1.05.
+        sphere = 1.05 / (1.08 * 3 ** 0.5)
         for options, where in cases:
             with self.subTest(options):
                 picture = self.marks(*options)
                 for x, y in where:
-                    self.assertRedNear(picture, x, y)
+                    self.assertRedNear(picture, x, y, sphere if options else 1.0)
 
 
 class Look(Folder):

@@ -152,5 +152,59 @@ class Colours(Folder):
                     self.assertIn(colour, near, point)
 
 
+# Twenty cameras: azimuth, elevation, up.
+CAMERAS = [(az, el, up) for az, el in [(45, 35), (0, 90), (-30, -60), (135, 10), (200, -89.5),
+                                       (90, 0), (12.5, 45)]
+           for up in ("+y", "+z", "-x")][:20]
+
+
+def clear_border(picture, border=2):
+    """The inked pixels within border pixels of the picture's edge."""
+    width, height, _rgb = picture
+    return [(c, r) for c, r in inked(picture)
+            if c < border or r < border or c >= width - border or r >= height - border]
+
+
+class Framing(Folder):
+    SIZE = 200
+
+    def camera_options(self, camera):
+        azimuth, elevation, up = camera
+        return ["--azimuth", str(azimuth), "--elevation", str(elevation), "--up", up]
+
+    def test_no_camera_crops_the_samples_in_either_style(self):
+        self.assertEqual(len(CAMERAS), 20)
+        for prefix in (CUBE, TORUS, KNOT):
+            for style in ("viewer", "shaded"):
+                for camera in CAMERAS:
+                    with self.subTest(sample=os.path.basename(prefix), style=style, camera=camera):
+                        picture = self.png(prefix, "c.png", "--style", style, "--size",
+                                           "%dx%d" % (self.SIZE, self.SIZE),
+                                           *self.camera_options(camera))
+                        self.assertGreater(len(inked(picture)), 200)
+                        self.assertEqual(clear_border(picture)[:5], [])
+
+    def test_no_frame_of_a_turn_is_cropped(self):
+        for prefix in (CUBE, TORUS, KNOT):
+            for style in ("viewer", "shaded"):
+                for options in ([], self.camera_options(CAMERAS[0]), ["--angles", "30,20,0"],
+                                ["--turn", "x", "--elevation", "-40"]):
+                    with self.subTest(sample=os.path.basename(prefix), style=style,
+                                      options=options):
+                        out = self.path("t.gif")
+                        self.render_ok(prefix, out, "--style", style, "--frames", "9", "--size",
+                                       "%dx%d" % (self.SIZE, self.SIZE), *options)
+                        for k, frame in enumerate(gif_frames(out)[4]):
+                            self.assertGreater(len(inked(frame)), 200, k)
+                            self.assertEqual(clear_border(frame)[:5], [], k)
+
+    def test_without_a_camera_the_viewer_style_keeps_the_viewers_box(self):
+        # The cube's corners reach the viewer's box of 1.05 a side: at
+        # 45 degrees about y the box cuts them, as the viewer's window does.
+        picture = self.png(CUBE, "a.png", "--style", "viewer", "--angles", "0,45,0")
+        self.assertNotEqual(clear_border(picture), [])
+        self.assertEqual(clear_border(self.png(CUBE, "b.png", "--azimuth", "45")), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -108,6 +108,9 @@ static turn_request frames_of(const render_options &options, const scene &shown,
   turn_request request;
   request.shown = &shown;
   request.look = options.look;
+  // Once the camera is asked for, both styles frame the sphere that holds
+  // the scene, as a whole turn does, so that no camera crops the model.
+  request.look.whole_turn = options.eye_chosen;
   request.eye = options.eye;
   request.width = options.width;
   request.height = options.height;
@@ -213,7 +216,10 @@ static void check_combination(render_options &options, const CLI::App &render)
   options.colours_chosen = render.count("--color-by") > 0 || render.count("--color") > 0;
   if (render.count("--color-by") == 0)
     options.colours = colour_source::style;
-  for (const char *view : { "--angles", "--azimuth", "--elevation", "--up", "--zoom" })
+  for (const char *view : { "--azimuth", "--elevation", "--up" })
+    options.eye_chosen = options.eye_chosen || render.count(view) > 0;
+  options.camera_chosen = options.eye_chosen;
+  for (const char *view : { "--angles", "--zoom" })
     options.camera_chosen = options.camera_chosen || render.count(view) > 0;
   if (!is_gif_path(options.out))
     for (const char *gif_only : { "--turn", "--frames", "--delay" })

@@ -28,6 +28,7 @@ struct render_options {
   camera eye;
   picture_look look;
   bool camera_chosen = false; // --angles, --azimuth, --elevation, --up or --zoom
+  bool eye_chosen = false;    // --azimuth, --elevation or --up
   bool colours_chosen = false;
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said;

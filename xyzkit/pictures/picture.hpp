@@ -32,7 +32,7 @@ struct picture_look {
   GLfloat point_size = 0.0f;       // 0: the style's own
   GLfloat line_width = 0.0f;       // 0: the style's own
   double zoom = 1.0;               // above 1 closer
-  bool whole_turn = false;         // framed so that no turn crops the scene
+  bool whole_turn = false;         // framed so that no turn or camera crops the scene
 };
 
 // The camera that sees a model flat along an axis square on: along its
