@@ -58,20 +58,27 @@ def gif_frames(path):
 
 
 class Animation(Folder):
-    # options, frames, delay in ms, size, frames equal to a still at angles
-    # (in the shaded style, whose stills are framed as its turns are)
+    # options, frames, delay in ms, size, frames equal to a still of the
+    # options given (in the shaded style, whose stills are framed as its
+    # turns are): a turntable about the up axis, the camera going round,
+    # unless --turn names the model's axis
     CASES = [
-        (["--style", "shaded"], 36, 40, (500, 500), [(0, "0,0,0"), (9, "0,0,90")]),
+        (["--style", "shaded"], 36, 40, (500, 500),
+         [(0, ["--angles", "0,0,0"]), (9, ["--azimuth", "90"])]),
         (["--frames", "12", "--delay", "7", "--size", "200x150", "--style", "shaded"], 12, 70,
-         (200, 150), [(0, "0,0,0"), (4, "0,0,120")]),
+         (200, 150), [(0, []), (4, ["--azimuth", "120"])]),
+        (["--frames", "12", "--style", "shaded", "--up", "+z", "--elevation", "30"], 12, 40,
+         (500, 500), [(3, ["--up", "+z", "--elevation", "30", "--azimuth", "90"])]),
+        (["--turn", "z", "--style", "shaded"], 36, 40, (500, 500),
+         [(0, ["--angles", "0,0,0"]), (9, ["--angles", "0,0,90"])]),
         (["--turn", "x", "--frames", "4", "--angles", "10,0,30", "--style", "shaded"], 4, 40,
-         (500, 500), [(0, "10,0,30"), (1, "100,0,30")]),
+         (500, 500), [(0, ["--angles", "10,0,30"]), (1, ["--angles", "100,0,30"])]),
         (["--turn", "y", "--frames", "1", "--style", "shaded"], 1, 40, (500, 500),
-         [(0, "0,0,0")]),
+         [(0, ["--angles", "0,0,0"])]),
         # numbers are decimal, leading zeros and all
         (["--frames", "010", "--delay", "08", "--size", "0100x050", "--style", "shaded"], 10, 80,
          (100, 50),
-         [(0, "0,0,0")]),
+         [(0, [])]),
     ]
 
     def test_gif_frames_size_delay_loop_and_frames_equal_to_stills(self):
@@ -82,12 +89,13 @@ class Animation(Folder):
                 frames, shown_size, durations, loop, pictures = gif_frames(out)
                 self.assertEqual((frames, shown_size, loop), (count, size, 0))
                 self.assertEqual(durations, [delay] * count)
-                picture_options = [o for o in options if o in ("--style", "shaded")]
+                picture_options = ["--style", "shaded"]
                 if "--size" in options:
                     picture_options += ["--size", "%dx%d" % size]
-                for frame, angles in stills:
-                    still = self.png(TORUS, "still.png", "--angles", angles, *picture_options)
-                    self.assertEqual(differing_pixels(pictures[frame], still), 0, (frame, angles))
+                for frame, still_options in stills:
+                    still = self.png(TORUS, "still.png", *still_options, *picture_options)
+                    self.assertEqual(differing_pixels(pictures[frame], still), 0,
+                                     (frame, still_options))
 
     def test_frames_of_a_turn_differ(self):
         out = self.path("turn.gif")

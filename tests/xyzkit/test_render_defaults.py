@@ -206,5 +206,53 @@ class Framing(Folder):
         self.assertEqual(clear_border(self.png(CUBE, "b.png", "--azimuth", "45")), [])
 
 
+def write_cylinder(path, sides=96, radius=0.5, height=2.0):
+    """An OFF cylinder along y, centred on the origin, with its two caps."""
+    ring = [(radius * math.cos(2 * math.pi * k / sides), radius * math.sin(2 * math.pi * k / sides))
+            for k in range(sides)]
+    points = [(x, y, z) for y in (-height / 2, height / 2) for x, z in ring]
+    faces = [(k, (k + 1) % sides, sides + (k + 1) % sides, sides + k) for k in range(sides)]
+    faces += [tuple(range(sides)), tuple(range(2 * sides - 1, sides - 1, -1))]
+    with open(path, "w") as out:
+        out.write("OFF\n%d %d 0\n" % (len(points), len(faces)))
+        out.writelines("%r %r %r\n" % p for p in points)
+        out.writelines("%d %s\n" % (len(f), " ".join(map(str, f))) for f in faces)
+    return path
+
+
+def silhouette(picture):
+    return set(inked(picture))
+
+
+class Turntable(Folder):
+
+    def test_a_y_up_cylinder_keeps_its_silhouette_in_every_frame(self):
+        cylinder = write_cylinder(self.path("cylinder.off"))
+        for options in ([], ["--elevation", "30"], ["--up", "+y", "--azimuth", "20"]):
+            with self.subTest(options):
+                out = self.path("turn.gif")
+                self.render_ok(cylinder, out, "--frames", "8", "--size", "160x160", *options)
+                frames = gif_frames(out)[4]
+                first = silhouette(frames[0])
+                self.assertGreater(len(first), 2000)
+                for k, frame in enumerate(frames[1:], 1):
+                    self.assertLess(len(first ^ silhouette(frame)), len(first) // 100, k)
+
+    def test_the_viewer_style_and_turn_name_the_models_axis(self):
+        # about z the y-up cylinder lies down a quarter of the way round
+        cylinder = write_cylinder(self.path("cylinder.off"))
+        for options in (["--turn", "z"], ["--turn", "x"]):
+            with self.subTest(options):
+                out = self.path("turn.gif")
+                self.render_ok(cylinder, out, "--frames", "4", "--size", "160x160", *options)
+                frames = gif_frames(out)[4]
+                self.assertGreater(len(silhouette(frames[0]) ^ silhouette(frames[1])), 1000)
+        viewer = self.path("viewer.gif")
+        self.render_ok(CUBE, viewer, "--frames", "4", "--size", "160x160")
+        still = self.png(CUBE, "still.png", "--size", "160x160", "--angles", "0,0,90",
+                         "--azimuth", "0")
+        self.assertEqual(differing_pixels(gif_frames(viewer)[4][1], still), 0)
+
+
 if __name__ == "__main__":
     unittest.main()

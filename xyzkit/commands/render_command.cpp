@@ -115,11 +115,15 @@ static turn_request frames_of(const render_options &options, const scene &shown,
   request.width = options.width;
   request.height = options.height;
   request.frames = frames;
-  request.angles = [&options](int k, GLfloat theta[3]) {
+  const bool about_up = turns_about_up(shown.how == drawing::shaded, options.turn_chosen);
+  request.angles = [&options, about_up](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
     int axis = options.turn_axis;
-    theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
+    if (!about_up)
+      theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
   };
+  if (about_up)
+    request.azimuth_step = 360.0 / options.frames;
   return request;
 }
 
@@ -212,6 +216,7 @@ int run_render(const render_options &given)
 static void check_combination(render_options &options, const CLI::App &render)
 {
   options.style_chosen = render.count("--style") > 0;
+  options.turn_chosen = render.count("--turn") > 0;
   // --color alone is the model's colour in place of the file's.
   options.colours_chosen = render.count("--color-by") > 0 || render.count("--color") > 0;
   if (render.count("--color-by") == 0)
@@ -339,7 +344,10 @@ subcommand add_render_command(CLI::App &app)
       "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
   add_style_option(*render, options->style, "");
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
-  render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
+  render
+      ->add_option("--turn", options->turn_axis,
+                   "GIF: the model's axis of the turn (default: the picture's up axis in the "
+                   "shaded style, a turntable; z in the viewer style, as the viewers turn)")
       ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));
   add_whole_option(
       *render, "--frames", 1, 3600, [options](std::int64_t n) { options->frames = int(n); },

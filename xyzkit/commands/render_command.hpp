@@ -22,7 +22,8 @@ struct render_options {
   int width = 500;
   int height = 500;
   double angles[3] = { 0.0, 0.0, 0.0 }; // degrees about x, y, z
-  int turn_axis = 2;                    // GIF: the axis of the turn
+  int turn_axis = 2;                    // GIF: the model's axis of the turn
+  bool turn_chosen = false;             // else the style's: see turns_about_up
   int frames = 36;
   int delay = 4; // hundredths of a second a frame
   camera eye;

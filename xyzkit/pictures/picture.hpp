@@ -40,6 +40,12 @@ struct picture_look {
 // camera for any other.
 camera square_on(const xyzio::bounds &box);
 
+// Whether a GIF turns about the picture's up axis, a turntable (the
+// camera going round it), rather than the model's own axis: in the shaded
+// style unless an axis is asked for; the viewer style turns as the
+// viewers do.
+bool turns_about_up(bool shaded, bool axis_chosen);
+
 // Whether some pixel of the picture is not the look's background.
 bool shows_anything(const rgb_image &picture, const picture_look &look);
 

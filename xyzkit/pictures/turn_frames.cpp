@@ -132,8 +132,10 @@ void paint(const turn_request &request, const scene_references &all, const offsc
     for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
       GLfloat theta[3];
       request.angles(k, theta);
+      camera eye = request.eye;
+      eye.azimuth += request.azimuth_step * k;
       picture_band band;
-      rgb_image rows = painter.draw(light, request.eye, theta, band);
+      rgb_image rows = painter.draw(light, eye, theta, band);
       queue.put(k, band, request.height, rows);
     }
   }

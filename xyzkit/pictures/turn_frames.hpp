@@ -18,6 +18,9 @@ struct turn_request {
   int height = 0;
   int frames = 0;
   std::function<void(int k, GLfloat theta[3])> angles; // the viewer's angles of frame k
+  // A turntable: frame k's camera goes k times this many degrees further
+  // round the up axis than eye.
+  double azimuth_step = 0.0;
 };
 
 // How a turn is shared out: painters draw frames side by side, and each
