@@ -261,7 +261,7 @@ class PageColours(unittest.TestCase):
             with self.subTest(angles):
                 png = os.path.join(work, "colour-cloud.png")
                 run = xyzkit("render", cloud, png, "--size", "300x300", "--angles", angles,
-                             "--color-by", "z")
+                             "--color-by", "z", "--style", "viewer")
                 self.assertEqual(run.returncode, 0, run.stderr)
                 shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z")
                 rendered = Image.open(png).convert("RGB")

@@ -229,7 +229,10 @@ subcommand add_html_command(CLI::App &app)
   html->add_option("--max-points", options->page.max_points,
                    "Show at most N points of a point cloud, evenly spread (a note says so)")
       ->check(CLI::Range(1, 2147483647));
-  add_style_option(*html, options->style, "The look the page opens with (key s switches).");
+  add_style_option(*html, options->style,
+                   "The look the page opens with (key s switches). viewer: the viewer's own "
+                   "picture (the default for our data sets); shaded: lit faces, lines and "
+                   "points, framed whole (the default for other files)");
   add_color_by_option(*html, options->colours);
   add_background_option(*html, [options](rgb_colour c) { options->page.background = c; });
   html->parse_complete_callback([options, html] {

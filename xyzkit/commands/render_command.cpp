@@ -6,6 +6,7 @@
 #include "gif_encode.hpp"
 #include "look_options.hpp"
 #include "option_numbers.hpp"
+#include "option_words.hpp"
 #include "output_file.hpp"
 #include "picture.hpp"
 #include "png_encode.hpp"
@@ -82,18 +83,6 @@ static int report(const failure &failed)
 {
   std::fprintf(stderr, "xyzkit: %s\n", failed.message.c_str());
   return 1;
-}
-
-bool parse_up_axis(std::string_view text, up_axis &up)
-{
-  if (text.size() != 2 || (text[0] != '+' && text[0] != '-'))
-    return false;
-  int axis = std::tolower(static_cast<unsigned char>(text[1])) - 'x';
-  if (axis < 0 || axis > 2)
-    return false;
-  up.axis = axis;
-  up.sign = text[0] == '+' ? 1 : -1;
-  return true;
 }
 
 static void starting_theta(const render_options &options, GLfloat theta[3])
@@ -257,13 +246,13 @@ static void add_camera_options(CLI::App &render, const std::shared_ptr<render_op
         options->eye.elevation = real_of("--elevation", text, -90, 90);
       },
       "Degrees the camera rises above the horizon, -90 to 90 (default 0)");
-  render.add_option_function<std::string>(
-      "--up",
-      [options](const std::string &text) {
-        if (!parse_up_axis(text, options->eye.up))
-          throw CLI::ValidationError("--up", "wants +x, -x, +y, -y, +z or -z: " + text);
+  add_word_option(
+      render, "--up", { "+x", "-x", "+y", "-y", "+z", "-z" },
+      [options](std::size_t k) {
+        options->eye.up.axis = static_cast<int>(k / 2);
+        options->eye.up.sign = k % 2 == 0 ? 1 : -1;
       },
-      "The axis that points up the picture: +x, -x, +y, -y, +z or -z (default +y)");
+      "The axis that points up the picture (default +y)");
   render.add_option_function<std::string>(
       "--zoom",
       [options](const std::string &text) {
@@ -342,13 +331,14 @@ subcommand add_render_command(CLI::App &app)
           throw CLI::ValidationError("--angles", "wants three degrees X,Y,Z: " + text);
       },
       "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
-  add_style_option(*render, options->style, "");
-  std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
-  render
-      ->add_option("--turn", options->turn_axis,
-                   "GIF: the model's axis of the turn (default: the picture's up axis in the "
-                   "shaded style, a turntable; z in the viewer style, as the viewers turn)")
-      ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));
+  add_style_option(*render, options->style,
+                   "viewer: the viewer's own picture (the default for our sets of faces or "
+                   "lines, up to 100,000 of them); shaded: lit faces, lines and points, framed "
+                   "whole (the default for points alone, denser sets and other files)");
+  add_word_option<int>(
+      *render, "--turn", { { "x", 0 }, { "y", 1 }, { "z", 2 } }, options->turn_axis,
+      "GIF: the model's axis of the turn (default: the picture's up axis in the shaded style, "
+      "a turntable; z in the viewer style, as the viewers turn)");
   add_whole_option(
       *render, "--frames", 1, 3600, [options](std::int64_t n) { options->frames = int(n); },
       "GIF: frames of the turn (default 36)");

@@ -43,7 +43,6 @@ bool parse_size(std::string_view text, int &width, int &height); // "WxH", 1 to 
 bool parse_angles(std::string_view text, double angles[3]);      // "X,Y,Z", finite floats
 bool is_gif_path(std::string_view path);                         // ends in .gif, any case
 bool is_png_path(std::string_view path);                         // ends in .png, any case
-bool parse_up_axis(std::string_view text, up_axis &up);          // "+x" ... "-z"
 
 // The scene render reads and draws for the options.
 scene_request render_request(const render_options &options);
