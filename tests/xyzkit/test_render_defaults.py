@@ -72,7 +72,8 @@ class DefaultStyle(Folder):
                 for point, colour in SCAN:
                     column, row = shaded_column_row(point, centre, radius)
                     self.assertIn(colour, colours_near(picture, column, row), point)
-                self.assertLess(len(inked(picture)), 5 * 40)
+                # five dots six pixels across, their smoothed rims too, no more
+                self.assertLess(len(inked(picture)), 5 * 60)
 
     def test_points_without_colours_say_so_and_the_viewer_style_is_the_viewers_picture(self):
         path = write_points(self.folder, "plain", [p for p, _c in SCAN])
@@ -252,6 +253,61 @@ class Turntable(Folder):
         still = self.png(CUBE, "still.png", "--size", "160x160", "--angles", "0,0,90",
                          "--azimuth", "0")
         self.assertEqual(differing_pixels(gif_frames(viewer)[4][1], still), 0)
+
+
+def write_tilted_square(path, degrees=30.0):
+    """An OFF square near the xy plane turned about z, so that its edges
+    run slanted across the pixels."""
+    turn = math.radians(degrees)
+    # a little out of the plane, so that it is not flat
+    corners = [(math.cos(turn + k * math.pi / 2), math.sin(turn + k * math.pi / 2),
+                0.05 * math.sin(turn + k * math.pi / 2)) for k in range(4)]
+    with open(path, "w") as out:
+        out.write("OFF\n4 1 0\n")
+        out.writelines("%r %r %r\n" % c for c in corners)
+        out.write("4 0 1 2 3\n")
+    return path
+
+
+class SmoothEdges(Folder):
+
+    def colours(self, path, *options):
+        picture = self.png(path, "edge.png", "--size", "200x200", "--color", "#204080",
+                           *options)
+        return picture, [pixel(picture, c, r) for r in range(200) for c in range(200)]
+
+    def test_multisampled_edges_hold_colours_between_the_face_and_the_background(self):
+        square = write_tilted_square(self.path("square.off"))
+        sharp, sharp_pixels = self.colours(square, "--samples", "1")
+        face = pixel(sharp, 100, 100)
+        self.assertNotEqual(face, WHITE)
+        # one sample: every pixel is the face or the background
+        self.assertEqual(set(sharp_pixels), {face, WHITE})
+
+        def between(c):
+            return all(min(f, w) <= v <= max(f, w) for f, v, w in zip(face, c, WHITE))
+        for options in ([], ["--samples", "4"], ["--samples", "2"]):
+            with self.subTest(options):
+                smooth, smooth_pixels = self.colours(square, *options)
+                self.assertEqual(pixel(smooth, 100, 100), face)
+                edge = [c for c in smooth_pixels if c not in (face, WHITE)]
+                self.assertGreater(len(edge), 300)
+                self.assertTrue(all(between(c) for c in edge), edge[:5])
+
+    def test_the_viewer_style_has_no_multisampling(self):
+        plain = self.png(CUBE, "a.png", "--azimuth", "20", "--elevation", "30")
+        for samples in ("1", "4"):
+            with self.subTest(samples):
+                other = self.png(CUBE, "b.png", "--azimuth", "20", "--elevation", "30",
+                                 "--samples", samples)
+                self.assertEqual(differing_pixels(plain, other), 0)
+
+    def test_more_samples_than_the_renderer_offers_are_refused(self):
+        done = xyzkit("render", "--style", "shaded", "--samples", "64", CUBE, self.path("c.png"))
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(done.stderr, r"^xyzkit: cannot render: the renderer offers at most "
+                                      r"\d+ samples a pixel\n$")
+        self.assertEqual(os.listdir(self.folder), [])
 
 
 if __name__ == "__main__":

@@ -104,6 +104,10 @@ static turn_request frames_of(const render_options &options, const scene &shown,
   request.width = options.width;
   request.height = options.height;
   request.frames = frames;
+  // The shaded style's edges are smoothed; the viewer style is drawn as
+  // the viewers draw it.
+  request.samples = shown.how == drawing::shaded ? options.samples : 1;
+  request.samples_most = !options.samples_chosen;
   const bool about_up = turns_about_up(shown.how == drawing::shaded, options.turn_chosen);
   request.angles = [&options, about_up](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
@@ -206,6 +210,7 @@ static void check_combination(render_options &options, const CLI::App &render)
 {
   options.style_chosen = render.count("--style") > 0;
   options.turn_chosen = render.count("--turn") > 0;
+  options.samples_chosen = render.count("--samples") > 0;
   // --color alone is the model's colour in place of the file's.
   options.colours_chosen = render.count("--color-by") > 0 || render.count("--color") > 0;
   if (render.count("--color-by") == 0)
@@ -345,6 +350,10 @@ subcommand add_render_command(CLI::App &app)
   add_whole_option(
       *render, "--delay", 0, 65535, [options](std::int64_t n) { options->delay = int(n); },
       "GIF: hundredths of a second a frame shows (default 4)");
+  add_whole_option(
+      *render, "--samples", 1, 64, [options](std::int64_t n) { options->samples = int(n); },
+      "Samples a pixel of the shaded style, smoothing its edges; 1 for none (default 4; the "
+      "viewer style has none, as the viewers)");
   add_columns_option(*render, options->columns);
   add_camera_options(*render, options);
   add_look_options(*render, options);

@@ -26,6 +26,8 @@ struct render_options {
   bool turn_chosen = false;             // else the style's: see turns_about_up
   int frames = 36;
   int delay = 4; // hundredths of a second a frame
+  int samples = 4;            // a pixel in the shaded style; 1 for none
+  bool samples_chosen = false; // else as many up to 4 as the renderer offers
   camera eye;
   picture_look look;
   bool camera_chosen = false; // --angles, --azimuth, --elevation, --up or --zoom

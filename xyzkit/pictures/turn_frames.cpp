@@ -115,7 +115,8 @@ void paint(const turn_request &request, const scene_references &all, const offsc
 {
   {
     offscreen gl;
-    if (outcome failed = open_offscreen_beside(display, request.width, request.height, gl)) {
+    if (outcome failed =
+            open_offscreen_beside(display, request.width, request.height, gl, request.samples)) {
       queue.stop(failed);
       return;
     }
@@ -183,13 +184,16 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
   offscreen display;
   if (outcome failed = open_offscreen(request.width, request.height, display))
     return failed;
+  turn_request drawn = request;
+  if (request.samples_most)
+    drawn.samples = std::min(request.samples, most_samples());
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
   std::vector<std::thread> threads;
   for (int p = 0; p < painting.painters; p++)
     for (int b = 0; b < painting.bands; b++)
-      threads.emplace_back(paint, std::cref(request), std::cref(all), std::cref(display),
+      threads.emplace_back(paint, std::cref(drawn), std::cref(all), std::cref(display),
                            painter_place{ p, painting.painters, b, painting.bands },
                            std::ref(queue));
   for (int k = 0; k < request.frames; k++) {
