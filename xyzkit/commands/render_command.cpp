@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 static bool parse_int(std::string_view text, int low, int high, int &value)
@@ -128,8 +129,9 @@ static failure nothing_inside(const render_options &options)
 }
 
 static outcome encode_still(const render_options &options, const scene &shown,
-                            std::vector<unsigned char> &bytes)
+                            std::vector<unsigned char> &bytes, progress_line &progress)
 {
+  progress.say("drawing " + options.out);
   turn_request request = frames_of(options, shown, 1);
   bool shown_anything = false;
   outcome drawn =
@@ -146,20 +148,22 @@ static outcome encode_still(const render_options &options, const scene &shown,
 // starting angles; painters draw the frames side by side, encoded here in
 // their order.
 static outcome encode_turn(const render_options &options, const scene &shown,
-                           std::vector<unsigned char> &bytes)
+                           std::vector<unsigned char> &bytes, progress_line &progress)
 {
+  progress.say("drawing " + options.out);
   gif_animation animation;
   if (outcome failed = animation.start(options.width, options.height, options.delay))
     return failed;
   turn_request request = frames_of(options, shown, options.frames);
   request.look.whole_turn = true;
-  progress_line progress("frame", options.frames);
+  const std::string of_frames = " of " + std::to_string(options.frames);
+  int done = 0;
   bool shown_anything = false;
   outcome drawn = draw_turn(
       request, painting_for(options.frames, shown, options.height), [&](const rgb_image &frame) {
         shown_anything = shown_anything || shows_anything(frame, request.look);
         outcome added = animation.add_frame(frame);
-        progress.step();
+        progress.say("frame " + std::to_string(++done) + of_frames);
         return added;
       });
   if (drawn)
@@ -182,12 +186,31 @@ scene_request render_request(const render_options &options)
   return request;
 }
 
+// The scene read with a progress line, its notes written once the line
+// is away.
+static outcome load_with_progress(const render_options &options, scene &shown,
+                                  progress_line &progress)
+{
+  scene_request request = render_request(options);
+  const std::string importing = "importing " + options.prefix + ", ";
+  request.waiting = [&progress, &importing](double seconds) {
+    progress.say(importing + std::to_string(static_cast<int>(seconds)) + " s");
+  };
+  progress.say("reading " + options.prefix);
+  std::ostringstream notes;
+  outcome loaded = load_scene(request, shown, notes);
+  progress.clear();
+  std::cerr << notes.str();
+  return loaded;
+}
+
 int run_render(const render_options &given)
 {
   if (outcome failed = check_output(given.out))
     return report(*failed);
+  progress_line progress("", 0);
   scene shown;
-  if (outcome failed = load_scene(render_request(given), shown, std::cerr))
+  if (outcome failed = load_with_progress(given, shown, progress))
     return report(*failed);
   // A flat model is seen square on in the shaded style, unless a camera
   // is asked for.
@@ -195,11 +218,14 @@ int run_render(const render_options &given)
   if (shown.how == drawing::shaded && !options.camera_chosen)
     options.eye = square_on(shown.box);
   std::vector<unsigned char> bytes;
-  outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes)
-                                           : encode_still(options, shown, bytes);
+  outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, bytes, progress)
+                                           : encode_still(options, shown, bytes, progress);
+  if (!drawn)
+    progress.say("writing " + options.out);
+  if (!drawn)
+    drawn = write_output(options.out, bytes);
+  progress.clear();
   if (outcome failed = drawn)
-    return report(*failed);
-  if (outcome failed = write_output(options.out, bytes))
     return report(*failed);
   return 0;
 }

@@ -25,8 +25,8 @@ struct render_options {
   int turn_axis = 2;                    // GIF: the model's axis of the turn
   bool turn_chosen = false;             // else the style's: see turns_about_up
   int frames = 36;
-  int delay = 4; // hundredths of a second a frame
-  int samples = 4;            // a pixel in the shaded style; 1 for none
+  int delay = 4;               // hundredths of a second a frame
+  int samples = 4;             // a pixel in the shaded style; 1 for none
   bool samples_chosen = false; // else as many up to 4 as the renderer offers
   camera eye;
   picture_look look;

@@ -332,6 +332,8 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     if (!options.triangulate)
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
+  if (options.progress)
+    options.progress("reading " + in);
   xyzio::result<mesh_data> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();

@@ -289,7 +289,9 @@ scene_arrays scene::arrays() const
 
 outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
 {
-  xyzio::result<xyzkit::mesh_data> read = xyzkit::read_input(asked.input, {}, asked.columns);
+  xyzkit::import_limits limits;
+  limits.waiting = asked.waiting;
+  xyzio::result<xyzkit::mesh_data> read = xyzkit::read_input(asked.input, limits, asked.columns);
   if (!read)
     return from_reader(read.failure());
   xyzkit::mesh_data &mesh = read.value();

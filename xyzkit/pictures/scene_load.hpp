@@ -14,6 +14,7 @@
 #include "picture_style.hpp"
 #include "sets/point_colours.hpp"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ struct scene_request {
   // The faces are split for the shaded look though the scene is the
   // viewer's (the page holds both looks).
   bool shaded_look_too = false;
+  // Called now and then while an import runs, with its seconds so far.
+  std::function<void(double seconds)> waiting;
 };
 
 // The points as floats in the picture's box: the viewer's own for the
