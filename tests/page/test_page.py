@@ -265,7 +265,8 @@ class PageColours(unittest.TestCase):
                 run = xyzkit("render", cloud, png, "--size", "300x300", "--angles", angles,
                              "--color-by", "z", "--style", "viewer")
                 self.assertEqual(run.returncode, 0, run.stderr)
-                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z")
+                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z",
+                                  "--style", "viewer")
                 rendered = Image.open(png).convert("RGB")
                 a, b = shown.load(), rendered.load()
                 drawn = [(x, y) for y in range(300) for x in range(300)

@@ -113,6 +113,26 @@ class DefaultStyle(Folder):
                 self.assertEqual(self.render(path, self.path("s.png"), "--style", style), "")
 
 
+class PageOpensAsRenderDraws(Folder):
+
+    def test_the_page_opens_in_the_style_render_takes(self):
+        scan = self.path("scan.xyz")
+        with open(scan, "w") as out:
+            out.write(scan_text())
+        ply = self.path("cube.ply")
+        self.assertEqual(xyzkit("convert", CUBE, ply).returncode, 0)
+        cases = [(scan, [], "shaded"), (scan, ["--style", "viewer"], "viewer"),
+                 (CUBE, [], "viewer"), (KNOT, [], "viewer"), (CUBE, ["--style", "shaded"], "shaded"),
+                 (ply, [], "shaded")]
+        for path, options, style in cases:
+            with self.subTest(path=os.path.basename(path), options=options):
+                page = self.path("page.html")
+                done = xyzkit("html", path, page, *options)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                with open(page) as f:
+                    self.assertIn('"style":"%s"' % style, f.read())
+
+
 class Colours(Folder):
     # (options, the colour of each point at its place)
     def scan_picture(self, *options):

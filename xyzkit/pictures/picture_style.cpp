@@ -1,13 +1,5 @@
 #include "picture_style.hpp"
 
-#include "convert.hpp"
-
-picture_style default_style(const std::string &in)
-{
-  return xyzkit::input_kind_of(in) == xyzkit::input_kind::ours ? picture_style::viewer
-                                                               : picture_style::shaded;
-}
-
 style_default default_style_of(const set_shape &shape)
 {
   const std::string other = " (--style viewer for the viewer's look)";

@@ -21,11 +21,6 @@ enum class colour_source { style, x, y, z, file };
 // viewer's picture; so does a set of more line segments.
 constexpr int dense_faces = 100000;
 
-// The style a picture of IN takes when none is asked for, knowing only
-// its name: the viewer's own picture for our data sets, lit faces for
-// every other file.
-picture_style default_style(const std::string &in);
-
 // What a set holds that its default style follows: the faces and the
 // line segments (a line of n points has n - 1) the viewer style would
 // draw, after the choice of --faces or --lines.

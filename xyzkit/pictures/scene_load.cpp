@@ -225,31 +225,6 @@ void tell_shapes(const std::string &in, const face_shapes &count, bool viewer, b
           << " far from planar: drawn as fans from their first corner\n";
 }
 
-std::int64_t segments_of(const xyzio::index_list &lines)
-{
-  std::int64_t segments = 0;
-  for (int k = 0; k < lines.count(); k++)
-    segments += std::max(0, lines.pointer[k + 1] - lines.pointer[k] - 1);
-  return segments;
-}
-
-// What the file holds that the default style follows: the set the viewer
-// style would draw.
-set_shape shape_of(const scene_request &request, const xyzkit::mesh_data &mesh)
-{
-  set_shape shape;
-  shape.ours = xyzkit::input_kind_of(request.input) == xyzkit::input_kind::ours;
-  // The note tells of the file's colours when they are drawn.
-  shape.colours =
-      !mesh.colours.empty() && (!request.colours_chosen || request.colours == colour_source::file);
-  if (request.choice != picture_choice::lines)
-    shape.faces = mesh.faces.count();
-  if (request.choice == picture_choice::lines
-      || (request.choice == picture_choice::by_files && shape.faces == 0))
-    shape.segments = segments_of(mesh.lines);
-  return shape;
-}
-
 // The request with its style settled: the default for what the file
 // holds, told on the notes, unless a style was asked for.
 scene_request settle_style(const scene_request &request, const xyzkit::mesh_data &mesh,
@@ -258,7 +233,11 @@ scene_request settle_style(const scene_request &request, const xyzkit::mesh_data
   scene_request settled = request;
   if (!request.style_by_data)
     return settled;
-  style_default chosen = default_style_of(shape_of(request, mesh));
+  // The note tells of the file's colours when they are drawn.
+  const bool colours =
+      !mesh.colours.empty() && (!request.colours_chosen || request.colours == colour_source::file);
+  style_default chosen = default_style_of(
+      shape_of_set(request.input, request.choice, mesh.faces, mesh.lines, colours));
   settled.style = chosen.style;
   settled.style_by_data = false;
   if (!chosen.why.empty())
@@ -267,6 +246,20 @@ scene_request settle_style(const scene_request &request, const xyzkit::mesh_data
 }
 
 } // namespace
+
+set_shape shape_of_set(const std::string &input, picture_choice choice,
+                       const xyzio::index_list &faces, const xyzio::index_list &lines, bool colours)
+{
+  set_shape shape;
+  shape.ours = xyzkit::input_kind_of(input) == xyzkit::input_kind::ours;
+  shape.colours = colours;
+  if (choice != picture_choice::lines)
+    shape.faces = faces.count();
+  if (choice == picture_choice::lines || (choice == picture_choice::by_files && shape.faces == 0))
+    for (int k = 0; k < lines.count(); k++)
+      shape.segments += std::max(0, lines.pointer[k + 1] - lines.pointer[k] - 1);
+  return shape;
+}
 
 scene_arrays scene::arrays() const
 {

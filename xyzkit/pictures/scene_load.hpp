@@ -63,6 +63,13 @@ struct scene {
   scene_arrays arrays() const;
 };
 
+// What a set of input holds that its default style follows (picture_style):
+// the faces, or the line segments, the viewer style would draw of it under
+// the choice; colours: the file's colours are drawn.
+set_shape shape_of_set(const std::string &input, picture_choice choice,
+                       const xyzio::index_list &faces, const xyzio::index_list &lines,
+                       bool colours);
+
 // How far the points of the picture's box reach from its centre.
 double scene_radius(const scene &shown);
 
