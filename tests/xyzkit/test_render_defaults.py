@@ -106,6 +106,21 @@ class DefaultStyle(Folder):
                 self.assertEqual(self.render(self.path("coil"), self.path("c.png"),
                                              "--size", "64x64"), stderr)
 
+    def test_a_refusal_comes_without_the_note(self):
+        path = self.write("scan.xyz", scan_text())
+        for options, reason in [(["--lines"], "--lines, but it holds no lines"),
+                                (["--faces"], "--faces, but it holds no faces")]:
+            with self.subTest(options):
+                done = xyzkit("render", path, self.path("s.png"), *options)
+                self.assertEqual((done.returncode, done.stderr),
+                                 (1, "xyzkit: cannot render %s: %s\n" % (path[:-4], reason)))
+        plain = write_points(self.folder, "plain", [p for p, _c in SCAN])
+        done = xyzkit("render", plain, self.path("s.png"), "--color-by", "file")
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, "xyzkit: cannot render %s: --color-by file, but it holds no "
+                             "colours\n" % plain[:-4]))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["plain.xyz", "scan.xyz"])
+
     def test_the_style_asked_for_always_wins(self):
         path = self.write("scan.xyz", scan_text())
         for style in ("viewer", "shaded"):

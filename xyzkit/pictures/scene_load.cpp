@@ -226,9 +226,9 @@ void tell_shapes(const std::string &in, const face_shapes &count, bool viewer, b
 }
 
 // The request with its style settled: the default for what the file
-// holds, told on the notes, unless a style was asked for.
+// holds, with why to tell, unless a style was asked for.
 scene_request settle_style(const scene_request &request, const xyzkit::mesh_data &mesh,
-                           std::ostream &notes)
+                           std::string &why)
 {
   scene_request settled = request;
   if (!request.style_by_data)
@@ -240,8 +240,7 @@ scene_request settle_style(const scene_request &request, const xyzkit::mesh_data
       shape_of_set(request.input, request.choice, mesh.faces, mesh.lines, colours));
   settled.style = chosen.style;
   settled.style_by_data = false;
-  if (!chosen.why.empty())
-    notes << "xyzkit: " << chosen.why << "\n";
+  why = chosen.why;
   return settled;
 }
 
@@ -292,7 +291,8 @@ outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
     notes << xyzkit::left_out_note(asked.input, left_out) << "\n";
   if (mesh.points.count() == 0)
     return cannot(asked.input, "it holds no points to draw");
-  const scene_request request = settle_style(asked, mesh, notes);
+  std::string why; // told once nothing is refused
+  const scene_request request = settle_style(asked, mesh, why);
   if (outcome refused = choose_sets(request, mesh, out.how))
     return refused;
   out.box = xyzio::point_bounds(mesh.points);
@@ -303,6 +303,8 @@ outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
     return refused;
   if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
+  if (!why.empty())
+    notes << "xyzkit: " << why << "\n";
   if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
   out.xyz.assign(mesh.points.xyz.begin(), mesh.points.xyz.end());
