@@ -157,8 +157,13 @@ int html_steps(html_options &options, std::string &doing)
   thin_points(shown, max_points);
   options.page.faces = faces;
   options.page.title = options.prefix;
-  options.page.shaded = (options.style_chosen ? options.style : default_style(options.prefix))
-                        == picture_style::shaded;
+  // The look asked for, else render's default for the set.
+  const picture_style opening =
+      options.style_chosen ? options.style
+                           : default_style_of(shape_of_set(options.prefix, options.choice,
+                                                           shown.faces, shown.lines, false))
+                                 .style;
+  options.page.shaded = opening == picture_style::shaded;
   options.page.colours_in_viewer = options.colours_chosen;
   if (options.page.shaded && !options.angles_chosen)
     square_on_angles(shown.box, options.page.angles);
@@ -239,7 +244,10 @@ subcommand add_html_command(CLI::App &app)
   html->add_option("--max-points", options->page.max_points,
                    "Show at most N points of a point cloud, evenly spread (a note says so)")
       ->check(CLI::Range(1, 2147483647));
-  add_style_option(*html, options->style, "The look the page opens with (key s switches).");
+  add_style_option(*html, options->style,
+                   "The look the page opens with (key s switches; default render's for the "
+                   "same file). viewer: the viewer's own picture; shaded: lit faces, lines and "
+                   "points, framed whole");
   add_color_by_option(*html, options->colours);
   add_background_option(*html, [options](rgb_colour c) { options->page.background = c; });
   html->parse_complete_callback([options, html] {

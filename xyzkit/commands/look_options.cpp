@@ -2,7 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <map>
+#include "option_words.hpp"
+
 #include <optional>
 
 rgb_colour colour_of(const std::string &option, const std::string &text)
@@ -13,30 +14,23 @@ rgb_colour colour_of(const std::string &option, const std::string &text)
   return *colour;
 }
 
-void add_style_option(CLI::App &command, picture_style &style, const std::string &what)
+void add_style_option(CLI::App &command, picture_style &style, const std::string &help)
 {
-  std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
-                                               { "shaded", picture_style::shaded } };
-  command
-      .add_option("--style", style,
-                  (what.empty() ? what : what + " ")
-                      + "viewer: the viewer's own picture (the default for our data sets); "
-                        "shaded: lit faces, lines and points, framed whole (the default for "
-                        "other files)")
-      ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
+  add_word_option<picture_style>(
+      command, "--style",
+      { { "viewer", picture_style::viewer }, { "shaded", picture_style::shaded } }, style, help);
 }
 
 void add_color_by_option(CLI::App &command, colour_source &colours)
 {
-  std::map<std::string, colour_source> sources{ { "x", colour_source::x },
-                                                { "y", colour_source::y },
-                                                { "z", colour_source::z },
-                                                { "file", colour_source::file } };
-  command
-      .add_option("--color-by", colours,
-                  "Colour the points by height along x, y or z (viridis), or by the file's "
-                  "colours (the shaded default when it has them)")
-      ->transform(CLI::CheckedTransformer(sources, CLI::ignore_case));
+  add_word_option<colour_source>(command, "--color-by",
+                                 { { "x", colour_source::x },
+                                   { "y", colour_source::y },
+                                   { "z", colour_source::z },
+                                   { "file", colour_source::file } },
+                                 colours,
+                                 "Colour the points by height along x, y or z (viridis), or by "
+                                 "the file's colours (the shaded default when it has them)");
 }
 
 void add_background_option(CLI::App &command, std::function<void(rgb_colour)> take)

@@ -13,8 +13,8 @@
 // A colour of an option, or CLI11's validation error naming the option.
 rgb_colour colour_of(const std::string &option, const std::string &text);
 
-// Adds --style, filling style; what, if any, goes before its help.
-void add_style_option(CLI::App &command, picture_style &style, const std::string &what);
+// Adds --style viewer|shaded with its help, filling style.
+void add_style_option(CLI::App &command, picture_style &style, const std::string &help);
 
 // Adds --color-by, filling colours.
 void add_color_by_option(CLI::App &command, colour_source &colours);

@@ -1,12 +1,16 @@
 // A progress line on standard error for work that takes a while: shown
 // only when standard error is a terminal, and only once the work has run
-// for about a second.  Either a count ("frame 3 of 36") or a phase of
-// the work in words.
+// for half a second, so that any run over a second shows it within its
+// first second, whatever phase it is in then.  Either a count ("frame 3
+// of 36") or a phase of the work in words ("writing model.glb").
 #ifndef XYZKIT_PROGRESS_HPP
 #define XYZKIT_PROGRESS_HPP
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class progress_line {
 public:
@@ -28,14 +32,26 @@ public:
   // update or say shows it again.
   void clear();
 
+  // How long the work runs before the line shows.
+  static constexpr std::chrono::milliseconds delay{ 500 };
+
 private:
+  // Waits out the delay, then shows what the line says by then.
+  void wait_to_show();
+  void show(); // the mutex held
+
   std::string what_;
   int total_;
   bool terminal_;
   int done_ = 0;
-  bool shown_ = false;   // the second has passed and the line has been shown
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool ending_ = false;  // the line is being destroyed
+  bool shown_ = false;   // the delay has passed: what it says shows at once
   bool visible_ = false; // it is on the terminal now
+  std::string text_;     // what it says, "" once cleared
   std::chrono::steady_clock::time_point start_;
+  std::thread timer_; // shows the line once the delay has passed
 };
 
 #endif

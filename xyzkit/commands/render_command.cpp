@@ -10,6 +10,7 @@
 #include "mesh_wire.hpp"
 #include "offscreen.hpp"
 #include "option_numbers.hpp"
+#include "option_words.hpp"
 #include "output_file.hpp"
 #include "picture.hpp"
 #include "png_encode.hpp"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 static bool parse_int(std::string_view text, int low, int high, int &value)
@@ -89,18 +91,6 @@ static int report(const failure &failed)
   return 1;
 }
 
-bool parse_up_axis(std::string_view text, up_axis &up)
-{
-  if (text.size() != 2 || (text[0] != '+' && text[0] != '-'))
-    return false;
-  int axis = std::tolower(static_cast<unsigned char>(text[1])) - 'x';
-  if (axis < 0 || axis > 2)
-    return false;
-  up.axis = axis;
-  up.sign = text[0] == '+' ? 1 : -1;
-  return true;
-}
-
 static void starting_theta(const render_options &options, GLfloat theta[3])
 {
   for (int k = 0; k < 3; k++)
@@ -113,15 +103,26 @@ static turn_request frames_of(const render_options &options, const scene &shown,
   turn_request request;
   request.shown = &shown;
   request.look = options.look;
+  // Once the camera is asked for, both styles frame the sphere that holds
+  // the scene, as a whole turn does, so that no camera crops the model.
+  request.look.whole_turn = options.eye_chosen;
   request.eye = options.eye;
   request.width = options.width;
   request.height = options.height;
   request.frames = frames;
-  request.angles = [&options](int k, GLfloat theta[3]) {
+  // The shaded style's edges are smoothed; the viewer style is drawn as
+  // the viewers draw it.
+  request.samples = shown.how == drawing::shaded ? options.samples : 1;
+  request.samples_most = !options.samples_chosen;
+  const bool about_up = turns_about_up(shown.how == drawing::shaded, options.turn_chosen);
+  request.angles = [&options, about_up](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
     int axis = options.turn_axis;
-    theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
+    if (!about_up)
+      theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
   };
+  if (about_up)
+    request.azimuth_step = 360.0 / options.frames;
   return request;
 }
 
@@ -133,8 +134,9 @@ static failure nothing_inside(const render_options &options)
 }
 
 static outcome encode_still(const render_options &options, const scene &shown,
-                            std::vector<unsigned char> &bytes)
+                            std::vector<unsigned char> &bytes, progress_line &progress)
 {
+  progress.say("drawing " + options.out);
   turn_request request = frames_of(options, shown, 1);
   bool shown_anything = false;
   outcome drawn =
@@ -151,20 +153,22 @@ static outcome encode_still(const render_options &options, const scene &shown,
 // starting angles; painters draw the frames side by side, encoded here in
 // their order.
 static outcome encode_turn(const render_options &options, const scene &shown,
-                           std::vector<unsigned char> &bytes)
+                           std::vector<unsigned char> &bytes, progress_line &progress)
 {
+  progress.say("drawing " + options.out);
   gif_animation animation;
   if (outcome failed = animation.start(options.width, options.height, options.delay))
     return failed;
   turn_request request = frames_of(options, shown, options.frames);
   request.look.whole_turn = true;
-  progress_line progress("frame", options.frames);
+  const std::string of_frames = " of " + std::to_string(options.frames);
+  int done = 0;
   bool shown_anything = false;
   outcome drawn = draw_turn(
       request, painting_for(options.frames, shown, options.height), [&](const rgb_image &frame) {
         shown_anything = shown_anything || shows_anything(frame, request.look);
         outcome added = animation.add_frame(frame);
-        progress.step();
+        progress.say("frame " + std::to_string(++done) + of_frames);
         return added;
       });
   if (drawn)
@@ -179,7 +183,8 @@ scene_request render_request(const render_options &options)
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;
-  request.style = options.style_chosen ? options.style : default_style(options.prefix);
+  request.style = options.style;
+  request.style_by_data = !options.style_chosen;
   request.colours_chosen = options.colours_chosen;
   request.colours = options.colours;
   request.columns = options.columns;
@@ -207,9 +212,13 @@ static outcome draw_isolated(const render_options &options, const scene &shown,
       options.prefix, "render", limits,
       [&](const xyzkit::byte_sink &sink) {
         leave_egl_to_exit();
+        // The child's own line, its timer a thread of the child: the
+        // parent's line is cleared while the child draws.
+        progress_line progress("", 0);
         std::vector<unsigned char> picture;
-        outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, picture)
-                                                 : encode_still(options, shown, picture);
+        outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, picture, progress)
+                                                 : encode_still(options, shown, picture, progress);
+        progress.clear();
         if (drawn)
           xyzkit::send_files_refusal(drawn->message, sink);
         else if (xyzkit::send_file(options.out,
@@ -235,14 +244,33 @@ static outcome draw_isolated(const render_options &options, const scene &shown,
   return std::nullopt;
 }
 
+// The scene read with a progress line, its notes written once the line
+// is away.
+static outcome load_with_progress(const render_options &options, scene &shown,
+                                  progress_line &progress)
+{
+  scene_request request = render_request(options);
+  const std::string importing = "importing " + options.prefix + ", ";
+  request.waiting = [&progress, &importing](double seconds) {
+    progress.say(importing + std::to_string(static_cast<int>(seconds)) + " s");
+  };
+  progress.say("reading " + options.prefix);
+  std::ostringstream notes;
+  outcome loaded = load_scene(request, shown, notes);
+  progress.clear();
+  std::cerr << notes.str();
+  return loaded;
+}
+
 int run_render(const render_options &given)
 {
   if (outcome failed = check_output(given.out))
     return report(*failed);
   return run_refusing_exhaustion("cannot render " + given.prefix, [&](std::string &doing) {
     doing = "reading the file";
+    progress_line progress("", 0);
     scene shown;
-    if (outcome failed = load_scene(render_request(given), shown, std::cerr))
+    if (outcome failed = load_with_progress(given, shown, progress))
       return report(*failed);
     // A flat model is seen square on in the shaded style, unless a camera
     // is asked for.
@@ -251,10 +279,15 @@ int run_render(const render_options &given)
       options.eye = square_on(shown.box);
     doing = "drawing the picture";
     std::vector<unsigned char> bytes;
-    if (outcome failed = draw_isolated(options, shown, bytes))
-      return report(*failed);
-    doing = "writing " + options.out;
-    if (outcome failed = write_output(options.out, bytes))
+    progress.clear();
+    outcome drawn = draw_isolated(options, shown, bytes);
+    if (!drawn) {
+      doing = "writing " + options.out;
+      progress.say("writing " + options.out);
+      drawn = write_output(options.out, bytes);
+    }
+    progress.clear();
+    if (outcome failed = drawn)
       return report(*failed);
     return 0;
   });
@@ -265,8 +298,16 @@ int run_render(const render_options &given)
 static void check_combination(render_options &options, const CLI::App &render)
 {
   options.style_chosen = render.count("--style") > 0;
-  options.colours_chosen = render.count("--color-by") > 0;
-  for (const char *view : { "--angles", "--azimuth", "--elevation", "--up", "--zoom" })
+  options.turn_chosen = render.count("--turn") > 0;
+  options.samples_chosen = render.count("--samples") > 0;
+  // --color alone is the model's colour in place of the file's.
+  options.colours_chosen = render.count("--color-by") > 0 || render.count("--color") > 0;
+  if (render.count("--color-by") == 0)
+    options.colours = colour_source::style;
+  for (const char *view : { "--azimuth", "--elevation", "--up" })
+    options.eye_chosen = options.eye_chosen || render.count(view) > 0;
+  options.camera_chosen = options.eye_chosen;
+  for (const char *view : { "--angles", "--zoom" })
     options.camera_chosen = options.camera_chosen || render.count(view) > 0;
   if (!is_gif_path(options.out))
     for (const char *gif_only : { "--turn", "--frames", "--delay" })
@@ -299,13 +340,13 @@ static void add_camera_options(CLI::App &render, const std::shared_ptr<render_op
         options->eye.elevation = real_of("--elevation", text, -90, 90);
       },
       "Degrees the camera rises above the horizon, -90 to 90 (default 0)");
-  render.add_option_function<std::string>(
-      "--up",
-      [options](const std::string &text) {
-        if (!parse_up_axis(text, options->eye.up))
-          throw CLI::ValidationError("--up", "wants +x, -x, +y, -y, +z or -z: " + text);
+  add_word_option(
+      render, "--up", { "+x", "-x", "+y", "-y", "+z", "-z" },
+      [options](std::size_t k) {
+        options->eye.up.axis = static_cast<int>(k / 2);
+        options->eye.up.sign = k % 2 == 0 ? 1 : -1;
       },
-      "The axis that points up the picture: +x, -x, +y, -y, +z or -z (default +y)");
+      "The axis that points up the picture (default +y)");
   render.add_option_function<std::string>(
       "--zoom",
       [options](const std::string &text) {
@@ -384,16 +425,24 @@ subcommand add_render_command(CLI::App &app)
           throw CLI::ValidationError("--angles", "wants three degrees X,Y,Z: " + text);
       },
       "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
-  add_style_option(*render, options->style, "");
-  std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
-  render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
-      ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));
+  add_style_option(*render, options->style,
+                   "viewer: the viewer's own picture (the default for our sets of faces or "
+                   "lines, up to 100,000 of them); shaded: lit faces, lines and points, framed "
+                   "whole (the default for points alone, denser sets and other files)");
+  add_word_option<int>(
+      *render, "--turn", { { "x", 0 }, { "y", 1 }, { "z", 2 } }, options->turn_axis,
+      "GIF: the model's axis of the turn (default: the picture's up axis in the shaded style, "
+      "a turntable; z in the viewer style, as the viewers turn)");
   add_whole_option(
       *render, "--frames", 1, 3600, [options](std::int64_t n) { options->frames = int(n); },
       "GIF: frames of the turn (default 36)");
   add_whole_option(
       *render, "--delay", 0, 65535, [options](std::int64_t n) { options->delay = int(n); },
       "GIF: hundredths of a second a frame shows (default 4)");
+  add_whole_option(
+      *render, "--samples", 1, 64, [options](std::int64_t n) { options->samples = int(n); },
+      "Samples a pixel of the shaded style, smoothing its edges; 1 for none (default 4; the "
+      "viewer style has none, as the viewers)");
   add_columns_option(*render, options->columns);
   add_camera_options(*render, options);
   add_look_options(*render, options);

@@ -22,12 +22,16 @@ struct render_options {
   int width = 500;
   int height = 500;
   double angles[3] = { 0.0, 0.0, 0.0 }; // degrees about x, y, z
-  int turn_axis = 2;                    // GIF: the axis of the turn
+  int turn_axis = 2;                    // GIF: the model's axis of the turn
+  bool turn_chosen = false;             // else the style's: see turns_about_up
   int frames = 36;
-  int delay = 4; // hundredths of a second a frame
+  int delay = 4;               // hundredths of a second a frame
+  int samples = 4;             // a pixel in the shaded style; 1 for none
+  bool samples_chosen = false; // else as many up to 4 as the renderer offers
   camera eye;
   picture_look look;
   bool camera_chosen = false; // --angles, --azimuth, --elevation, --up or --zoom
+  bool eye_chosen = false;    // --azimuth, --elevation or --up
   bool colours_chosen = false;
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said;
@@ -41,7 +45,6 @@ bool parse_size(std::string_view text, int &width, int &height); // "WxH", 1 to 
 bool parse_angles(std::string_view text, double angles[3]);      // "X,Y,Z", finite floats
 bool is_gif_path(std::string_view path);                         // ends in .gif, any case
 bool is_png_path(std::string_view path);                         // ends in .png, any case
-bool parse_up_axis(std::string_view text, up_axis &up);          // "+x" ... "-z"
 
 // The scene render reads and draws for the options.
 scene_request render_request(const render_options &options);

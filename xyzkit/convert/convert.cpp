@@ -469,6 +469,8 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
   doing = "reading the file";
+  if (options.progress)
+    options.progress("reading " + in);
   xyzio::result<imported_mesh> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();

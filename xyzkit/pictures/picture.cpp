@@ -139,6 +139,11 @@ camera square_on(const xyzio::bounds &box)
   return eye;
 }
 
+bool turns_about_up(bool shaded, bool axis_chosen)
+{
+  return shaded && !axis_chosen;
+}
+
 bool shows_anything(const rgb_image &picture, const picture_look &look)
 {
   const unsigned char bg[4] = { look.background.red, look.background.green, look.background.blue,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -224,7 +225,39 @@ void tell_shapes(const std::string &in, const face_shapes &count, bool viewer, b
           << " far from planar: drawn as fans from their first corner\n";
 }
 
+// The request with its style settled: the default for what the file
+// holds, with why to tell, unless a style was asked for.
+scene_request settle_style(const scene_request &request, const xyzio::mesh &mesh, std::string &why)
+{
+  scene_request settled = request;
+  if (!request.style_by_data)
+    return settled;
+  // The note tells of the file's colours when they are drawn.
+  const bool colours =
+      !mesh.colours.empty() && (!request.colours_chosen || request.colours == colour_source::file);
+  style_default chosen = default_style_of(
+      shape_of_set(request.input, request.choice, mesh.faces, mesh.lines, colours));
+  settled.style = chosen.style;
+  settled.style_by_data = false;
+  why = chosen.why;
+  return settled;
+}
+
 } // namespace
+
+set_shape shape_of_set(const std::string &input, picture_choice choice,
+                       const xyzio::index_list &faces, const xyzio::index_list &lines, bool colours)
+{
+  set_shape shape;
+  shape.ours = xyzkit::input_kind_of(input) == xyzkit::input_kind::ours;
+  shape.colours = colours;
+  if (choice != picture_choice::lines)
+    shape.faces = faces.count();
+  if (choice == picture_choice::lines || (choice == picture_choice::by_files && shape.faces == 0))
+    for (int k = 0; k < lines.count(); k++)
+      shape.segments += std::max(0, lines.pointer[k + 1] - lines.pointer[k] - 1);
+  return shape;
+}
 
 scene_arrays scene::arrays() const
 {
@@ -245,17 +278,21 @@ scene_arrays scene::arrays() const
   return a;
 }
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes)
+outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
 {
+  xyzkit::import_limits limits;
+  limits.waiting = asked.waiting;
   xyzio::result<xyzkit::imported_mesh> read =
-      xyzkit::read_input(request.input, {}, request.columns);
+      xyzkit::read_input(asked.input, limits, asked.columns);
   if (!read)
     return from_reader(read.failure());
   xyzio::mesh &mesh = read.value().mesh;
   if (int left_out = xyzkit::drop_unused_not_finite(mesh))
-    notes << xyzkit::left_out_note(request.input, left_out) << "\n";
+    notes << xyzkit::left_out_note(asked.input, left_out) << "\n";
   if (mesh.points.count() == 0)
-    return cannot(request.input, "it holds no points to draw");
+    return cannot(asked.input, "it holds no points to draw");
+  std::string why; // told once nothing is refused
+  const scene_request request = settle_style(asked, mesh, why);
   if (outcome refused = choose_sets(request, mesh, out.how))
     return refused;
   out.box = xyzio::point_bounds(mesh.points);
@@ -266,6 +303,8 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
     return refused;
   if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
+  if (!why.empty())
+    notes << "xyzkit: " << why << "\n";
   if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
   out.xyz.assign(mesh.points.xyz.begin(), mesh.points.xyz.end());

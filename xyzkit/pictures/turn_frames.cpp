@@ -117,7 +117,8 @@ void paint_frames(const turn_request &request, const scene_references &all,
 {
   {
     offscreen gl;
-    if (outcome failed = open_offscreen_beside(display, request.width, request.height, gl)) {
+    if (outcome failed =
+            open_offscreen_beside(display, request.width, request.height, gl, request.samples)) {
       queue.stop(failed);
       return;
     }
@@ -134,8 +135,10 @@ void paint_frames(const turn_request &request, const scene_references &all,
     for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
       GLfloat theta[3];
       request.angles(k, theta);
+      camera eye = request.eye;
+      eye.azimuth += request.azimuth_step * k;
       picture_band band;
-      rgb_image rows = painter.draw(light, request.eye, theta, band);
+      rgb_image rows = painter.draw(light, eye, theta, band);
       queue.put(k, band, request.height, rows);
     }
   }
@@ -198,6 +201,9 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
   offscreen display;
   if (outcome failed = open_offscreen(request.width, request.height, display))
     return failed;
+  turn_request drawn = request;
+  if (request.samples_most)
+    drawn.samples = std::min(request.samples, most_samples());
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
@@ -208,7 +214,7 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
     threads.reserve(static_cast<std::size_t>(painting.painters * painting.bands));
     for (int p = 0; p < painting.painters; p++)
       for (int b = 0; b < painting.bands; b++)
-        threads.emplace_back(paint, std::cref(request), std::cref(all), std::cref(display),
+        threads.emplace_back(paint, std::cref(drawn), std::cref(all), std::cref(display),
                              painter_place{ p, painting.painters, b, painting.bands },
                              std::ref(queue));
   } catch (const std::system_error &e) {

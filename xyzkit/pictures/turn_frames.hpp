@@ -17,7 +17,12 @@ struct turn_request {
   int width = 0;
   int height = 0;
   int frames = 0;
+  int samples = 1;           // a pixel, each frame multisampled when above 1
+  bool samples_most = false; // samples is the most: fewer when the renderer offers fewer
   std::function<void(int k, GLfloat theta[3])> angles; // the viewer's angles of frame k
+  // A turntable: frame k's camera goes k times this many degrees further
+  // round the up axis than eye.
+  double azimuth_step = 0.0;
 };
 
 // How a turn is shared out: painters draw frames side by side, and each
