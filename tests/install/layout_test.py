@@ -49,14 +49,12 @@ def sources_in(folder):
 
 def included_folder(path, header):
     """The folder, from the source root, of the header an include in path
-    names; None for a header not of this tree."""
-    if "/" in header:
-        found = os.path.isfile(os.path.join(SOURCE, "common", header))
-        return "common/" + os.path.dirname(header) + "/" if found else None
-    for folder in [os.path.dirname(path)] + ["xyzkit/" + d for d in sorted(
-            os.listdir(os.path.join(SOURCE, "xyzkit")))]:
-        if os.path.isfile(os.path.join(SOURCE, folder, header)):
-            return folder + "/"
+    names: by its path from common/, or from xyzkit/ in xyzkit's files;
+    None for a header not of this tree."""
+    roots = ["common"] + (["xyzkit"] if path.startswith("xyzkit/") else [])
+    for root in roots:
+        if os.path.isfile(os.path.join(SOURCE, root, header)):
+            return os.path.dirname(os.path.join(root, header)) + "/"
     return None
 
 
@@ -70,7 +68,7 @@ def allowed_folders(folder, cell):
         else:
             allowed.add(top + "/" + name)
     if "the library" in cell:
-        allowed |= {"common/%s/" % f for f in LIBRARY} | {"common/formats/detail/"}
+        allowed |= {"common/%s/" % f for f in LIBRARY} | {"common/", "common/formats/detail/"}
     if "every folder of xyzkit" in cell:
         allowed |= {"xyzkit/%s/" % d for d in os.listdir(os.path.join(SOURCE, "xyzkit"))
                     if os.path.isdir(os.path.join(SOURCE, "xyzkit", d))}

@@ -4,11 +4,11 @@
 // and so when render shares a picture out in bands of rows, leaving out
 // what the faces hide, or its frames among painters.
 #include "draw/scene_draw.hpp"
-#include "offscreen.hpp"
-#include "picture.hpp"
-#include "picture_bands.hpp"
-#include "scene_load.hpp"
-#include "turn_frames.hpp"
+#include "pictures/offscreen.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/picture_bands.hpp"
+#include "pictures/scene_load.hpp"
+#include "pictures/turn_frames.hpp"
 
 #include <gtest/gtest.h>
 

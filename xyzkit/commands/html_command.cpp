@@ -1,13 +1,13 @@
-#include "html_command.hpp"
+#include "commands/html_command.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "exhaustion.hpp"
-#include "look_options.hpp"
-#include "output_file.hpp"
-#include "page_write.hpp"
-#include "render_command.hpp"
-#include "scene_load.hpp"
+#include "commands/exhaustion.hpp"
+#include "commands/look_options.hpp"
+#include "commands/render_command.hpp"
+#include "page/page_write.hpp"
+#include "pictures/output_file.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,8 @@
 #ifndef XYZKIT_HTML_COMMAND_HPP
 #define XYZKIT_HTML_COMMAND_HPP
 
-#include "scene_load.hpp"
-#include "subcommand.hpp"
+#include "commands/subcommand.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <string>
 

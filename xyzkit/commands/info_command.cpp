@@ -1,11 +1,11 @@
-#include "info_command.hpp"
+#include "commands/info_command.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "convert.hpp"
-#include "data_set.hpp"
-#include "file_facts.hpp"
-#include "set_options.hpp"
+#include "commands/set_options.hpp"
+#include "convert/convert.hpp"
+#include "info/data_set.hpp"
+#include "info/file_facts.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <sys/stat.h>

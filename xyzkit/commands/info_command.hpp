@@ -5,10 +5,10 @@
 #ifndef XYZKIT_INFO_COMMAND_HPP
 #define XYZKIT_INFO_COMMAND_HPP
 
-#include "data_facts.hpp"
-#include "data_warnings.hpp"
-#include "progress.hpp"
-#include "subcommand.hpp"
+#include "commands/progress.hpp"
+#include "commands/subcommand.hpp"
+#include "info/data_facts.hpp"
+#include "info/data_warnings.hpp"
 #include "viewer/viewer_load.hpp"
 #include "xyzio.hpp"
 

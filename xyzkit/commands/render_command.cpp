@@ -1,22 +1,22 @@
-#include "render_command.hpp"
+#include "commands/render_command.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "colour_text.hpp"
-#include "exhaustion.hpp"
-#include "gif_encode.hpp"
-#include "look_options.hpp"
-#include "mesh_import.hpp"
-#include "mesh_wire.hpp"
-#include "offscreen.hpp"
-#include "option_numbers.hpp"
-#include "output_file.hpp"
-#include "picture.hpp"
-#include "png_encode.hpp"
-#include "progress.hpp"
-#include "scene_load.hpp"
-#include "set_options.hpp"
-#include "turn_frames.hpp"
+#include "commands/exhaustion.hpp"
+#include "commands/look_options.hpp"
+#include "commands/option_numbers.hpp"
+#include "commands/progress.hpp"
+#include "commands/set_options.hpp"
+#include "convert/mesh_import.hpp"
+#include "convert/mesh_wire.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/gif_encode.hpp"
+#include "pictures/offscreen.hpp"
+#include "pictures/output_file.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/png_encode.hpp"
+#include "pictures/scene_load.hpp"
+#include "pictures/turn_frames.hpp"
 
 #include <cctype>
 #include <cfloat>

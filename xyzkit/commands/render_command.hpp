@@ -4,11 +4,11 @@
 #ifndef XYZKIT_RENDER_COMMAND_HPP
 #define XYZKIT_RENDER_COMMAND_HPP
 
-#include "picture.hpp"
-#include "picture_style.hpp"
-#include "scene_load.hpp"
+#include "commands/subcommand.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/picture_style.hpp"
+#include "pictures/scene_load.hpp"
 #include "sets/point_colours.hpp"
-#include "subcommand.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,14 +1,14 @@
-#include "view_command.hpp"
+#include "commands/view_command.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
-#include "convert_command.hpp"
+#include "commands/convert_command.hpp"
+#include "convert/mesh_export.hpp"
+#include "convert/private_folder.hpp"
 #include "files/atomic_file.hpp"
 #include "files/temp_cleanup.hpp"
-#include "mesh_export.hpp"
-#include "private_folder.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -6,8 +6,8 @@
 #ifndef XYZKIT_VIEW_COMMAND_HPP
 #define XYZKIT_VIEW_COMMAND_HPP
 
-#include "convert.hpp"
-#include "subcommand.hpp"
+#include "commands/subcommand.hpp"
+#include "convert/convert.hpp"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "convert.hpp"
+#include "convert/convert.hpp"
 
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
-#include "mesh_check.hpp"
-#include "mesh_formats.hpp"
+#include "convert/mesh_check.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/set_write.hpp"
 #include "formats/detail/message_text.hpp"
-#include "set_write.hpp"
 
 #include <climits>
 #include <new>

@@ -13,9 +13,9 @@
 #define XYZKIT_CONVERT_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_export.hpp"
-#include "mesh_import.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_export.hpp"
+#include "convert/mesh_import.hpp"
 #include "sets/point_colours.hpp"
 
 #include <functional>

@@ -3,7 +3,7 @@
 #ifndef XYZKIT_MESH_CHECK_HPP
 #define XYZKIT_MESH_CHECK_HPP
 
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <string>
 

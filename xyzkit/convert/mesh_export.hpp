@@ -24,9 +24,9 @@
 #define XYZKIT_MESH_EXPORT_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_import.hpp"
-#include "set_write.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_import.hpp"
+#include "convert/set_write.hpp"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 #define XYZKIT_MESH_SCENE_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <climits>
 #include <cstdint>

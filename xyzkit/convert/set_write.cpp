@@ -1,9 +1,8 @@
-#include "set_write.hpp"
+#include "convert/set_write.hpp"
 
 #include "api/xyzio_write.hpp"
+#include "convert/pieces.hpp"
 #include "files/atomic_file.hpp"
-#include "pieces.hpp"
-#include "api/xyzio_write.hpp"
 #include "threads/parallel_read.hpp"
 
 #include <algorithm>

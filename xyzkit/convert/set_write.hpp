@@ -20,7 +20,7 @@
 #define XYZKIT_SET_WRITE_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <cstddef>
 #include <cstdint>

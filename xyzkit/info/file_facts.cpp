@@ -1,13 +1,13 @@
-#include "file_facts.hpp"
+#include "info/file_facts.hpp"
 
-#include "convert.hpp"
-#include "data_set.hpp"
-#include "html_command.hpp"
-#include "mesh_formats.hpp"
-#include "private_folder.hpp"
-#include "render_command.hpp"
-#include "scene_load.hpp"
-#include "view_command.hpp"
+#include "commands/html_command.hpp"
+#include "commands/render_command.hpp"
+#include "commands/view_command.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/private_folder.hpp"
+#include "info/data_set.hpp"
+#include "pictures/scene_load.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "gif_encode.hpp"
+#include "pictures/gif_encode.hpp"
 
 #include <algorithm>
 #include <string>

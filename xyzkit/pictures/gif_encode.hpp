@@ -3,8 +3,8 @@
 #ifndef XYZKIT_GIF_ENCODE_HPP
 #define XYZKIT_GIF_ENCODE_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "commands/failure.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <gif_lib.h>
 

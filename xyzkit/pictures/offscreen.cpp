@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES
-#include "offscreen.hpp"
+#include "pictures/offscreen.hpp"
 
 #include <EGL/eglext.h>
 #include <GL/glext.h>

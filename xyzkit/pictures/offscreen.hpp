@@ -4,8 +4,8 @@
 #ifndef XYZKIT_OFFSCREEN_HPP
 #define XYZKIT_OFFSCREEN_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "commands/failure.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "output_file.hpp"
+#include "pictures/output_file.hpp"
 
 #include "files/atomic_file.hpp"
 

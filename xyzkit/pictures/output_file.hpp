@@ -2,7 +2,7 @@
 #ifndef XYZKIT_OUTPUT_FILE_HPP
 #define XYZKIT_OUTPUT_FILE_HPP
 
-#include "failure.hpp"
+#include "commands/failure.hpp"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "picture_style.hpp"
+#include "pictures/picture_style.hpp"
 
-#include "convert.hpp"
+#include "convert/convert.hpp"
 
 picture_style default_style(const std::string &in)
 {

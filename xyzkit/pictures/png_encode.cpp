@@ -1,4 +1,4 @@
-#include "png_encode.hpp"
+#include "pictures/png_encode.hpp"
 
 #include <png.h>
 

@@ -2,8 +2,8 @@
 #ifndef XYZKIT_PNG_ENCODE_HPP
 #define XYZKIT_PNG_ENCODE_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "commands/failure.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <vector>
 

@@ -1,11 +1,10 @@
-#include "scene_load.hpp"
+#include "pictures/scene_load.hpp"
 
 #include "api/xyzio_rules.hpp"
-#include "colour_maps.hpp"
-#include "convert.hpp"
-#include "mesh_check.hpp"
-#include "api/xyzio_rules.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_check.hpp"
 #include "geometry/polygon_split.hpp"
+#include "pictures/colour_maps.hpp"
 #include "sets/point_colours.hpp"
 #include "viewer/viewer_profiles.hpp"
 

@@ -9,9 +9,9 @@
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_rules.hpp"
+#include "commands/failure.hpp"
 #include "draw/scene_draw_buffers.hpp"
-#include "failure.hpp"
-#include "picture_style.hpp"
+#include "pictures/picture_style.hpp"
 #include "sets/point_colours.hpp"
 
 #include <ostream>

@@ -1,7 +1,7 @@
-#include "turn_frames.hpp"
+#include "pictures/turn_frames.hpp"
 
-#include "offscreen.hpp"
-#include "picture_bands.hpp"
+#include "pictures/offscreen.hpp"
+#include "pictures/picture_bands.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -5,8 +5,8 @@
 #ifndef XYZKIT_TURN_FRAMES_HPP
 #define XYZKIT_TURN_FRAMES_HPP
 
-#include "failure.hpp"
-#include "picture.hpp"
+#include "commands/failure.hpp"
+#include "pictures/picture.hpp"
 
 #include <functional>
 
