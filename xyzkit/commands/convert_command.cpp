@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/option_numbers.hpp"
-#include "commands/progress.hpp"
+#include "base/progress.hpp"
 #include "commands/set_options.hpp"
 
 #include <cstdint>

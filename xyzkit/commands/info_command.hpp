@@ -5,7 +5,7 @@
 #ifndef XYZKIT_INFO_COMMAND_HPP
 #define XYZKIT_INFO_COMMAND_HPP
 
-#include "commands/progress.hpp"
+#include "base/progress.hpp"
 #include "commands/subcommand.hpp"
 #include "info/data_facts.hpp"
 #include "info/data_warnings.hpp"

@@ -5,7 +5,7 @@
 #include "commands/exhaustion.hpp"
 #include "commands/look_options.hpp"
 #include "commands/option_numbers.hpp"
-#include "commands/progress.hpp"
+#include "base/progress.hpp"
 #include "commands/set_options.hpp"
 #include "convert/mesh_import.hpp"
 #include "convert/mesh_wire.hpp"

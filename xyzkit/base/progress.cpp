@@ -1,4 +1,4 @@
-#include "commands/progress.hpp"
+#include "base/progress.hpp"
 
 #include <unistd.h>
 
