@@ -94,11 +94,11 @@ std::vector<rgb_image> turn_of(const scene &shown, turn_painting painting)
       theta[i] = angles[k][i];
   };
   std::vector<rgb_image> frames;
-  outcome drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
+  xyzio::status drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
     frames.push_back(frame);
-    return outcome{};
+    return xyzio::status{};
   });
-  EXPECT_FALSE(drawn) << (drawn ? drawn->message : "");
+  EXPECT_FALSE(drawn) << (drawn ? drawn->explanation : "");
   return frames;
 }
 

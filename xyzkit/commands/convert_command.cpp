@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands/option_numbers.hpp"
 #include "base/progress.hpp"
+#include "commands/option_numbers.hpp"
 #include "commands/set_options.hpp"
 
 #include <cstdint>

@@ -144,8 +144,8 @@ int html_steps(html_options &options, std::string &doing)
   const scene_request request =
       page_request(options.prefix, options.choice, options.colours_chosen, options.colours);
   scene shown;
-  if (outcome failed = load_scene(request, shown, std::cerr))
-    return report(failed->message);
+  if (xyzio::status failed = load_scene(request, shown, std::cerr))
+    return report(xyzkit::refusal_sentence(*failed, "render"));
   const bool faces = shown.how == drawing::faces;
   const xyzio::index_list &items = faces ? shown.faces : shown.lines;
   int max_points = options.page.max_points;
@@ -169,9 +169,9 @@ int html_steps(html_options &options, std::string &doing)
   doing = "making the page";
   std::string page = make_page(shown, set_points, options.page);
   doing = "writing the page";
-  if (outcome failed =
+  if (xyzio::status failed =
           write_output(options.out, std::vector<unsigned char>(page.begin(), page.end())))
-    return report(failed->message);
+    return report(xyzkit::refusal_sentence(*failed, "render"));
   if (page.size() > mail_limit)
     std::fprintf(stderr, "xyzkit: warning: %s is %.1f MB; mail often refuses more than 20 MB\n",
                  options.out.c_str(), page.size() / 1e6);
@@ -180,8 +180,8 @@ int html_steps(html_options &options, std::string &doing)
 
 int run_html(html_options &options)
 {
-  if (outcome failed = check_output(options.out))
-    return report(failed->message);
+  if (xyzio::status failed = check_output(options.out))
+    return report(xyzkit::refusal_sentence(*failed, "render"));
   return run_refusing_exhaustion("cannot write the page " + options.out,
                                  [&](std::string &doing) { return html_steps(options, doing); });
 }

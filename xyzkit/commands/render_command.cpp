@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/progress.hpp"
 #include "commands/exhaustion.hpp"
 #include "commands/look_options.hpp"
 #include "commands/option_numbers.hpp"
-#include "base/progress.hpp"
 #include "commands/set_options.hpp"
 #include "convert/mesh_import.hpp"
 #include "convert/mesh_wire.hpp"
@@ -83,9 +83,9 @@ bool is_png_path(std::string_view path)
   return ends_with_any_case(path, ".png");
 }
 
-static int report(const failure &failed)
+static int report(const xyzio::error &failed)
 {
-  std::fprintf(stderr, "xyzkit: %s\n", failed.message.c_str());
+  std::fprintf(stderr, "xyzkit: %s\n", xyzkit::refusal_sentence(failed, "render").c_str());
   return 1;
 }
 
@@ -126,18 +126,18 @@ static turn_request frames_of(const render_options &options, const scene &shown,
 }
 
 // A picture of nothing but background is refused.
-static failure nothing_inside(const render_options &options)
+static xyzio::error nothing_inside(const render_options &options)
 {
-  return failure{ "nothing of " + options.prefix
-                  + " falls inside the picture: try another camera or --zoom" };
+  return xyzkit::refusal("nothing of " + options.prefix
+                         + " falls inside the picture: try another camera or --zoom");
 }
 
-static outcome encode_still(const render_options &options, const scene &shown,
-                            std::vector<unsigned char> &bytes)
+static xyzio::status encode_still(const render_options &options, const scene &shown,
+                                  std::vector<unsigned char> &bytes)
 {
   turn_request request = frames_of(options, shown, 1);
   bool shown_anything = false;
-  outcome drawn =
+  xyzio::status drawn =
       draw_turn(request, painting_for(1, shown, options.height), [&](const rgb_image &frame) {
         shown_anything = shows_anything(frame, options.look);
         return encode_png(frame, bytes);
@@ -150,20 +150,20 @@ static outcome encode_still(const render_options &options, const scene &shown,
 // Frame k of n is turned by k / n of a whole turn about the axis from the
 // starting angles; painters draw the frames side by side, encoded here in
 // their order.
-static outcome encode_turn(const render_options &options, const scene &shown,
-                           std::vector<unsigned char> &bytes)
+static xyzio::status encode_turn(const render_options &options, const scene &shown,
+                                 std::vector<unsigned char> &bytes)
 {
   gif_animation animation;
-  if (outcome failed = animation.start(options.width, options.height, options.delay))
+  if (xyzio::status failed = animation.start(options.width, options.height, options.delay))
     return failed;
   turn_request request = frames_of(options, shown, options.frames);
   request.look.whole_turn = true;
   progress_line progress("frame", options.frames);
   bool shown_anything = false;
-  outcome drawn = draw_turn(
+  xyzio::status drawn = draw_turn(
       request, painting_for(options.frames, shown, options.height), [&](const rgb_image &frame) {
         shown_anything = shown_anything || shows_anything(frame, request.look);
-        outcome added = animation.add_frame(frame);
+        xyzio::status added = animation.add_frame(frame);
         progress.step();
         return added;
       });
@@ -192,8 +192,8 @@ scene_request render_request(const render_options &options)
 // ends the child alone, a refusal here.  The child has no limits of its
 // own, keeps the standard streams (the progress line) and dies with this
 // process.
-static outcome draw_isolated(const render_options &options, const scene &shown,
-                             std::vector<unsigned char> &bytes)
+static xyzio::status draw_isolated(const render_options &options, const scene &shown,
+                                   std::vector<unsigned char> &bytes)
 {
   xyzkit::import_limits limits;
   limits.seconds = 1e8;
@@ -208,10 +208,10 @@ static outcome draw_isolated(const render_options &options, const scene &shown,
       [&](const xyzkit::byte_sink &sink) {
         leave_egl_to_exit();
         std::vector<unsigned char> picture;
-        outcome drawn = is_gif_path(options.out) ? encode_turn(options, shown, picture)
-                                                 : encode_still(options, shown, picture);
+        xyzio::status drawn = is_gif_path(options.out) ? encode_turn(options, shown, picture)
+                                                       : encode_still(options, shown, picture);
         if (drawn)
-          xyzkit::send_files_refusal(drawn->message, sink);
+          xyzkit::send_files_refusal(xyzkit::refusal_sentence(*drawn, "render"), sink);
         else if (xyzkit::send_file(options.out,
                                    std::string_view(reinterpret_cast<const char *>(picture.data()),
                                                     picture.size()),
@@ -226,23 +226,22 @@ static outcome draw_isolated(const render_options &options, const scene &shown,
         return xyzkit::receive_files(source, files, &told);
       });
   if (failed)
-    return failure{ told ? failed->explanation
-                         : "cannot render " + options.prefix + ": " + failed->explanation };
+    return told ? xyzkit::refusal(failed->explanation)
+                : xyzkit::refusal(options.prefix, failed->explanation);
   if (files.size() != 1)
-    return failure{ "cannot render " + options.prefix + ": "
-                    + std::string("the child process sent a malformed answer (files)") };
+    return xyzkit::refusal(options.prefix, "the child process sent a malformed answer (files)");
   bytes.assign(files[0].bytes.begin(), files[0].bytes.end());
   return std::nullopt;
 }
 
 int run_render(const render_options &given)
 {
-  if (outcome failed = check_output(given.out))
+  if (xyzio::status failed = check_output(given.out))
     return report(*failed);
   return run_refusing_exhaustion("cannot render " + given.prefix, [&](std::string &doing) {
     doing = "reading the file";
     scene shown;
-    if (outcome failed = load_scene(render_request(given), shown, std::cerr))
+    if (xyzio::status failed = load_scene(render_request(given), shown, std::cerr))
       return report(*failed);
     // A flat model is seen square on in the shaded style, unless a camera
     // is asked for.
@@ -251,10 +250,10 @@ int run_render(const render_options &given)
       options.eye = square_on(shown.box);
     doing = "drawing the picture";
     std::vector<unsigned char> bytes;
-    if (outcome failed = draw_isolated(options, shown, bytes))
+    if (xyzio::status failed = draw_isolated(options, shown, bytes))
       return report(*failed);
     doing = "writing " + options.out;
-    if (outcome failed = write_output(options.out, bytes))
+    if (xyzio::status failed = write_output(options.out, bytes))
       return report(*failed);
     return 0;
   });

@@ -7,7 +7,7 @@
 #ifndef XYZKIT_PAGE_DATA_HPP
 #define XYZKIT_PAGE_DATA_HPP
 
-#include "commands/failure.hpp"
+#include "base/refusal.hpp"
 
 #include <cstdint>
 #include <string>

@@ -87,12 +87,12 @@ static bool has_extension(const char *list, std::string_view name)
   return false;
 }
 
-static failure missing(const std::string &what)
+static xyzio::error missing(const std::string &what)
 {
-  return failure{ "cannot render: " + what };
+  return xyzkit::refusal("cannot render: " + what);
 }
 
-static outcome open_display(offscreen &out)
+static xyzio::status open_display(offscreen &out)
 {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_extension(client, "EGL_MESA_platform_surfaceless"))
@@ -111,7 +111,7 @@ static outcome open_display(offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_context(EGLDisplay display, offscreen &out)
+static xyzio::status open_context(EGLDisplay display, offscreen &out)
 {
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
@@ -131,7 +131,7 @@ static outcome open_context(EGLDisplay display, offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_target(int width, int height, offscreen &out)
+static xyzio::status open_target(int width, int height, offscreen &out)
 {
   GLint largest = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
@@ -144,18 +144,18 @@ static outcome open_target(int width, int height, offscreen &out)
   return std::nullopt;
 }
 
-outcome open_offscreen(int width, int height, offscreen &out)
+xyzio::status open_offscreen(int width, int height, offscreen &out)
 {
-  if (outcome failed = open_display(out))
+  if (xyzio::status failed = open_display(out))
     return failed;
-  if (outcome failed = open_context(out.display->get(), out))
+  if (xyzio::status failed = open_context(out.display->get(), out))
     return failed;
   return open_target(width, height, out);
 }
 
-outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out)
+xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out)
 {
-  if (outcome failed = open_context(first.display->get(), out))
+  if (xyzio::status failed = open_context(first.display->get(), out))
     return failed;
   return open_target(width, height, out);
 }

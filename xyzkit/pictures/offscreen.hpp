@@ -4,7 +4,7 @@
 #ifndef XYZKIT_OFFSCREEN_HPP
 #define XYZKIT_OFFSCREEN_HPP
 
-#include "commands/failure.hpp"
+#include "base/refusal.hpp"
 #include "pictures/rgb_image.hpp"
 
 #include <EGL/egl.h>
@@ -75,11 +75,11 @@ struct offscreen {
 
 // Opens the display, makes a compatibility context current and binds a
 // width x height framebuffer; the failure names what is missing.
-outcome open_offscreen(int width, int height, offscreen &out);
+xyzio::status open_offscreen(int width, int height, offscreen &out);
 
 // One more context with its framebuffer, current in the calling thread,
 // on the display of first, which must outlive it.
-outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out);
+xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out);
 
 // The framebuffer's pixels after the drawing, the top row first, with
 // their alpha when asked.

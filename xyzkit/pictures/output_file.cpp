@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-outcome write_output(const std::string &path, const std::vector<unsigned char> &bytes)
+xyzio::status write_output(const std::string &path, const std::vector<unsigned char> &bytes)
 {
   const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
   xyzio::status failed = xyzio::write_file_atomic(path, text);
@@ -18,13 +18,13 @@ outcome write_output(const std::string &path, const std::vector<unsigned char> &
     why.pop_back();
   if (!why.empty())
     why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-  return failure{ why };
+  return xyzkit::refusal(why);
 }
 
-outcome check_output(const std::string &path)
+xyzio::status check_output(const std::string &path)
 {
   std::string taken = xyzio::not_a_file(path);
   if (taken.empty())
     return std::nullopt;
-  return failure{ taken };
+  return xyzkit::refusal(taken);
 }

@@ -16,19 +16,19 @@ namespace {
 
 const char *const axis_names[3] = { "x", "y", "z" };
 
-failure cannot(const std::string &in, const std::string &why)
+xyzio::error cannot(const std::string &in, const std::string &why)
 {
-  return failure{ "cannot render " + in + ": " + why };
+  return xyzkit::refusal(in, why);
 }
 
-failure from_reader(const xyzio::error &e)
+xyzio::error from_reader(const xyzio::error &e)
 {
   std::string where = e.line > 0 ? "line " + std::to_string(e.line) + ": " : "";
-  return failure{ "cannot render " + e.file + ": " + where + e.explanation };
+  return xyzkit::refusal(e.file, where + e.explanation);
 }
 
 // Keeps the sets the picture draws; refuses a choice the file cannot give.
-outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawing &how)
+xyzio::status choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawing &how)
 {
   bool faces = mesh.faces.count() > 0;
   bool lines = mesh.lines.count() > 0;
@@ -56,7 +56,7 @@ outcome choose_sets(const scene_request &request, xyzkit::mesh_data &mesh, drawi
 
 // Refuses a set of no extent; a note when some axis is flat, which the
 // viewers refuse.
-outcome check_extent(const std::string &in, const xyzio::bounds &box, std::ostream &notes)
+xyzio::status check_extent(const std::string &in, const xyzio::bounds &box, std::ostream &notes)
 {
   int flat = -1;
   bool extent = false;
@@ -122,8 +122,8 @@ void divide_all(std::vector<double> &xyz, double by)
 // of the distances underflow or overflow are first scaled by the largest
 // half-range, then by the factor or the radius; a note tells when the
 // viewers would refuse them.
-outcome place_points(const std::string &in, drawing how, xyzio::point_set &points,
-                     std::ostream &notes)
+xyzio::status place_points(const std::string &in, drawing how, xyzio::point_set &points,
+                           std::ostream &notes)
 {
   xyzio::bounds box = xyzio::point_bounds(points);
   const double factor = how == drawing::lines ? wirespin_profile.scale_factor : 1.0;
@@ -150,7 +150,8 @@ outcome place_points(const std::string &in, drawing how, xyzio::point_set &point
   return std::nullopt;
 }
 
-outcome choose_colours(const scene_request &request, const xyzkit::mesh_data &mesh, scene &out)
+xyzio::status choose_colours(const scene_request &request, const xyzkit::mesh_data &mesh,
+                             scene &out)
 {
   colour_source source =
       request.colours_chosen
@@ -245,7 +246,7 @@ scene_arrays scene::arrays() const
   return a;
 }
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes)
+xyzio::status load_scene(const scene_request &request, scene &out, std::ostream &notes)
 {
   xyzio::result<xyzkit::mesh_data> read = xyzkit::read_input(request.input, {}, request.columns);
   if (!read)
@@ -255,15 +256,15 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
     notes << xyzkit::left_out_note(request.input, left_out) << "\n";
   if (mesh.points.count() == 0)
     return cannot(request.input, "it holds no points to draw");
-  if (outcome refused = choose_sets(request, mesh, out.how))
+  if (xyzio::status refused = choose_sets(request, mesh, out.how))
     return refused;
   out.box = xyzio::point_bounds(mesh.points);
-  if (outcome refused = check_extent(request.input, out.box, notes))
+  if (xyzio::status refused = check_extent(request.input, out.box, notes))
     return refused;
   // Colours by height follow the points as read.
-  if (outcome refused = choose_colours(request, mesh, out))
+  if (xyzio::status refused = choose_colours(request, mesh, out))
     return refused;
-  if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
+  if (xyzio::status refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
   if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";

@@ -9,7 +9,7 @@
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_rules.hpp"
-#include "commands/failure.hpp"
+#include "base/refusal.hpp"
 #include "draw/scene_draw_buffers.hpp"
 #include "pictures/picture_style.hpp"
 #include "sets/point_colours.hpp"
@@ -64,6 +64,6 @@ constexpr int dense_faces = 100000;
 // How far the points of the picture's box reach from its centre.
 double scene_radius(const scene &shown);
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes);
+xyzio::status load_scene(const scene_request &request, scene &out, std::ostream &notes);
 
 #endif
