@@ -1,11 +1,11 @@
 #include "info/file_facts.hpp"
 
-#include "commands/html_command.hpp"
 #include "commands/view_command.hpp"
 #include "convert/convert.hpp"
 #include "convert/mesh_formats.hpp"
 #include "convert/private_folder.hpp"
 #include "info/data_set.hpp"
+#include "page/page_file.hpp"
 #include "pictures/render.hpp"
 #include "pictures/scene_load.hpp"
 #include "viewer/viewer_profiles.hpp"
