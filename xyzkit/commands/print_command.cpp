@@ -3,13 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/set_options.hpp"
-#include "commands/view_command.hpp"
 #include "convert/convert.hpp"
 #include "convert/private_folder.hpp"
 #include "files/file_bytes.hpp"
 #include "info/data_set.hpp"
 #include "sets/index_fatal.hpp"
 #include "sets/xyz_fatal.hpp"
+#include "view/viewer_run.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <sys/stat.h>

@@ -1,6 +1,5 @@
 #include "info/file_facts.hpp"
 
-#include "commands/view_command.hpp"
 #include "convert/convert.hpp"
 #include "convert/mesh_formats.hpp"
 #include "convert/private_folder.hpp"
@@ -8,6 +7,7 @@
 #include "page/page_file.hpp"
 #include "pictures/render.hpp"
 #include "pictures/scene_load.hpp"
+#include "view/viewer_run.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <cctype>
