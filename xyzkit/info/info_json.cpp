@@ -1,6 +1,6 @@
 // The JSON report of info: an object for each prefix, with the fields of
 // the text report.
-#include "commands/info_command.hpp"
+#include "info/prefix_facts.hpp"
 
 #include "info/data_set.hpp"
 #include "info/json_write.hpp"

@@ -1,7 +1,7 @@
 // The text report of info: one block for a prefix, its first line the
 // prefix and a colon, every other line indented by two spaces and of the
 // form "what: value".
-#include "commands/info_command.hpp"
+#include "info/prefix_facts.hpp"
 
 #include "info/data_set.hpp"
 
