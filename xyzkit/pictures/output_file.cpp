@@ -2,7 +2,6 @@
 
 #include "files/atomic_file.hpp"
 
-#include <cctype>
 #include <string_view>
 
 xyzio::status write_output(const std::string &path, const std::vector<unsigned char> &bytes)
@@ -11,14 +10,9 @@ xyzio::status write_output(const std::string &path, const std::vector<unsigned c
   xyzio::status failed = xyzio::write_file_atomic(path, text);
   if (!failed)
     return std::nullopt;
-  // The library's explanation names the file or folder and the system's
-  // reason ("Cannot replace out.png: Is a directory."): it is the message.
-  std::string why = failed->explanation;
-  if (!why.empty() && why.back() == '.')
-    why.pop_back();
-  if (!why.empty())
-    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-  return xyzkit::refusal(why);
+  // The library's phrase names the file or folder and the system's
+  // reason ("cannot replace out.png: Is a directory"): it is the message.
+  return xyzkit::refusal(failed->phrase.empty() ? failed->explanation : failed->phrase);
 }
 
 xyzio::status check_output(const std::string &path)
