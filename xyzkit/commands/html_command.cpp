@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/refusal.hpp"
 #include "commands/exhaustion.hpp"
 #include "commands/look_options.hpp"
 #include "commands/render_command.hpp"
@@ -30,7 +31,6 @@ bool is_html_path(std::string_view path)
     tail.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return tail == ".html" || tail.substr(1) == ".htm";
 }
-
 
 int run_html(html_options &options)
 {

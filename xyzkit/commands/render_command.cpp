@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/refusal.hpp"
 #include "commands/exhaustion.hpp"
 #include "commands/look_options.hpp"
 #include "commands/option_numbers.hpp"

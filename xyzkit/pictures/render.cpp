@@ -1,6 +1,7 @@
 #include "pictures/render.hpp"
 
 #include "base/progress.hpp"
+#include "base/refusal.hpp"
 #include "convert/mesh_import.hpp"
 #include "convert/mesh_wire.hpp"
 #include "pictures/gif_encode.hpp"
