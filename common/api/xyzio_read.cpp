@@ -4,8 +4,8 @@
 // the program on their error.
 #include "api/xyzio_read.hpp"
 
-#include "files/huge_pages.hpp"
 #include "api/memory_refusal.hpp"
+#include "files/huge_pages.hpp"
 #include "files/line_file.hpp"
 #include "numbers/text_scan.hpp"
 

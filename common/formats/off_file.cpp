@@ -1,5 +1,5 @@
-#include "api/memory_refusal.hpp"
 #include "formats/off_file.hpp"
+#include "api/memory_refusal.hpp"
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"

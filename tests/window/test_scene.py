@@ -98,6 +98,13 @@ def frame_body(frame):
     return frame[:end], len(frame) - end
 
 
+def stepped(angle):
+    """An angle after one idle step: the float-rounded sum, less a whole
+    turn once it passes 360 (a slow run turns that far)."""
+    turned = f32(angle + STEP)
+    return turned - 360.0 if turned > 360.0 else turned
+
+
 def turn_label(before, after):
     """Which angle one idle step turned between two frames: "x", "y" or
     "z" when exactly that angle grew by the float-rounded step, "stop" when
@@ -105,7 +112,7 @@ def turn_label(before, after):
     changed = [k for k in range(3) if before[k] != after[k]]
     if not changed:
         return "stop"
-    if len(changed) == 1 and after[changed[0]] == f32(before[changed[0]] + STEP):
+    if len(changed) == 1 and after[changed[0]] == stepped(before[changed[0]]):
         return "xyz"[changed[0]]
     return "bad step %r -> %r" % (before, after)
 

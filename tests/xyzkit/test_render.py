@@ -21,6 +21,8 @@ from xyzkit_run import XYZKIT, differing_pixels, headless_env, rgb_pixels, xyzki
 
 SAMPLES = os.path.join(os.environ.get("REPO", "."), "samples")
 TORUS = os.path.join(SAMPLES, "torus")
+# 1 in the sanitizer build (tests/xyzkit/CMakeLists.txt).
+SANITIZED = os.environ.get("XYZKIT_SANITIZED") == "1"
 
 WHITE = (255, 255, 255)
 
@@ -563,8 +565,11 @@ class OutputFile(Folder):
 
 class Progress(Folder):
     # Frames of the torus large enough to take well over a second, however
-    # many threads draw them: each is encoded in turn.
-    LONG = ["--frames", "40", "--size", "2000x2000"]
+    # many threads draw them: each is encoded in turn.  The sanitizer build
+    # draws and encodes each some four times slower, so 12 take as long
+    # there (about 6 s on two cores) as 40 in the normal build.
+    FRAMES = 12 if SANITIZED else 40
+    LONG = ["--frames", str(FRAMES), "--size", "2000x2000"]
 
     def test_no_progress_line_when_standard_error_is_not_a_terminal(self):
         self.render_ok(TORUS, self.path("long.gif"), *self.LONG)
@@ -589,7 +594,7 @@ class Progress(Folder):
         finally:
             os.close(master)
         self.assertIn(b"xyzkit: frame ", shown)
-        self.assertIn(b" of 40", shown)
+        self.assertIn(b" of %d" % self.FRAMES, shown)
 
 
 if __name__ == "__main__":

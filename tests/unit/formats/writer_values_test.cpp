@@ -5,14 +5,14 @@
 // to the bit, or refused before anything is written, with the number of
 // its point, and no file is left.  One table of cases, each with what
 // every writer does with it.
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_write.hpp"
 #include "capture.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
-#include "sets/point_colours.hpp"
 #include "formats/stl_file.hpp"
-#include "api/xyzio_read.hpp"
-#include "api/xyzio_write.hpp"
+#include "sets/point_colours.hpp"
 
 #include <gtest/gtest.h>
 
