@@ -1,10 +1,10 @@
-#include "convert_command.hpp"
+#include "commands/convert_command.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "option_numbers.hpp"
-#include "progress.hpp"
-#include "set_options.hpp"
+#include "base/progress.hpp"
+#include "commands/option_numbers.hpp"
+#include "commands/set_options.hpp"
 
 #include <cstdint>
 #include <iostream>

@@ -3,17 +3,9 @@
 #ifndef XYZKIT_HTML_COMMAND_HPP
 #define XYZKIT_HTML_COMMAND_HPP
 
-#include "scene_load.hpp"
-#include "subcommand.hpp"
-
-#include <string>
+#include "commands/subcommand.hpp"
 
 // Adds "html" to the app.
 subcommand add_html_command(CLI::App &app);
-
-// The scene the page of INPUT carries.
-scene_request page_request(const std::string &input, picture_choice choice,
-                           bool colours_chosen = false,
-                           colour_source colours = colour_source::style);
 
 #endif

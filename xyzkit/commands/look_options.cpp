@@ -1,4 +1,4 @@
-#include "look_options.hpp"
+#include "commands/look_options.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -3,9 +3,9 @@
 #ifndef XYZKIT_LOOK_OPTIONS_HPP
 #define XYZKIT_LOOK_OPTIONS_HPP
 
-#include "colour_text.hpp"
-#include "picture_style.hpp"
-#include "subcommand.hpp"
+#include "commands/subcommand.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/picture_style.hpp"
 
 #include <functional>
 #include <string>

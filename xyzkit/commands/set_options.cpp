@@ -1,4 +1,4 @@
-#include "set_options.hpp"
+#include "commands/set_options.hpp"
 
 #include <CLI/CLI.hpp>
 

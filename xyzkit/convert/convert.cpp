@@ -1,12 +1,12 @@
-#include "convert.hpp"
+#include "convert/convert.hpp"
 
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
+#include "convert/mesh_check.hpp"
+#include "convert/mesh_formats.hpp"
 #include "formats/detail/message_text.hpp"
-#include "mesh_check.hpp"
-#include "mesh_formats.hpp"
 
 #include <climits>
 #include <new>

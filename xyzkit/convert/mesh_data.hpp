@@ -8,6 +8,7 @@
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
+#include "base/refusal.hpp"
 
 #include <cstdint>
 #include <string>
@@ -35,44 +36,6 @@ struct imported_mesh {
   xyzio::mesh mesh;
   import_counts counts;
 };
-
-// A refusal: title "xyzkit", the reason as explanation, the file it is
-// about; printed as "xyzkit: cannot convert FILE: REASON".
-inline xyzio::error refusal(std::string file, std::string reason)
-{
-  return xyzio::error{ "xyzkit", std::move(reason), std::move(file) };
-}
-
-// The library's error as a refusal of the file it names.
-inline xyzio::error refusal_of(const xyzio::error &e)
-{
-  return refusal(e.file, e.explanation);
-}
-
-// The refusal of a file of no format read or written here, in every
-// subcommand: "unknown format".
-inline xyzio::error unknown_format(std::string file)
-{
-  return refusal(std::move(file), "unknown format");
-}
-
-// A refusal of the command line as given (status 2), not of the files.
-constexpr const char *usage_title = "xyzkit usage";
-
-inline xyzio::error usage_refusal(std::string file, std::string reason)
-{
-  return xyzio::error{ usage_title, std::move(reason), std::move(file) };
-}
-
-inline bool is_usage_refusal(const xyzio::error &e)
-{
-  return e.title == usage_title;
-}
-
-inline std::string refusal_text(const xyzio::error &e)
-{
-  return "xyzkit: cannot convert " + e.file + ": " + e.explanation;
-}
 
 } // namespace xyzkit
 

@@ -1,14 +1,14 @@
-#include "mesh_export.hpp"
+#include "convert/mesh_export.hpp"
 
+#include "convert/mesh_formats.hpp"
+#include "convert/mesh_import.hpp"
+#include "convert/mesh_scene.hpp"
 #include "files/atomic_file.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
-#include "mesh_formats.hpp"
-#include "mesh_import.hpp"
-#include "mesh_scene.hpp"
 #include "numbers/number_text.hpp"
 
 #include <assimp/Exporter.hpp>

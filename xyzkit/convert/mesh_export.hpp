@@ -25,8 +25,8 @@
 
 #include "api/set_write.hpp"
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_import.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_import.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "mesh_formats.hpp"
+#include "convert/mesh_formats.hpp"
 
-#include "mesh_export.hpp"
+#include "convert/mesh_export.hpp"
 
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"

@@ -8,7 +8,7 @@
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
 #include "api/xyzio_read.hpp"
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "mesh_import.hpp"
+#include "convert/mesh_import.hpp"
 
-#include "mesh_wire.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>

@@ -17,9 +17,9 @@
 #define XYZKIT_MESH_IMPORT_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_scene.hpp"
-#include "mesh_wire.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_scene.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <cstdint>
 #include <functional>

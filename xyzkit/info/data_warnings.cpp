@@ -1,6 +1,6 @@
-#include "data_warnings.hpp"
+#include "info/data_warnings.hpp"
 
-#include "data_set.hpp"
+#include "info/data_set.hpp"
 #include "numbers/text_scan.hpp"
 
 #include <algorithm>

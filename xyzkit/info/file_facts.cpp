@@ -1,13 +1,13 @@
-#include "file_facts.hpp"
+#include "info/file_facts.hpp"
 
-#include "convert.hpp"
-#include "data_set.hpp"
-#include "html_command.hpp"
-#include "mesh_formats.hpp"
-#include "private_folder.hpp"
-#include "render_command.hpp"
-#include "scene_load.hpp"
-#include "view_command.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/private_folder.hpp"
+#include "info/data_set.hpp"
+#include "page/page_file.hpp"
+#include "pictures/render.hpp"
+#include "pictures/scene_load.hpp"
+#include "view/viewer_run.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <cctype>
@@ -80,21 +80,21 @@ picture_choice picture_choice_of(index_choice choice)
   return choice == index_choice::lines ? picture_choice::lines : picture_choice::by_files;
 }
 
-// The reason of a picture's refusal, without "cannot render FILE: ".
-std::string picture_reason(const std::string &message, const std::string &file)
+// The reason of a picture's refusal, without "cannot render FILE: " when
+// it is about the file itself.
+std::string picture_reason(const xyzio::error &refused, const std::string &file)
 {
-  const std::string head = "cannot render " + file + ": ";
-  if (message.compare(0, head.size(), head) == 0)
-    return message.substr(head.size());
-  return message;
+  if (!refused.file.empty() && refused.file == file)
+    return refused.explanation;
+  return xyzkit::refusal_sentence(refused, "render");
 }
 
 command_verdict scene_verdict(const char *command, const scene_request &request)
 {
   scene shown;
   std::ostringstream notes;
-  outcome refused = load_scene(request, shown, notes);
-  return { command, !refused, refused ? picture_reason(refused->message, request.input) : "", "" };
+  xyzio::status refused = load_scene(request, shown, notes);
+  return { command, !refused, refused ? picture_reason(*refused, request.input) : "", "" };
 }
 
 viewer_choice viewer_choice_of(index_choice choice)

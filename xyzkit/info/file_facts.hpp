@@ -6,8 +6,8 @@
 #ifndef XYZKIT_FILE_FACTS_HPP
 #define XYZKIT_FILE_FACTS_HPP
 
-#include "info_command.hpp"
-#include "json_write.hpp"
+#include "info/json_write.hpp"
+#include "info/prefix_facts.hpp"
 #include "xyzio.hpp"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "page_write.hpp"
+#include "page/page_write.hpp"
 
 #include "draw/scene_draw.hpp"
 #include "draw/viewer_look.hpp"
-#include "page_data.hpp"
-#include "page_sources.hpp"
+#include "page/page_data.hpp"
+#include "page/page_sources.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #ifndef XYZKIT_PAGE_WRITE_HPP
 #define XYZKIT_PAGE_WRITE_HPP
 
-#include "colour_text.hpp"
-#include "scene_load.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <optional>
 #include <string>

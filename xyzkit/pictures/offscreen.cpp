@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES
-#include "offscreen.hpp"
+#include "pictures/offscreen.hpp"
 
 #include <EGL/eglext.h>
 #include <GL/glext.h>
@@ -116,12 +116,12 @@ static bool has_extension(const char *list, std::string_view name)
   return false;
 }
 
-static failure missing(const std::string &what)
+static xyzio::error missing(const std::string &what)
 {
-  return failure{ "cannot render: " + what };
+  return xyzkit::refusal("cannot render: " + what);
 }
 
-static outcome open_display(offscreen &out)
+static xyzio::status open_display(offscreen &out)
 {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_extension(client, "EGL_MESA_platform_surfaceless"))
@@ -140,7 +140,7 @@ static outcome open_display(offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_context(EGLDisplay display, offscreen &out)
+static xyzio::status open_context(EGLDisplay display, offscreen &out)
 {
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
@@ -160,7 +160,7 @@ static outcome open_context(EGLDisplay display, offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_target(int width, int height, int samples, offscreen &out)
+static xyzio::status open_target(int width, int height, int samples, offscreen &out)
 {
   GLint largest = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
@@ -176,19 +176,19 @@ static outcome open_target(int width, int height, int samples, offscreen &out)
   return std::nullopt;
 }
 
-outcome open_offscreen(int width, int height, offscreen &out, int samples)
+xyzio::status open_offscreen(int width, int height, offscreen &out, int samples)
 {
-  if (outcome failed = open_display(out))
+  if (xyzio::status failed = open_display(out))
     return failed;
-  if (outcome failed = open_context(out.display->get(), out))
+  if (xyzio::status failed = open_context(out.display->get(), out))
     return failed;
   return open_target(width, height, samples, out);
 }
 
-outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
-                              int samples)
+xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
+                                    int samples)
 {
-  if (outcome failed = open_context(first.display->get(), out))
+  if (xyzio::status failed = open_context(first.display->get(), out))
     return failed;
   return open_target(width, height, samples, out);
 }

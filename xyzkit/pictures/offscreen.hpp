@@ -4,8 +4,8 @@
 #ifndef XYZKIT_OFFSCREEN_HPP
 #define XYZKIT_OFFSCREEN_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "base/refusal.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -88,12 +88,12 @@ struct offscreen {
 // Opens the display, makes a compatibility context current and binds a
 // width x height framebuffer of samples a pixel (1: none, up to
 // most_samples()); the failure names what is missing.
-outcome open_offscreen(int width, int height, offscreen &out, int samples = 1);
+xyzio::status open_offscreen(int width, int height, offscreen &out, int samples = 1);
 
 // One more context with its framebuffer, current in the calling thread,
 // on the display of first, which must outlive it.
-outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
-                              int samples = 1);
+xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
+                                    int samples = 1);
 
 // The framebuffer's pixels after the drawing, the top row first, with
 // their alpha when asked.

@@ -1,8 +1,8 @@
-#include "picture.hpp"
+#include "pictures/picture.hpp"
 
 #include "draw/scene_draw.hpp"
 #include "draw/viewer_look.hpp"
-#include "offscreen.hpp"
+#include "pictures/offscreen.hpp"
 
 #include <algorithm>
 #include <cmath>

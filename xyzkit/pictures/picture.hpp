@@ -4,10 +4,10 @@
 #ifndef XYZKIT_PICTURE_HPP
 #define XYZKIT_PICTURE_HPP
 
-#include "colour_text.hpp"
 #include "draw/scene_draw_buffers.hpp"
-#include "rgb_image.hpp"
-#include "scene_load.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/rgb_image.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "picture_style.hpp"
+#include "pictures/picture_style.hpp"
 
 style_default default_style_of(const set_shape &shape)
 {

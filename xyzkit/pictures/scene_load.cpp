@@ -1,10 +1,10 @@
-#include "scene_load.hpp"
+#include "pictures/scene_load.hpp"
 
 #include "api/xyzio_rules.hpp"
-#include "colour_maps.hpp"
-#include "convert.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_check.hpp"
 #include "geometry/polygon_split.hpp"
-#include "mesh_check.hpp"
+#include "pictures/colour_maps.hpp"
 #include "sets/point_colours.hpp"
 #include "viewer/viewer_profiles.hpp"
 
@@ -17,19 +17,19 @@ namespace {
 
 const char *const axis_names[3] = { "x", "y", "z" };
 
-failure cannot(const std::string &in, const std::string &why)
+xyzio::error cannot(const std::string &in, const std::string &why)
 {
-  return failure{ "cannot render " + in + ": " + why };
+  return xyzkit::refusal(in, why);
 }
 
-failure from_reader(const xyzio::error &e)
+xyzio::error from_reader(const xyzio::error &e)
 {
   std::string where = e.line > 0 ? "line " + std::to_string(e.line) + ": " : "";
-  return failure{ "cannot render " + e.file + ": " + where + e.explanation };
+  return xyzkit::refusal(e.file, where + e.explanation);
 }
 
 // Keeps the sets the picture draws; refuses a choice the file cannot give.
-outcome choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &how)
+xyzio::status choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &how)
 {
   bool faces = mesh.faces.count() > 0;
   bool lines = mesh.lines.count() > 0;
@@ -57,7 +57,7 @@ outcome choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &ho
 
 // Refuses a set of no extent; a note when some axis is flat, which the
 // viewers refuse.
-outcome check_extent(const std::string &in, const xyzio::bounds &box, std::ostream &notes)
+xyzio::status check_extent(const std::string &in, const xyzio::bounds &box, std::ostream &notes)
 {
   int flat = -1;
   bool extent = false;
@@ -123,8 +123,8 @@ void divide_all(std::vector<double> &xyz, double by)
 // of the distances underflow or overflow are first scaled by the largest
 // half-range, then by the factor or the radius; a note tells when the
 // viewers would refuse them.
-outcome place_points(const std::string &in, drawing how, xyzio::point_set &points,
-                     std::ostream &notes)
+xyzio::status place_points(const std::string &in, drawing how, xyzio::point_set &points,
+                           std::ostream &notes)
 {
   xyzio::bounds box = xyzio::point_bounds(points);
   const double factor = how == drawing::lines ? wirespin_profile.scale_factor : 1.0;
@@ -151,7 +151,7 @@ outcome place_points(const std::string &in, drawing how, xyzio::point_set &point
   return std::nullopt;
 }
 
-outcome choose_colours(const scene_request &request, const xyzio::mesh &mesh, scene &out)
+xyzio::status choose_colours(const scene_request &request, const xyzio::mesh &mesh, scene &out)
 {
   colour_source source =
       request.colours_chosen
@@ -278,7 +278,7 @@ scene_arrays scene::arrays() const
   return a;
 }
 
-outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
+xyzio::status load_scene(const scene_request &asked, scene &out, std::ostream &notes)
 {
   xyzkit::import_limits limits;
   limits.waiting = asked.waiting;
@@ -293,15 +293,15 @@ outcome load_scene(const scene_request &asked, scene &out, std::ostream &notes)
     return cannot(asked.input, "it holds no points to draw");
   std::string why; // told once nothing is refused
   const scene_request request = settle_style(asked, mesh, why);
-  if (outcome refused = choose_sets(request, mesh, out.how))
+  if (xyzio::status refused = choose_sets(request, mesh, out.how))
     return refused;
   out.box = xyzio::point_bounds(mesh.points);
-  if (outcome refused = check_extent(request.input, out.box, notes))
+  if (xyzio::status refused = check_extent(request.input, out.box, notes))
     return refused;
   // Colours by height follow the points as read.
-  if (outcome refused = choose_colours(request, mesh, out))
+  if (xyzio::status refused = choose_colours(request, mesh, out))
     return refused;
-  if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
+  if (xyzio::status refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
   if (!why.empty())
     notes << "xyzkit: " << why << "\n";

@@ -9,9 +9,9 @@
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_rules.hpp"
+#include "base/refusal.hpp"
 #include "draw/scene_draw_buffers.hpp"
-#include "failure.hpp"
-#include "picture_style.hpp"
+#include "pictures/picture_style.hpp"
 #include "sets/point_colours.hpp"
 
 #include <functional>
@@ -73,6 +73,6 @@ set_shape shape_of_set(const std::string &input, picture_choice choice,
 // How far the points of the picture's box reach from its centre.
 double scene_radius(const scene &shown);
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes);
+xyzio::status load_scene(const scene_request &request, scene &out, std::ostream &notes);
 
 #endif

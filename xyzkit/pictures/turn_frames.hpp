@@ -5,8 +5,8 @@
 #ifndef XYZKIT_TURN_FRAMES_HPP
 #define XYZKIT_TURN_FRAMES_HPP
 
-#include "failure.hpp"
-#include "picture.hpp"
+#include "base/refusal.hpp"
+#include "pictures/picture.hpp"
 
 #include <functional>
 
@@ -42,7 +42,7 @@ turn_painting painting_for(int frames, const scene &shown, int height);
 
 // Calls take with frame 0, 1, ... in the calling thread while the painters
 // draw the next ones; the first failure, a painter's or take's, ends it.
-outcome draw_turn(const turn_request &request, turn_painting painting,
-                  const std::function<outcome(const rgb_image &frame)> &take);
+xyzio::status draw_turn(const turn_request &request, turn_painting painting,
+                        const std::function<xyzio::status(const rgb_image &frame)> &take);
 
 #endif
