@@ -523,23 +523,24 @@ std::vector<mesh_part> off_parts(const mesh_checks &check)
   };
 }
 
-} // namespace
-
-result<std::string> off_text(const mesh &m, const std::string &path)
+status put_off(const mesh &m, const off_write_options & /* options */, const file_target &to)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
-    return *s;
-  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents",
-                                                [&] { return text_in_parts(off_parts(check)); });
-}
-
-status write_off(const mesh &m, const std::string &path)
-{
-  const mesh_checks check{ m, title, path, m.floats };
+  const mesh_checks check{ m, title, to.path, m.floats };
   if (status s = check.colours())
     return s;
-  return write_parts(path, title, off_parts(check));
+  return put_parts(to, title, off_parts(check));
+}
+
+} // namespace
+
+result<std::string> off_bytes(const mesh &m, const off_write_options &options)
+{
+  return write_to_bytes(title, [&](const file_target &to) { return put_off(m, options, to); });
+}
+
+status write_off(const mesh &m, const std::string &path, const off_write_options &options)
+{
+  return write_to_file(path, title, [&](const file_target &to) { return put_off(m, options, to); });
 }
 
 } // namespace xyzio

@@ -1674,24 +1674,24 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
   return parts;
 }
 
+status put_ply(const mesh &m, const ply_write_options &options, const file_target &to)
+{
+  const mesh_checks check{ m, title, to.path, m.floats };
+  if (status s = check.colours())
+    return s;
+  return put_parts(to, title, ply_parts(check, options));
+}
+
 } // namespace
 
-result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
-                              const std::string &path)
+result<std::string> ply_bytes(const mesh &m, const ply_write_options &options)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
-    return *s;
-  return refuse_exhaustion<result<std::string>>(
-      title, "", "the file's contents", [&] { return text_in_parts(ply_parts(check, options)); });
+  return write_to_bytes(title, [&](const file_target &to) { return put_ply(m, options, to); });
 }
 
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
-    return s;
-  return write_parts(path, title, ply_parts(check, options));
+  return write_to_file(path, title, [&](const file_target &to) { return put_ply(m, options, to); });
 }
 
 } // namespace xyzio

@@ -351,34 +351,32 @@ void put_binary_facet(char *at, const facet &f)
 
 // A face of the writer's checks: a triangle of points that are there,
 // every corner a value a float holds.
-status check_face(const point_set &points, const index_list &faces, int k, const std::string &path)
+status check_face(const mesh_checks &check, std::size_t k)
 {
-  const int point_num = points.count();
+  const index_list &faces = check.m.faces;
   const int n = faces.pointer[k + 1] - faces.pointer[k];
   if (n != 3)
-    return stl_error(path, "face " + count_text(k + 1) + " has " + count_text(n)
-                               + " corners, and STL holds triangles only");
+    return stl_error(check.path, "face " + std::to_string(k) + " has " + count_text(n)
+                                     + " corners, and STL holds triangles only");
   for (int c = 0; c < 3; c++) {
     const int p = faces.data[faces.pointer[k] + c];
-    if (p < 0 || p >= point_num)
-      return stl_error(path, "face " + count_text(k + 1) + " corner " + std::to_string(c + 1)
-                                 + " refers to point " + count_text(p) + ", and there are "
-                                 + count_text(point_num) + " points");
-    for (int j = 0; j < 3; j++)
-      if (const char *why = coordinate_fault(points.xyz[3 * static_cast<std::size_t>(p) + j], true))
-        return error{ title, "point " + std::to_string(p) + " has a coordinate that " + why, path,
-                      0, p };
+    if (p < 0 || p >= check.m.points.count())
+      return check.faces(k, k + 1); // names this corner, the first outside
+    if (status s = check.coordinates(static_cast<std::size_t>(p)))
+      return s;
   }
   return std::nullopt;
 }
 
 // The facets of the faces first to last, each face checked first.
-status facets(const point_set &points, const index_list &faces, bool ascii, std::size_t first,
-              std::size_t last, const std::string &path, std::string &out)
+status facets(const mesh_checks &check, bool ascii, std::size_t first, std::size_t last,
+              std::string &out)
 {
   for (std::size_t k = first; k < last; k++)
-    if (status s = check_face(points, faces, static_cast<int>(k), path))
+    if (status s = check_face(check, k))
       return s;
+  const point_set &points = check.m.points;
+  const index_list &faces = check.m.faces;
   if (ascii) {
     text_room room(out, (last - first) * text_facet_most);
     for (std::size_t k = first; k < last; k++)
@@ -400,6 +398,27 @@ std::string binary_header(int triangles)
                           static_cast<char>(n >> 16), static_cast<char>(n >> 24) };
   out.replace(80, 4, count, 4);
   return out;
+}
+
+// The faces' facets, in pieces of some thousands made and checked on
+// several threads; the first face refused in order is the one told.
+// The coordinates are checked as floats, of the points faces use alone.
+status put_stl(const mesh &m, const stl_write_options &options, const file_target &to)
+{
+  if (m.faces.count() == 0)
+    return stl_error(to.path, "STL holds triangles only, and there are no faces");
+  const mesh_checks check{ m, title, to.path, true };
+  std::vector<mesh_part> parts{
+    fixed_part(options.ascii ? "solid xyzio\n" : binary_header(m.faces.count())),
+    { static_cast<std::size_t>(m.faces.count()),
+      [&](std::size_t first, std::size_t last, std::string &out) {
+        return facets(check, options.ascii, first, last, out);
+      },
+      std::size_t{ 1 } << 14 },
+  };
+  if (options.ascii)
+    parts.push_back(fixed_part("endsolid xyzio\n"));
+  return put_parts(to, title, parts);
 }
 
 } // namespace
@@ -438,29 +457,14 @@ result<mesh> read_stl(const source &from)
                                          [&] { return read_whole(from); });
 }
 
-status write_stl(const point_set &points, const index_list &faces, const std::string &path,
-                 const stl_write_options &options)
+result<std::string> stl_bytes(const mesh &m, const stl_write_options &options)
 {
-  if (faces.count() == 0)
-    return stl_error(path, "STL holds triangles only, and there are no faces");
-  // Pieces of some thousands of facets, made and checked on several
-  // threads; the first face refused in order is the one told.
-  std::vector<mesh_part> parts{
-    fixed_part(options.ascii ? "solid xyzio\n" : binary_header(faces.count())),
-    { static_cast<std::size_t>(faces.count()),
-      [&](std::size_t first, std::size_t last, std::string &out) {
-        return facets(points, faces, options.ascii, first, last, path, out);
-      },
-      std::size_t{ 1 } << 14 },
-  };
-  if (options.ascii)
-    parts.push_back(fixed_part("endsolid xyzio\n"));
-  return write_parts(path, title, parts);
+  return write_to_bytes(title, [&](const file_target &to) { return put_stl(m, options, to); });
 }
 
 status write_stl(const mesh &m, const std::string &path, const stl_write_options &options)
 {
-  return write_stl(m.points, m.faces, path, options);
+  return write_to_file(path, title, [&](const file_target &to) { return put_stl(m, options, to); });
 }
 
 } // namespace xyzio

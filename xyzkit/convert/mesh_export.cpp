@@ -63,25 +63,14 @@ xyzio::ply_write_options ply_options(const export_options &options)
 }
 
 // Not written: a coordinate that is not finite, or one a float does not
-// hold when written as a float (coordinate_fault in mesh_text.hpp).
+// hold when written as a float, as the library's writers refuse it
+// (coordinate_fault in mesh_text.hpp).
 xyzio::status check_coordinates(const xyzio::mesh &mesh, const std::string &path, bool as_float)
 {
   const std::vector<double> &xyz = mesh.points.xyz;
   for (std::size_t i = 0; i < xyz.size(); i++)
     if (const char *why = xyzio::coordinate_fault(xyz[i], as_float))
-      return refusal(path, "point " + std::to_string(i / 3) + " has a coordinate that " + why);
-  return std::nullopt;
-}
-
-// ---- STL ----
-
-// Faces must be triangles (convert splits them first).
-xyzio::status write_stl(const xyzio::mesh &mesh, const std::string &path, bool ascii)
-{
-  xyzio::stl_write_options options;
-  options.ascii = ascii;
-  if (xyzio::status s = xyzio::write_stl(mesh.points, mesh.faces, path, options))
-    return from_library(path, *s);
+      return refusal(path, xyzio::coordinate_refusal(i / 3, why));
   return std::nullopt;
 }
 
@@ -280,8 +269,9 @@ xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
     return write_our_set(mesh, set_prefix(path), written);
   case format_kind::off:
     return one_file(from_library(path, xyzio::write_off(mesh, path)), path, written);
-  case format_kind::stl:
-    return one_file(write_stl(mesh, path, options.ascii), path, written);
+  case format_kind::stl: // faces must be triangles: convert splits them first
+    return one_file(from_library(path, xyzio::write_stl(mesh, path, { options.ascii })), path,
+                    written);
   case format_kind::ply:
     return one_file(from_library(path, xyzio::write_ply(mesh, path, ply_options(options))), path,
                     written);

@@ -120,7 +120,7 @@ TEST(off_file, what_the_writer_writes_reads_back_the_same)
       m.colours.values = { 255, 0, 1, 2, 3, 4, 5, 6, 7 };
     else if (kind == xyzio::colour_kind::reals)
       m.colours.values = { 1, 0, 1, 0, 0.5, 0.5, 0.5, 1, 0, 0, 0, 0 };
-    xyzio::result<std::string> text = xyzio::off_text(m);
+    xyzio::result<std::string> text = xyzio::off_bytes(m);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(text.value().substr(0, 5), kind == xyzio::colour_kind::none ? "OFF\n3" : "COFF\n");
     xyzio::result<xyzio::mesh> back = read_text(text.value());
