@@ -7,6 +7,7 @@
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/text_records.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
@@ -27,11 +28,6 @@ namespace {
 const char title[] = "OBJ";
 
 // ---- reading ----
-
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 const char *skip_blanks(const char *p, const char *end)
 {
@@ -421,9 +417,12 @@ private:
                       + " refers to point 0, and references count from 1 (or back from -1)",
                   item);
     if (huge || value > point_num || value < -point_num)
-      return fail(where(kind, item, corner) + " refers to point " + std::string(start, number_end)
-                      + ", and there are " + count_text(point_num) + " points before it",
-                  item);
+      return fail(
+          refers_outside(where(kind, item, corner),
+                         std::string_view(start, static_cast<std::size_t>(number_end - start)),
+                         point_num)
+              + " before it",
+          item);
     out = static_cast<int>(value > 0 ? value - 1 : point_num + value);
     return std::nullopt;
   }

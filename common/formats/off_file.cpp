@@ -48,7 +48,7 @@ bool next_data_line(text_cursor &t)
 
 bool word_ends(const text_cursor &t, const char *p)
 {
-  return p == t.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '#';
+  return p == t.end || is_white(*p) || *p == '#';
 }
 
 // A real of the line; no_number when there is none or it is followed by
@@ -196,9 +196,7 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, int *fe
       return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
                     + " is not an integer");
     if (v < 0 || v >= point_num)
-      return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
-                    + " refers to point " + std::to_string(v) + ", and there are "
-                    + count_text(point_num) + " points");
+      return r.fail(corner_refers_outside("face", k, j + 1, v, point_num));
     if (j < few_corners)
       few[j] = static_cast<int>(v);
     else if (j == few_corners)

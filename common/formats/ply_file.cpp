@@ -472,14 +472,6 @@ struct sink {
   bool refers(std::int64_t v) const { return v >= 0 && v < point_num; }
 };
 
-std::string reference_refusal(const char *what, std::int64_t item, std::int64_t corner,
-                              std::int64_t v, std::int64_t point_num)
-{
-  return std::string(what) + " " + std::to_string(item) + " corner " + std::to_string(corner)
-         + " refers to point " + std::to_string(v) + ", and there are " + count_text(point_num)
-         + " points";
-}
-
 void end_vertex(sink &s, const kept &k)
 {
   s.m.points.xyz.insert(s.m.points.xyz.end(), s.slots, s.slots + 3);
@@ -531,7 +523,7 @@ status end_record(body &b, const element &e, const kept &k, sink &s, std::int64_
   } else if (ends) {
     for (int j = 0; j < 2; j++)
       if (!s.refers(ends[j]))
-        return b.fail_here(reference_refusal("edge", item, j + 1, ends[j], s.point_num));
+        return b.fail_here(corner_refers_outside("edge", item, j + 1, ends[j], s.point_num));
     add_edge(s, static_cast<int>(ends[0]), static_cast<int>(ends[1]));
   }
   return std::nullopt;
@@ -738,9 +730,9 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   const std::size_t k = earliest.face;
   b.at = records + record * k;
   if (earliest.corner > 0)
-    failure = b.fail_here(reference_refusal("face", static_cast<std::int64_t>(k),
-                                            static_cast<std::int64_t>(earliest.corner),
-                                            earliest.value, s.point_num));
+    failure = b.fail_here(corner_refers_outside("face", static_cast<std::int64_t>(k),
+                                                static_cast<std::int64_t>(earliest.corner),
+                                                earliest.value, s.point_num));
   f.data.resize(k * n);
   f.pointer.resize(k + 1);
   return static_cast<std::int64_t>(k);
@@ -773,7 +765,7 @@ status read_faces_tight(binary_body &b, const element &e, sink &s)
     for (std::int64_t j = 0; j < n; j++, p += is) {
       std::int64_t v = static_cast<std::int64_t>(load<I>(p, b.swap));
       if (!s.refers(v))
-        return b.fail_here(reference_refusal("face", k, j + 1, v, s.point_num));
+        return b.fail_here(corner_refers_outside("face", k, j + 1, v, s.point_num));
       f.data.push_back(static_cast<int>(v));
     }
     if (f.data.size() > static_cast<std::size_t>(INT_MAX))
@@ -852,7 +844,7 @@ status read_records_binary(binary_body &b, const element &e, const kept &k, sink
         for (std::int64_t j = 0; j < n; j++) {
           std::int64_t v = load_integer(p.type, b.at + is * static_cast<std::size_t>(j), b.swap);
           if (!s.refers(v))
-            return b.fail_here(reference_refusal("face", item, j + 1, v, s.point_num));
+            return b.fail_here(corner_refers_outside("face", item, j + 1, v, s.point_num));
           s.corners.push_back(static_cast<int>(v));
         }
       b.at += is * static_cast<std::size_t>(n);
@@ -954,7 +946,7 @@ real_read typed_real(const text_cursor &c, ptype t, double &out)
 // Whether a value's text ends at p: the end, a blank or the line's end.
 bool value_ends(const text_cursor &c, const char *p)
 {
-  return p == c.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+  return p == c.end || is_white(*p);
 }
 
 // One value of type t as a double; an error names what is wrong.
@@ -1019,7 +1011,7 @@ status text_record(text_body &b, const element &e, std::int64_t item, sink &s)
         continue;
       std::int64_t ref = static_cast<std::int64_t>(v);
       if (!s.refers(ref))
-        return b.fail_here(reference_refusal("face", item, j + 1, ref, s.point_num));
+        return b.fail_here(corner_refers_outside("face", item, j + 1, ref, s.point_num));
       s.corners.push_back(static_cast<int>(ref));
     }
   }

@@ -7,6 +7,7 @@
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/point_join.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
@@ -109,11 +110,6 @@ result<mesh> read_binary(const file_bytes &file, const std::string &name)
 
 // ---- reading: ASCII ----
 
-bool is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 bool same_word(std::string_view word, std::string_view keyword)
 {
   if (word.size() != keyword.size())
@@ -124,35 +120,29 @@ bool same_word(std::string_view word, std::string_view keyword)
   return true;
 }
 
-// Words of the text one after the other, with the line each is on.
+// Words of the text one after the other, on any line, with the line
+// each is on.
 class ascii_reader {
 public:
   ascii_reader(std::string_view text, const std::string &file)
-      : at_(text.data()), end_(text.data() + text.size()), file_(file)
+      : text_{ text.data(), text.data() + text.size() }, file_(file)
   {
   }
 
   bool at_end()
   {
-    skip_space();
-    return at_ == end_;
+    text_.skip_white();
+    return text_.at == text_.end;
   }
 
   std::string_view word()
   {
-    skip_space();
-    const char *start = at_;
-    while (at_ != end_ && !is_space(*at_))
-      at_++;
-    return { start, static_cast<std::size_t>(at_ - start) };
+    text_.skip_white();
+    return text_.word();
   }
 
   // The rest of the line (a solid's name) passed over.
-  void skip_line()
-  {
-    while (at_ != end_ && *at_ != '\n')
-      at_++;
-  }
+  void skip_line() { text_.next_line(); }
 
   status expect(std::string_view keyword, const char *where)
   {
@@ -180,7 +170,7 @@ public:
 
   error fail(std::string explanation) const
   {
-    return stl_error(file_, std::move(explanation), line_);
+    return stl_error(file_, std::move(explanation), text_.line);
   }
 
   static std::string found(std::string_view w)
@@ -191,16 +181,8 @@ public:
   }
 
 private:
-  void skip_space()
-  {
-    while (at_ != end_ && is_space(*at_))
-      line_ += *at_++ == '\n';
-  }
-
-  const char *at_;
-  const char *end_;
+  text_cursor text_;
   const std::string &file_;
-  long line_ = 1;
 };
 
 status read_facet(ascii_reader &in, std::int64_t facet, std::vector<float> &corners)
@@ -269,10 +251,10 @@ result<mesh> read_ascii(std::string_view text, const std::string &file)
 bool starts_with_solid(std::string_view b)
 {
   std::size_t i = 0;
-  while (i < b.size() && is_space(b[i]))
+  while (i < b.size() && is_white(b[i]))
     i++;
   return b.size() - i >= 5 && same_word(b.substr(i, 5), "solid")
-         && (b.size() - i == 5 || is_space(b[i + 5]));
+         && (b.size() - i == 5 || is_white(b[i + 5]));
 }
 
 // ---- writing ----

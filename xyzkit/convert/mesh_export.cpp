@@ -185,18 +185,6 @@ std::string assimp_id_for(const std::string &ext)
 
 } // namespace
 
-std::string extension_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 bool is_our_set(const std::string &path)
 {
   std::string ext = extension_of(path);

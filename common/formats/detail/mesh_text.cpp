@@ -27,16 +27,11 @@ void text_cursor::next_line_searched()
   line++;
 }
 
-static bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 std::string_view text_cursor::word()
 {
   skip_blanks();
   const char *first = at;
-  while (at < end && !is_blank(*at))
+  while (at < end && !is_white(*at))
     at++;
   return std::string_view(first, static_cast<std::size_t>(at - first));
 }
@@ -48,7 +43,7 @@ bool read_integer_slowly(text_cursor &text, std::int64_t &value)
   if (first < text.end && *first == '+' && first + 1 < text.end && first[1] != '-')
     first++;
   std::from_chars_result r = std::from_chars(first, text.end, value);
-  if (r.ec != std::errc() || (r.ptr < text.end && !is_blank(*r.ptr)))
+  if (r.ec != std::errc() || (r.ptr < text.end && !is_white(*r.ptr)))
     return false;
   text.at = r.ptr;
   return true;

@@ -9,6 +9,7 @@
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
 #include "formats/detail/message_text.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 
 #include <charconv>
@@ -31,7 +32,7 @@ struct text_cursor {
   // Past spaces, tabs and carriage returns, not past the end of the line.
   void skip_blanks()
   {
-    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\f' || *at == '\v'))
+    while (at < end && is_blank(*at))
       at++;
   }
   // Whether only blanks remain on the line (a comment character, when
@@ -53,6 +54,15 @@ struct text_cursor {
     next_line_searched();
   }
   void next_line_searched();
+  // Past white space, line ends included, for formats whose words may
+  // stand on any line (ASCII STL).
+  void skip_white()
+  {
+    for (skip_blanks(); at < end && *at == '\n'; skip_blanks()) {
+      at++;
+      line++;
+    }
+  }
   // The next word of the line (empty at its end), and past it.
   std::string_view word();
 };
@@ -73,7 +83,7 @@ inline bool read_integer(text_cursor &text, std::int64_t &value)
     v = 10 * v + (*p++ - '0');
     n++;
   }
-  if (n == 0 || n == 18 || (p < text.end && *p != ' ' && *p != '\n' && *p != '\t' && *p != '\r'))
+  if (n == 0 || n == 18 || (p < text.end && !is_white(*p)))
     return read_integer_slowly(text, value);
   value = v;
   text.at = p;

@@ -60,6 +60,22 @@ TEST(off_file, the_four_headers)
   }
 }
 
+// A vertical tab or a form feed parts values as a space does, after a
+// real as after an integer.
+TEST(off_file, every_blank_parts_the_values_of_a_line)
+{
+  for (const char *blank : { " ", "\t", "\v", "\f", "\r" }) {
+    SCOPED_TRACE(static_cast<int>(blank[0]));
+    const std::string b = blank;
+    xyzio::result<xyzio::mesh> m =
+        read_text("OFF\n3" + b + "1" + b + "0\n0" + b + "0" + b + "0\n1.5" + b + "0" + b + "0\n0"
+                  + b + "1" + b + "0.5" + b + "\n3" + b + "0" + b + "1" + b + "2\n");
+    ASSERT_TRUE(m.ok()) << m.failure().explanation;
+    EXPECT_EQ(m.value().points.xyz, (std::vector<double>{ 0, 0, 0, 1.5, 0, 0, 0, 1, 0.5 }));
+    EXPECT_EQ(m.value().faces.data, (std::vector<int>{ 0, 1, 2 }));
+  }
+}
+
 TEST(off_file, refusals_name_the_reason_and_the_line)
 {
   struct row {
