@@ -1,6 +1,7 @@
 #include "mesh_export.hpp"
 
 #include "files/atomic_file.hpp"
+#include "files/path_parts.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
@@ -28,19 +29,8 @@
 namespace xyzkit {
 namespace {
 
-std::string folder_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using xyzio::base_of;
+using xyzio::folder_of;
 
 xyzio::error from_library(const std::string &path, const xyzio::error &e)
 {
