@@ -4,6 +4,7 @@
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
+#include "formats/detail/byte_order.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -371,47 +372,6 @@ void name_dropped(const element &e, dropped_names &m)
 }
 
 // ---- the values, as the body holds them ----
-
-std::uint16_t swap16(std::uint16_t v)
-{
-  return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-std::uint32_t swap32(std::uint32_t v)
-{
-  return __builtin_bswap32(v);
-}
-std::uint64_t swap64(std::uint64_t v)
-{
-  return __builtin_bswap64(v);
-}
-
-template <typename T>
-T load(const char *p, bool swap)
-{
-  T v;
-  if constexpr (sizeof(T) == 1) {
-    std::memcpy(&v, p, 1);
-  } else if constexpr (sizeof(T) == 2) {
-    std::uint16_t u;
-    std::memcpy(&u, p, 2);
-    if (swap)
-      u = swap16(u);
-    std::memcpy(&v, &u, 2);
-  } else if constexpr (sizeof(T) == 4) {
-    std::uint32_t u;
-    std::memcpy(&u, p, 4);
-    if (swap)
-      u = swap32(u);
-    std::memcpy(&v, &u, 4);
-  } else {
-    std::uint64_t u;
-    std::memcpy(&u, p, 8);
-    if (swap)
-      u = swap64(u);
-    std::memcpy(&v, &u, 8);
-  }
-  return v;
-}
 
 double load_real(ptype t, const char *p, bool swap)
 {
@@ -1419,27 +1379,6 @@ result<mesh> read_ply(const source &from)
 // ---- writing ----
 
 namespace {
-
-template <typename T>
-void put(char *&out, T value, bool swap)
-{
-  if constexpr (sizeof(T) == 4) {
-    std::uint32_t u;
-    std::memcpy(&u, &value, 4);
-    if (swap)
-      u = swap32(u);
-    std::memcpy(out, &u, 4);
-  } else if constexpr (sizeof(T) == 8) {
-    std::uint64_t u;
-    std::memcpy(&u, &value, 8);
-    if (swap)
-      u = swap64(u);
-    std::memcpy(out, &u, 8);
-  } else {
-    std::memcpy(out, &value, sizeof value);
-  }
-  out += sizeof value;
-}
 
 int most_corners(const index_list &f)
 {

@@ -4,6 +4,7 @@
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
+#include "formats/detail/byte_order.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/point_join.hpp"
@@ -34,22 +35,9 @@ error stl_error(const std::string &file, std::string explanation, long line = 0)
 
 // ---- reading: binary ----
 
-float little_float(const char *at)
-{
-  std::uint32_t bits;
-  std::memcpy(&bits, at, sizeof bits);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  bits = __builtin_bswap32(bits);
-#endif
-  float v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 std::uint32_t little_u32(const char *at)
 {
-  const auto *b = reinterpret_cast<const unsigned char *>(at);
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  return load<std::uint32_t>(at, little_swap);
 }
 
 // The corners joined at their positions (join_all); faces are the
@@ -86,7 +74,7 @@ result<mesh> read_binary(const file_bytes &file, const std::string &name)
     for (std::size_t v = first; v < last; v++) {
       const char *at = facets + (v / 3) * facet_bytes + 12 + (v % 3) * 12;
       for (int i = 0; i < 3; i++)
-        *xyz++ = little_float(at + 4 * i);
+        *xyz++ = load<float>(at + 4 * i, little_swap);
     }
   };
   // The facets whose first corner is in the range: their attributes
@@ -311,24 +299,14 @@ void append_text_facet(text_room &room, const facet &f)
 // The most an ASCII facet takes: its words, nine reals and twelve blanks.
 constexpr std::size_t text_facet_most = 128 + 12 * text_room::real_space;
 
-void put_little(char *at, const float v[3])
-{
-  for (int i = 0; i < 3; i++) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v[i], sizeof bits);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    bits = __builtin_bswap32(bits);
-#endif
-    std::memcpy(at + 4 * i, &bits, sizeof bits);
-  }
-}
-
 void put_binary_facet(char *at, const facet &f)
 {
-  put_little(at, f.normal);
-  for (int c = 0; c < 3; c++)
-    put_little(at + 12 + 12 * c, f.corner[c]);
-  at[48] = at[49] = 0; // the attribute
+  for (float v : f.normal)
+    put(at, v, little_swap);
+  for (const auto &corner : f.corner)
+    for (float v : corner)
+      put(at, v, little_swap);
+  put(at, std::uint16_t{ 0 }, little_swap); // the attribute
 }
 
 // A face of the writer's checks: a triangle of points that are there,
@@ -375,10 +353,8 @@ std::string binary_header(int triangles)
 {
   std::string out(header_bytes, '\0');
   out.replace(0, 6, "xyzio ");
-  const auto n = static_cast<std::uint32_t>(triangles);
-  const char count[4] = { static_cast<char>(n), static_cast<char>(n >> 8),
-                          static_cast<char>(n >> 16), static_cast<char>(n >> 24) };
-  out.replace(80, 4, count, 4);
+  char *count = &out[80];
+  put(count, static_cast<std::uint32_t>(triangles), little_swap);
   return out;
 }
 
