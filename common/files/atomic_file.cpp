@@ -1,6 +1,7 @@
 #include "files/atomic_file.hpp"
 
 #include "files/commit_pause.hpp"
+#include "files/path_parts.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -27,14 +28,6 @@ constexpr std::size_t direct_size = 1 << 16;
 
 // Bytes written between requests to start putting them on the disk.
 constexpr off_t writeback_step = off_t{ 1 } << 23;
-
-std::string folder_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // path with every symbolic link at its end followed, up to the system's
 // limit on links; a dangling link gives the file it would create.
@@ -67,12 +60,6 @@ void sync_folder(const std::string &folder)
     fsync(fd);
     close(fd);
   }
-}
-
-std::string base_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The process's umask, read rather than set and put back: two threads

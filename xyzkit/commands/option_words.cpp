@@ -1,4 +1,4 @@
-#include "option_words.hpp"
+#include "commands/option_words.hpp"
 
 #include <CLI/CLI.hpp>
 

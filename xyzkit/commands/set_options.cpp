@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "option_words.hpp"
+#include "commands/option_words.hpp"
 
 #include <sys/stat.h>
 

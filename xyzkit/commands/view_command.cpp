@@ -2,8 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "api/xyzio_read.hpp"
+#include "api/xyzio_rules.hpp"
 #include "commands/convert_command.hpp"
+#include "convert/mesh_export.hpp"
 #include "convert/private_folder.hpp"
+#include "files/atomic_file.hpp"
+#include "files/temp_cleanup.hpp"
 #include "view/viewer_run.hpp"
 
 #include <cerrno>

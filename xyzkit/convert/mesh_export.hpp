@@ -52,8 +52,6 @@ struct export_options {
 
 // Whether a name is our data set: no extension, or .xyz, .xyzf or .xyzl.
 bool is_our_set(const std::string &path);
-// The extension of the name, lowercase, without the dot: "ply"; "" when none.
-std::string extension_of(const std::string &path);
 // The name without .xyz, .xyzf or .xyzl.
 std::string set_prefix(const std::string &path);
 

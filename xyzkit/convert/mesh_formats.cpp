@@ -1,7 +1,6 @@
 #include "convert/mesh_formats.hpp"
 
 #include "convert/mesh_export.hpp"
-
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
@@ -25,6 +24,18 @@ const library_format formats[] = {
 };
 
 } // namespace
+
+std::string extension_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
 
 const library_format *library_format_of(const std::string &path)
 {

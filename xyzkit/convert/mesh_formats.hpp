@@ -20,6 +20,10 @@ struct library_format {
   xyzio::result<xyzio::mesh> (*read)(const xyzio::source &from);
 };
 
+// The extension of the name, lowercase, without the dot: "ply"; "" when
+// none (a dot in a folder's name is no extension).
+std::string extension_of(const std::string &path);
+
 // The library's format of path by its extension (any case), or null.
 const library_format *library_format_of(const std::string &path);
 

@@ -1,5 +1,6 @@
 #include "convert/mesh_import.hpp"
 
+#include "convert/mesh_formats.hpp"
 #include "convert/mesh_wire.hpp"
 
 #include <assimp/Importer.hpp>
@@ -39,15 +40,6 @@ namespace xyzkit {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-std::string extension_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  return path.substr(dot);
-}
 
 std::string bytes_text(std::uint64_t bytes)
 {
@@ -322,8 +314,9 @@ bool child_out_of_memory()
 
 bool assimp_reads(const std::string &path)
 {
-  std::string ext = extension_of(path);
-  return !ext.empty() && Assimp::Importer().IsExtensionSupported(ext);
+  // assimp takes the extension with its dot, in any case.
+  const std::string ext = extension_of(path);
+  return !ext.empty() && Assimp::Importer().IsExtensionSupported("." + ext);
 }
 
 const char *memory_limit_method()

@@ -4,6 +4,7 @@
 #include "api/xyzio_rules.hpp"
 #include "convert/convert.hpp"
 #include "files/atomic_file.hpp"
+#include "files/path_parts.hpp"
 #include "files/temp_cleanup.hpp"
 
 #include <cerrno>
@@ -97,9 +98,7 @@ void hint_when_flat(const std::string &prefix)
 
 std::string set_name_of(const std::string &file)
 {
-  std::string prefix = xyzkit::set_prefix(file);
-  std::size_t slash = prefix.rfind('/');
-  std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+  std::string base = xyzio::base_of(xyzkit::set_prefix(file));
   std::size_t dot = base.rfind('.');
   if (dot != std::string::npos && dot > 0 && !xyzkit::is_our_set(file))
     base.erase(dot);
