@@ -86,7 +86,9 @@ class Progress(unittest.TestCase):
             side = int(side * 1.5)
         else:
             self.fail("no export ran over a second, the last of %d faces" % (2 * side * side))
-        lines = [(at, chunk) for at, chunk in shown if b"xyzkit: writing " in chunk]
+        # The first line of progress, whatever phase it tells (preparing,
+        # writing), shows within the first second.
+        lines = [(at, chunk) for at, chunk in shown if chunk.startswith(CLEAR + b"xyzkit: ")]
         self.assertTrue(lines, shown)
         self.assertLess(lines[0][0], 1.0, shown)
         text = b"".join(chunk for _at, chunk in shown)

@@ -11,6 +11,7 @@
 #include <climits>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -478,21 +479,37 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   if (options.progress)
     options.progress("");
   int dropped = report_reading(in, read.value(), format, report);
+  // The line goes on while the mesh is made ready for OUT, which takes a
+  // while for a large one; what that says is held until the line is away.
+  std::ostringstream held;
+  std::ostream &notes = options.progress ? static_cast<std::ostream &>(held) : report;
+  const auto tell_held = [&] {
+    if (options.progress)
+      options.progress("");
+    report << held.str();
+  };
+  if (options.progress)
+    options.progress("preparing " + out);
   doing = "making the faces";
   if (int left_out = drop_unused_not_finite(mesh)) {
     dropped++;
-    if (mesh.points.count() == 0)
+    if (mesh.points.count() == 0) {
+      tell_held();
       return refusal(in, "no point has finite coordinates");
-    report << left_out_note(in, left_out) << "\n";
+    }
+    notes << left_out_note(in, left_out) << "\n";
     // The references have moved: what was written early is written again.
     if (early)
       early.emplace(set_prefix(out));
   }
-  dropped += drop_colours(mesh, format, report);
-  dropped += drop_lines(mesh, format, report);
-  if (xyzio::status s = shape_faces(mesh, format, options, out, report))
-    return s;
-  dropped += drop_free_points(mesh, format, report);
+  dropped += drop_colours(mesh, format, notes);
+  dropped += drop_lines(mesh, format, notes);
+  xyzio::status shaped = shape_faces(mesh, format, options, out, notes);
+  if (!shaped)
+    dropped += drop_free_points(mesh, format, notes);
+  tell_held();
+  if (shaped)
+    return shaped;
   if (in_place && dropped > 0)
     return usage_refusal(out, "OUT is IN, which would be written again without what is "
                               "dropped above: give another OUT");
