@@ -6,6 +6,7 @@
 #include "progress.hpp"
 #include "set_options.hpp"
 
+#include <cctype>
 #include <cstdint>
 #include <iostream>
 
@@ -74,6 +75,27 @@ subcommand add_convert_command(CLI::App &app)
       ->required()
       ->check(CLI::Validator(names_a_file, ""));
   convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
+  convert
+      ->add_option_function<std::string>(
+          "--pcd",
+          [options](const std::string &text) {
+            std::string word = text;
+            for (char &c : word)
+              c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (word == "ascii")
+              options->output.pcd = xyzio::pcd_data::ascii;
+            else if (word == "binary")
+              options->output.pcd = xyzio::pcd_data::binary;
+            else if (word == "compressed")
+              options->output.pcd = xyzio::pcd_data::compressed;
+            else
+              throw CLI::ValidationError("--pcd", "wants ascii, binary or compressed: " + text);
+          },
+          "The data of a PCD file: ascii, binary or compressed (LZF) (default binary)")
+      ->type_name("ascii|binary|compressed");
+  add_real_option(
+      *convert, "--las-scale", 1e-9, 1e9, [options](double s) { options->output.las_scale = s; },
+      "The step of a LAS file's coordinates (default: a LAS input's own, else 0.001)");
   add_reading_options(*convert, options);
   return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };
 }

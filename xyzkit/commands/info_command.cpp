@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cloud_formats.hpp"
 #include "convert.hpp"
 #include "data_set.hpp"
 #include "mesh_formats.hpp"
@@ -223,7 +224,8 @@ static bool is_other_format(const std::string &name)
 {
   if (xyzkit::is_our_set(name) || file_exists(name + ".xyz"))
     return false;
-  return xyzkit::library_format_of(name) || xyzkit::assimp_reads(name);
+  return xyzkit::library_format_of(name) || xyzkit::cloud_format_of(name)
+         || xyzkit::assimp_reads(name);
 }
 
 static const char *temporary_parent()

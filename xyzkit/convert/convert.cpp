@@ -4,6 +4,7 @@
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
+#include "cloud_formats.hpp"
 #include "mesh_check.hpp"
 #include "mesh_formats.hpp"
 #include "set_write.hpp"
@@ -120,6 +121,8 @@ void report_reading(const std::string &in, const mesh_data &mesh, std::ostream &
       report << "xyzkit: dropped the " << what << " of " << plural(n, "mesh", "meshes") << "\n";
   for (const xyzio::dropped_part &part : mesh.dropped)
     report << "xyzkit: dropped the file's " << part.what << " (" << part.count << ")\n";
+  for (const std::string &note : mesh.notes)
+    report << "xyzkit: " << note << "\n";
 }
 
 // Only OFF and PLY are written with the colours.
@@ -171,8 +174,9 @@ void drop_colours(mesh_data &mesh, const output_format &format, std::ostream &re
   if (mesh.colours.empty())
     return;
   const format_kind kind = format.kind;
+  const bool cloud_colours = kind == format_kind::cloud && format.cloud->colours;
   if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
-      && kind != format_kind::obj) {
+      && kind != format_kind::obj && !cloud_colours) {
     report << "xyzkit: dropped the colours of the points: " << format.name
            << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
@@ -181,6 +185,16 @@ void drop_colours(mesh_data &mesh, const output_format &format, std::ostream &re
   if (kind == format_kind::ours && mesh.colours.alpha)
     report << "xyzkit: dropped the alpha of the colours: our point file holds red, green and "
               "blue\n";
+}
+
+// A point cloud holds its points alone.
+void drop_faces(mesh_data &mesh, const output_format &format, std::ostream &report)
+{
+  if (format.kind != format_kind::cloud || mesh.faces.count() == 0)
+    return;
+  report << "xyzkit: dropped " << plural(mesh.faces.count(), "face", "faces") << ": " << format.name
+         << " holds points alone\n";
+  mesh.faces = xyzio::index_list{};
 }
 
 void drop_lines(mesh_data &mesh, const output_format &format, std::ostream &report)
@@ -245,6 +259,8 @@ void report_writing(const written_files &written, const std::string &out, const 
     report << "xyzkit: removed " << name << " (the new set has no " << (faces ? "faces" : "lines")
            << ")\n";
   }
+  for (const std::string &note : written.notes)
+    report << "xyzkit: " << note << "\n";
 }
 
 // The limits an import is held to, for a file read here.
@@ -267,6 +283,13 @@ xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &
     return read_our_set(in, columns);
   if (const library_format *format = library_format_of(in)) {
     xyzio::result<mesh_data> mesh = read_library_format(*format, in);
+    if (mesh)
+      if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
+        return *s;
+    return mesh;
+  }
+  if (const cloud_format *format = cloud_format_of(in)) {
+    xyzio::result<mesh_data> mesh = format->read(in);
     if (mesh)
       if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
         return *s;
@@ -298,7 +321,8 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
     return refusal(out, taken);
   }
   std::optional<set_writer> early;
-  if (format.kind == format_kind::ours && !is_our_set(in) && !library_format_of(in)) {
+  if (format.kind == format_kind::ours && !is_our_set(in) && !library_format_of(in)
+      && !cloud_format_of(in)) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
       early->write_points(points, true);
@@ -322,6 +346,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
       early.emplace(set_prefix(out));
   }
   drop_colours(mesh, format, report);
+  drop_faces(mesh, format, report);
   drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;
@@ -332,7 +357,7 @@ xyzio::status convert(const std::string &in, const std::string &out, const conve
   if (early) {
     if (xyzio::status s = early->finish(mesh))
       return s;
-    written = { early->files_written(), early->removed() };
+    written = { early->files_written(), early->removed(), {} };
   } else if (xyzio::status s = export_mesh(mesh, out, format, options.output, &written)) {
     return s;
   }

@@ -8,8 +8,10 @@
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
+#include "formats/las_file.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,12 @@ struct mesh_data {
   import_counts counts;
   // What the library's readers left out of the file, for the report.
   std::vector<xyzio::dropped_part> dropped;
+  // What else the file told (a cloud's viewpoint, its classes), a line of
+  // the report each.
+  std::vector<std::string> notes;
+  // A LAS file's integers, scale and offset, which a LAS writer writes
+  // again as they were while the points are the ones read.
+  std::shared_ptr<const xyzio::las_grid> las_grid;
 };
 
 // A refusal: title "xyzkit", the reason as explanation, the file it is

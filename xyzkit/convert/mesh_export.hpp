@@ -12,6 +12,9 @@
 //   .stl                               the library's STL writer, binary or
 //                                      ASCII, the facet normals by the
 //                                      right-hand rule
+//   .pcd .las .xyzn .xyzrgb .pts      the library's point cloud writers
+//                                      (cloud_formats.hpp): the points
+//                                      and their colours
 //   anything else assimp writes        through assimp's exporter, into
 //   (.gltf, .glb, .dae, ...)           memory, its files (a glTF's .bin)
 //                                      then written as one group
@@ -22,6 +25,7 @@
 #define XYZKIT_MESH_EXPORT_HPP
 
 #include "api/xyzio_error.hpp"
+#include "formats/pcd_file.hpp"
 #include "mesh_data.hpp"
 #include "set_write.hpp"
 
@@ -29,7 +33,9 @@
 
 namespace xyzkit {
 
-enum class format_kind { ours, off, stl, ply, obj, assimp, unknown };
+enum class format_kind { ours, off, stl, ply, obj, cloud, assimp, unknown };
+
+struct cloud_format;
 
 struct output_format {
   format_kind kind = format_kind::unknown;
@@ -37,11 +43,14 @@ struct output_format {
   std::string name;      // as the report names it: "OBJ"
   bool triangles_only = false;
   bool holds_lines = true;
-  bool keeps_free_points = true; // points no face or line uses are written too
+  bool keeps_free_points = true;       // points no face or line uses are written too
+  const cloud_format *cloud = nullptr; // for a cloud: its row (cloud_formats.hpp)
 };
 
 struct export_options {
   bool ascii = false; // PLY and STL as text
+  xyzio::pcd_data pcd = xyzio::pcd_data::binary;
+  double las_scale = 0; // LAS's step of every axis; 0: the set's own grid, else 0.001
 };
 
 // Whether a name is our data set: no extension, or .xyz, .xyzf or .xyzl.

@@ -325,7 +325,7 @@ xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
   if (xyzio::status s = writer.finish(mesh))
     return s;
   if (written)
-    *written = { writer.files_written(), writer.removed() };
+    *written = { writer.files_written(), writer.removed(), {} };
   return std::nullopt;
 }
 

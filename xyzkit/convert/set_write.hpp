@@ -34,6 +34,7 @@ namespace xyzkit {
 struct written_files {
   std::vector<std::string> files;
   std::vector<std::string> removed;
+  std::vector<std::string> notes; // what the writer tells of what it made, a line each
 };
 
 xyzio::status write_our_set(const mesh_data &mesh, const std::string &prefix,
