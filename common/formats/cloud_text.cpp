@@ -73,7 +73,7 @@ status read_point(text_cursor &t, const reading &r, std::size_t k, double *xyz, 
     } else if (s.colour_at > 0 && j >= s.colour_at) {
       const bool fits = s.reals ? v >= 0 && v <= 1 : v >= 0 && v <= 255 && v == std::floor(v);
       if (!fits)
-        return r.fail("point " + std::to_string(k) + " has a colour " + std::to_string(v)
+        return r.fail("point " + std::to_string(k) + " has a colour " + real_words(v)
                           + (s.reals ? " outside 0 to 1" : " that is no integer from 0 to 255"),
                       t.line);
       rgb[j - s.colour_at] = v;

@@ -286,9 +286,9 @@ status check_facts(const header &h, const part_facts &f, const reading &r)
     const double slack = h.scale[j] / 2;
     if (low < h.min[j] - slack || high > h.max[j] + slack)
       return r.at(179 + 16 * j, std::string("the points' ") + axis_name(j) + " from "
-                                    + std::to_string(low) + " to " + std::to_string(high)
-                                    + " lie outside the header's bounds " + std::to_string(h.min[j])
-                                    + " to " + std::to_string(h.max[j]));
+                                    + real_words(low) + " to " + real_words(high)
+                                    + " lie outside the header's bounds " + real_words(h.min[j])
+                                    + " to " + real_words(h.max[j]));
   }
   const auto check_returns = [&](auto &said, std::size_t at, std::size_t width) -> status {
     if (std::all_of(said.begin(), said.end(), [](std::uint64_t v) { return v == 0; }))
@@ -452,8 +452,7 @@ bool grid_fits(const mesh &m, const las_grid &g)
 result<quantised> quantise(const mesh &m, double scale, const std::string &path)
 {
   if (!(scale > 0) || !std::isfinite(scale))
-    return mesh_error(title, "the scale " + std::to_string(scale) + " is not a positive number",
-                      path);
+    return mesh_error(title, "the scale " + real_words(scale) + " is not a positive number", path);
   const std::size_t n = static_cast<std::size_t>(m.points.count());
   const std::vector<double> &xyz = m.points.xyz;
   quantised q;

@@ -113,7 +113,7 @@ class TextClouds(unittest.TestCase):
             ("xyzn", b"1 2 3 0 0\n", "line 1: point 0 has 5 values, not 6"),
             ("xyzn", b"1 2 3 0 0 1 9\n", "line 1: point 0 has more than 6 values"),
             ("xyzrgb", b"1 2 3 0 0 1\n1 2 x 0 0 1\n", "line 2: point 1 value 3 is not a number"),
-            ("xyzrgb", b"1 2 3 0 2 1\n", "line 1: point 0 has a colour 2.000000 outside 0 to 1"),
+            ("xyzrgb", b"1 2 3 0 2 1\n", "line 1: point 0 has a colour 2 outside 0 to 1"),
             ("xyzrgb", b"1 2 1e999 0 0 1\n", "line 1: point 0 has a coordinate that is not "
              "finite"),
             ("pts", b"", "line 1: the file is empty: it has no count line"),
@@ -123,7 +123,7 @@ class TextClouds(unittest.TestCase):
             ("pts", b"1\n1 2 3 4 5\n", "line 2: point 0 has 5 values, not 3 (x y z), 4 (and "
              "intensity), 6 (and r g b) or 7"),
             ("pts", b"2\n1 2 3 4 5 6\n1 2 3\n", "line 3: point 1 has 3 values, not 6"),
-            ("pts", b"1\n1 2 3 4 5 256\n", "line 2: point 0 has a colour 256.000000 that is no "
+            ("pts", b"1\n1 2 3 4 5 256\n", "line 2: point 0 has a colour 256 that is no "
              "integer from 0 to 255"),
             ("pts", b"99999999999\n", "line 2: the file ends after 0 of 99,999,999,999 points"),
         ]

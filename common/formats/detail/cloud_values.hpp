@@ -6,6 +6,7 @@
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_mesh.hpp"
+#include "numbers/real_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,13 @@ inline void count_dropped(mesh &m, const std::string &what, std::int64_t count)
       return;
     }
   m.dropped.push_back(dropped_part{ what, count });
+}
+
+// The shortest text of v, for a message.
+inline std::string real_words(double v)
+{
+  char text[real_text_max + 1];
+  return std::string(text, write_real(v, text));
 }
 
 // A colour value of the given kind as the nearest byte (a real from 0 to
