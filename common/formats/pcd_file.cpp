@@ -592,8 +592,10 @@ std::int64_t leave_out_missing(mesh &m)
     if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]))
       continue;
     if (kept != i) {
-      std::copy(p, p + 3, &xyz[3 * kept]);
-      std::copy(&rgb[channels * i], &rgb[channels * i] + channels, &rgb[channels * kept]);
+      std::copy(p, p + 3, xyz.data() + 3 * kept);
+      // No colours, no array: nothing to move.
+      if (channels > 0)
+        std::copy_n(rgb.data() + channels * i, channels, rgb.data() + channels * kept);
     }
     kept++;
   }

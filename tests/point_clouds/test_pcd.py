@@ -57,6 +57,7 @@ def header(fields, sizes, types, counts, width, height=1, data="binary", extra="
 
 
 XYZ = dict(fields="x y z", sizes="4 4 4", types="F F F", counts="1 1 1")
+NAN = float("nan")
 
 
 def binary_xyz(points, **kw):
@@ -195,6 +196,11 @@ class PcdFiles(unittest.TestCase):
              dict(points=[(1.0, 2.0, 3.0), (4.0, 5.0, 6.0)], missing="2",
                   colours=[(0.0, 0.0, 1.0), (0.0, 0.0, 3.0)],
                   viewpoint="1 2 3 0.5 0.5 0.5 0.5", size="2 2")),
+            ("an organised cloud without colours",
+             header(width=2, height=2, **XYZ)
+             + b"".join(struct.pack("<3f", *p) for p in [(NAN, 0, 0), (1, 2, 3), (NAN, NAN, NAN),
+                                                          (4, 5, 6)]),
+             dict(points=[(1.0, 2.0, 3.0), (4.0, 5.0, 6.0)], missing="2", colour_kind="none")),
             ("a cloud of one row keeps a point that is not a number",
              binary_xyz([(1, 2, 3), (float("nan"), 0, 0)]),
              dict(missing="0", count=2)),
