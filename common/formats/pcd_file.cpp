@@ -395,7 +395,12 @@ status read_binary(std::string_view all, const header &h, const reading &r, cons
 // back reference of 3 bytes repeats at most 264).
 constexpr std::uint64_t lzf_most_growth = 88;
 
-status read_compressed(std::string_view all, const header &h, const reading &r, const sink &s)
+// The compressed block checked against the header and unpacked, before
+// the arrays are made: its values field by field.  The file's pages go
+// once it is unpacked, so that the block, the file and the arrays are
+// never held at once.
+result<std::vector<char>> unpack(std::string_view all, const header &h, const reading &r,
+                                 const file_bytes &file)
 {
   const std::size_t left = all.size() - h.body;
   if (left < 8)
@@ -424,17 +429,16 @@ status read_compressed(std::string_view all, const header &h, const reading &r, 
                    "a compressed block of " + count_text(static_cast<std::int64_t>(packed))
                        + " bytes cannot unpack to "
                        + count_text(static_cast<std::int64_t>(unpacked)));
+  std::vector<char> block;
   if (unpacked == 0)
-    return std::nullopt;
-  std::vector<char> block = huge_page_vector<char>(static_cast<std::size_t>(unpacked));
+    return block;
+  block = huge_page_vector<char>(static_cast<std::size_t>(unpacked));
   const unsigned got = lzf_decompress(p + 8, static_cast<unsigned>(packed), block.data(),
                                       static_cast<unsigned>(unpacked));
   if (got != unpacked)
     return at_byte(r, h.body + 8, "the compressed block does not unpack to its declared size");
-  fill_in_parts(h,
-                binary_layout{ block.data(), true, h.record, static_cast<std::size_t>(h.points) },
-                s, nullptr);
-  return std::nullopt;
+  file.done_with(all.substr(h.body));
+  return block;
 }
 
 // ---- the ascii body ----
@@ -646,11 +650,13 @@ result<pcd_cloud> read_pcd(const source &from)
   const std::size_t n = static_cast<std::size_t>(h.points);
   if (h.data == pcd_data::binary && (all.size() - h.body) / std::max<std::size_t>(h.record, 1) < n)
     return *read_binary(all, h, r, sink{}, bytes.value());
-  if (h.data == pcd_data::compressed
-      && (all.size() - h.body < 8
-          || load_le<std::uint32_t>(all.data() + h.body + 4)
-                 != static_cast<std::uint64_t>(n) * h.record))
-    return *read_compressed(all, h, r, sink{});
+  std::vector<char> block;
+  if (h.data == pcd_data::compressed) {
+    result<std::vector<char>> unpacked = unpack(all, h, r, bytes.value());
+    if (!unpacked)
+      return unpacked.failure();
+    block = std::move(unpacked.value());
+  }
   m.points.xyz = huge_page_vector<double>(3 * n);
   if (colours) {
     m.colours.kind = colour_kind::bytes;
@@ -658,11 +664,13 @@ result<pcd_cloud> read_pcd(const source &from)
     m.colours.values = huge_page_vector<double>((alpha ? 4 : 3) * n);
   }
   const sink s{ m.points.xyz.data(), colours ? m.colours.values.data() : nullptr, alpha };
-  status st = h.data == pcd_data::ascii    ? read_ascii(h, r, s, parts)
-              : h.data == pcd_data::binary ? read_binary(all, h, r, s, bytes.value())
-                                           : read_compressed(all, h, r, s);
-  if (st)
+  if (h.data == pcd_data::compressed) {
+    fill_in_parts(h, binary_layout{ block.data(), true, h.record, n }, s, nullptr);
+    block = std::vector<char>();
+  } else if (status st = h.data == pcd_data::ascii ? read_ascii(h, r, s, parts)
+                                                   : read_binary(all, h, r, s, bytes.value())) {
     return *st;
+  }
   if (h.height > 1)
     c.missing = leave_out_missing(m);
   return c;
