@@ -70,7 +70,10 @@ status read_point(text_cursor &t, const reading &r, std::size_t k, double *xyz, 
         return r.fail("point " + std::to_string(k) + " has a coordinate that is not finite",
                       t.line);
       xyz[j] = v;
-    } else if (s.colour_at > 0 && j >= s.colour_at) {
+    } else if (s.colour_at == 0) {
+      // An xyzn line's normal, or a pts line's intensity: the mesh holds
+      // neither, so they are read as numbers and counted as dropped.
+    } else if (j >= s.colour_at) {
       const bool fits = s.reals ? v >= 0 && v <= 1 : v >= 0 && v <= 255 && v == std::floor(v);
       if (!fits)
         return r.fail("point " + std::to_string(k) + " has a colour " + real_words(v)
