@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace xyzio {
@@ -399,8 +400,8 @@ constexpr std::uint64_t lzf_most_growth = 88;
 // the arrays are made: its values field by field.  The file's pages go
 // once it is unpacked, so that the block, the file and the arrays are
 // never held at once.
-result<std::vector<char>> unpack(std::string_view all, const header &h, const reading &r,
-                                 const file_bytes &file)
+result<std::unique_ptr<char[]>> unpack(std::string_view all, const header &h, const reading &r,
+                                       const file_bytes &file)
 {
   const std::size_t left = all.size() - h.body;
   if (left < 8)
@@ -429,11 +430,13 @@ result<std::vector<char>> unpack(std::string_view all, const header &h, const re
                    "a compressed block of " + count_text(static_cast<std::int64_t>(packed))
                        + " bytes cannot unpack to "
                        + count_text(static_cast<std::int64_t>(unpacked)));
-  std::vector<char> block;
+  // Every byte is written by the unpacking (or the block refused): no
+  // zeros first.
+  std::unique_ptr<char[]> block(new char[std::max<std::uint64_t>(unpacked, 1)]);
   if (unpacked == 0)
     return block;
-  block = huge_page_vector<char>(static_cast<std::size_t>(unpacked));
-  const unsigned got = lzf_decompress(p + 8, static_cast<unsigned>(packed), block.data(),
+  prefer_huge_pages(block.get(), static_cast<std::size_t>(unpacked));
+  const unsigned got = lzf_decompress(p + 8, static_cast<unsigned>(packed), block.get(),
                                       static_cast<unsigned>(unpacked));
   if (got != unpacked)
     return at_byte(r, h.body + 8, "the compressed block does not unpack to its declared size");
@@ -650,9 +653,9 @@ result<pcd_cloud> read_pcd(const source &from)
   const std::size_t n = static_cast<std::size_t>(h.points);
   if (h.data == pcd_data::binary && (all.size() - h.body) / std::max<std::size_t>(h.record, 1) < n)
     return *read_binary(all, h, r, sink{}, bytes.value());
-  std::vector<char> block;
+  std::unique_ptr<char[]> block;
   if (h.data == pcd_data::compressed) {
-    result<std::vector<char>> unpacked = unpack(all, h, r, bytes.value());
+    result<std::unique_ptr<char[]>> unpacked = unpack(all, h, r, bytes.value());
     if (!unpacked)
       return unpacked.failure();
     block = std::move(unpacked.value());
@@ -665,8 +668,8 @@ result<pcd_cloud> read_pcd(const source &from)
   }
   const sink s{ m.points.xyz.data(), colours ? m.colours.values.data() : nullptr, alpha };
   if (h.data == pcd_data::compressed) {
-    fill_in_parts(h, binary_layout{ block.data(), true, h.record, n }, s, nullptr);
-    block = std::vector<char>();
+    fill_in_parts(h, binary_layout{ block.get(), true, h.record, n }, s, nullptr);
+    block.reset();
   } else if (status st = h.data == pcd_data::ascii ? read_ascii(h, r, s, parts)
                                                    : read_binary(all, h, r, s, bytes.value())) {
     return *st;
