@@ -220,16 +220,15 @@ status check_size(std::string_view all, const header &h, const reading &r)
                 "the file ends after " + count_text(static_cast<std::int64_t>(room / h.record))
                     + " of " + records_text(h.count));
   const std::uint64_t end = h.point_offset + h.count * h.record;
-  std::uint64_t next = all.size();
-  if (h.evlrs > 0)
-    next = h.evlr_start;
-  else if (h.waveform_start > 0)
-    next = h.waveform_start;
-  if (next < end)
-    return r.at(next, "what follows the points starts inside them");
-  if (next > all.size())
+  // The extended variable-length records follow the points, where the
+  // header says.  A start of waveform data is taken as saying only that
+  // something follows them (the waveforms may be in a file of their own,
+  // and writers leave the field as they please).
+  if (h.evlrs > 0 && h.evlr_start < end)
+    return r.at(h.evlr_start, "what follows the points starts inside them");
+  if (h.evlrs > 0 && h.evlr_start > all.size())
     return r.at(all.size(), "the file ends before what follows the points, at byte "
-                                + count_text(static_cast<std::int64_t>(next)));
+                                + count_text(static_cast<std::int64_t>(h.evlr_start)));
   if (h.evlrs == 0 && h.waveform_start == 0 && all.size() > end)
     return r.at(end, count_text(static_cast<std::int64_t>(all.size() - end))
                          + " bytes more after the last point record the header declares");

@@ -105,7 +105,7 @@ def las_file(minor, fmt, points, scale, offset, extra=0, vlr_payload=b"", evlr=b
                        h["legacy"], *h["legacy_returns"], *h["scale"], *h["offsets"],
                        *h["bounds"])
     if minor >= 3:
-        head += struct.pack("<Q", 0)
+        head += struct.pack("<Q", h.get("waveform", 0))
     if minor >= 4:
         head += struct.pack("<QIQ15Q", h["evlr_start"], h["evlrs"], h["count"], *h["returns"])
     assert len(head) == header_size
@@ -220,6 +220,22 @@ class LasFiles(unittest.TestCase):
         ours = dump("las", self.path("e.las", data))
         self.assertEqual(ours["status"], 0, ours.get("refused"))
         self.assertEqual(ours["dropped"]["extended variable-length records"], 1)
+
+    def test_waveforms_elsewhere(self):
+        # A 1.3 file whose start of waveform data is past its end (its
+        # waveforms in a file of their own) is read; bytes after its points
+        # are its waveforms.
+        points = make_points(5, 4, seed=3, wide_colours=False)
+
+        def elsewhere(h):
+            h["waveform"] = 10**9
+
+        data = las_file(3, 4, points, SCALE, OFFSET, tweak=elsewhere)
+        for name, body in (("elsewhere", data), ("after the points", data + b"waves")):
+            with self.subTest(name):
+                ours = dump("las", self.path("w.las", body))
+                self.assertEqual(ours["status"], 0, ours.get("refused"))
+                self.assertEqual(ours["integers"], [p["xyz"] for p in points])
 
     def test_broken_twins(self):
         points = make_points(10, 3, seed=5, wide_colours=False)
