@@ -36,8 +36,7 @@ namespace {
 
 double now()
 {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 long long peak_bytes()
@@ -49,8 +48,7 @@ long long peak_bytes()
 
 void report(double seconds, const xyzio::mesh &m, std::size_t extra)
 {
-  const std::size_t arrays =
-      8 * (m.points.xyz.size() + m.colours.values.size()) + extra;
+  const std::size_t arrays = 8 * (m.points.xyz.size() + m.colours.values.size()) + extra;
   std::printf("seconds %.6f points %d arrays %zu peak %lld\n", seconds, m.points.count(), arrays,
               peak_bytes());
 }
@@ -89,8 +87,7 @@ struct read_result {
   std::size_t extra = 0;
 };
 
-bool read_as(const std::string &format, const std::string &file, read_result &out,
-             xyzio::error &e)
+bool read_as(const std::string &format, const std::string &file, read_result &out, xyzio::error &e)
 {
   const xyzio::source from = xyzio::file_source(file);
   if (format == "pcd") {
@@ -154,10 +151,9 @@ int main(int argc, char *argv[])
     const xyzio::mesh m = make_cloud(std::strtoull(argv[2], nullptr, 10));
     const std::string dir = argv[3];
     for (const char *format : { "pcd", "pcd-lzf", "las", "xyzrgb" }) {
-      const std::string name = std::string(format) == "pcd-lzf" ? "cloud-lzf.pcd"
-                               : std::string(format) == "xyzrgb"
-                                   ? "cloud.xyzrgb"
-                                   : std::string("cloud.") + format;
+      const std::string name = std::string(format) == "pcd-lzf"  ? "cloud-lzf.pcd"
+                               : std::string(format) == "xyzrgb" ? "cloud.xyzrgb"
+                                                                 : std::string("cloud.") + format;
       if (xyzio::status s = write_as(format, m, dir + "/" + name))
         return fail(*s);
     }
