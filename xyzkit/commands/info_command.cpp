@@ -4,7 +4,12 @@
 
 #include "commands/set_options.hpp"
 #include "convert/convert.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/private_folder.hpp"
+#include "info/data_set.hpp"
 #include "info/file_facts.hpp"
+#include "viewer/viewer_profiles.hpp"
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -90,7 +90,7 @@ _xyzkit()
                 print) options="--faces --lines --columns --help --" ;;
                 render) options="--faces --lines --size --angles --style --zoom --azimuth --elevation --up --background --transparent --color --color-by --point-size --line-width --turn --frames --delay --samples --columns --help --" ;;
                 html) options="--faces --lines --size --angles --style --color-by --background --speed --still --max-points --help --" ;;
-                convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
+                convert) options="--ascii --pcd --las-scale --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
                 view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
             esac
             COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -4,6 +4,7 @@
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
+#include "convert/cloud_formats.hpp"
 #include "convert/mesh_check.hpp"
 #include "convert/mesh_formats.hpp"
 #include "formats/detail/message_text.hpp"
@@ -224,6 +225,8 @@ int report_reading(const std::string &in, const imported_mesh &set, const output
     report << "xyzkit: dropped " << dropped_part_text(part, ext, format) << "\n";
     left_out++;
   }
+  for (const std::string &note : set.notes)
+    report << "xyzkit: " << note << "\n";
   return left_out;
 }
 
@@ -281,8 +284,9 @@ bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &
   if (mesh.colours.empty())
     return false;
   const format_kind kind = format.kind;
+  const bool cloud_colours = kind == format_kind::cloud && format.cloud->colours;
   if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
-      && kind != format_kind::obj) {
+      && kind != format_kind::obj && !cloud_colours) {
     report << "xyzkit: dropped the colours of " << counted(mesh.points.count(), "point", "points")
            << ": " << format.name << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
@@ -301,6 +305,17 @@ bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &
     return true;
   }
   return false;
+}
+
+// A point cloud holds its points alone.
+bool drop_faces(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
+{
+  if (format.kind != format_kind::cloud || mesh.faces.count() == 0)
+    return false;
+  report << "xyzkit: dropped " << plural(mesh.faces.count(), "face", "faces") << ": " << format.name
+         << " holds points alone\n";
+  mesh.faces = xyzio::index_list{};
+  return true;
 }
 
 bool drop_lines(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
@@ -368,6 +383,8 @@ void report_writing(const written_files &written, const std::string &out, const 
     report << "xyzkit: removed " << name << " (the new set has no " << (faces ? "faces" : "lines")
            << ")\n";
   }
+  for (const std::string &note : written.notes)
+    report << "xyzkit: " << note << "\n";
 }
 
 // The files a name stands for: our set's three, or the file itself.
@@ -392,9 +409,10 @@ bool out_is_in(const std::string &in, const std::string &out)
 
 // The writing's options, an export through assimp held to the import's
 // time and memory.
-export_options exporting(const convert_options &options)
+export_options exporting(const convert_options &options, const imported_mesh &read)
 {
   export_options output = options.output;
+  output.las_grid = read.las_grid;
   output.limits.seconds = options.limits.seconds;
   output.limits.memory_bytes = options.limits.memory_bytes;
   return output;
@@ -406,7 +424,7 @@ input_kind input_kind_of(const std::string &in)
 {
   if (is_our_set(in) || exists(in + ".xyz"))
     return input_kind::ours;
-  if (library_format_of(in))
+  if (library_format_of(in) || cloud_format_of(in))
     return input_kind::library;
   return assimp_reads(in) ? input_kind::assimp : input_kind::unknown;
 }
@@ -418,7 +436,9 @@ xyzio::result<imported_mesh> read_input(const std::string &in, const import_limi
   case input_kind::ours:
     return read_our_set(in, limits.counts, columns);
   case input_kind::library: {
-    xyzio::result<imported_mesh> mesh = read_library_format(*library_format_of(in), in);
+    const cloud_format *cloud = cloud_format_of(in);
+    xyzio::result<imported_mesh> mesh =
+        cloud ? cloud->read(in) : read_library_format(*library_format_of(in), in);
     if (mesh)
       if (xyzio::status s = check_counts(mesh.value().mesh, limits.counts, in))
         return *s;
@@ -503,6 +523,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
       early.emplace(set_prefix(out));
   }
   dropped += drop_colours(mesh, format, notes);
+  dropped += drop_faces(mesh, format, notes);
   dropped += drop_lines(mesh, format, notes);
   xyzio::status shaped = shape_faces(mesh, format, options, out, notes);
   if (!shaped)
@@ -521,7 +542,8 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
     if (xyzio::status s = early->finish(mesh))
       return refusal_of(*s);
     written = early->written();
-  } else if (xyzio::status s = export_mesh(mesh, out, format, exporting(options), &written)) {
+  } else if (xyzio::status s =
+                 export_mesh(mesh, out, format, exporting(options, read.value()), &written)) {
     return s;
   }
   if (options.progress)

@@ -9,8 +9,10 @@
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
 #include "base/refusal.hpp"
+#include "formats/las_file.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,12 @@ struct import_counts {
 struct imported_mesh {
   xyzio::mesh mesh;
   import_counts counts;
+  // What else the file told (a cloud's viewpoint, its classes), a line of
+  // the report each.
+  std::vector<std::string> notes;
+  // A LAS file's integers, scale and offset, which a LAS writer writes
+  // again as they were while the points are the ones read.
+  std::shared_ptr<const xyzio::las_grid> las_grid;
 };
 
 } // namespace xyzkit

@@ -1,5 +1,6 @@
 #include "convert/mesh_export.hpp"
 
+#include "cloud_formats.hpp"
 #include "convert/mesh_formats.hpp"
 #include "convert/mesh_import.hpp"
 #include "convert/mesh_scene.hpp"
@@ -203,6 +204,11 @@ output_format output_format_of(const std::string &path, const export_options & /
     return { format_kind::ply, "", "PLY", false, true };
   if (ext == "obj")
     return { format_kind::obj, "", "OBJ", false, true };
+  if (const cloud_format *cloud = cloud_format_of(path); cloud && cloud->write) {
+    output_format f{ format_kind::cloud, "", cloud->name, false, false };
+    f.cloud = cloud;
+    return f;
+  }
   if (ext == "gltf" || ext == "glb")
     return { format_kind::assimp, ext == "gltf" ? "gltf2" : "glb2", "glTF", true, true, false };
   std::string id = assimp_id_for(ext);
@@ -239,7 +245,7 @@ xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
   // A format of one file names it alone.
   auto one_file = [](xyzio::status s, const std::string &name, written_files *out) {
     if (!s && out)
-      *out = { { name }, {} };
+      *out = { { name }, {}, {} };
     return s;
   };
   switch (format.kind) {
@@ -255,6 +261,13 @@ xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
                     written);
   case format_kind::obj:
     return one_file(from_library(path, xyzio::write_obj(mesh, path)), path, written);
+  case format_kind::cloud: {
+    std::vector<std::string> notes;
+    xyzio::status s = format.cloud->write(mesh, path, options, notes);
+    if (!s && written)
+      *written = { { path }, {}, std::move(notes) };
+    return s;
+  }
   case format_kind::assimp:
     return write_through_assimp(mesh, path, format.assimp_id, options.limits,
                                 written ? &written->files : nullptr);

@@ -63,7 +63,9 @@ xyzio::result<imported_mesh> read_library_format(const library_format &format,
   // alone), but our set cannot hold none: nothing is written from it.
   if (m.points.count() == 0)
     return refusal(path, "the file holds no points");
-  return imported_mesh{ std::move(m), {} };
+  imported_mesh set;
+  set.mesh = std::move(m);
+  return set;
 }
 
 } // namespace xyzkit

@@ -70,6 +70,7 @@ file_facts facts_of(const std::string &file, const xyzkit::imported_mesh &set)
   facts.colours = !mesh.colours.empty();
   facts.alpha = facts.colours && mesh.colours.alpha;
   gather_left_out(set, facts);
+  facts.notes = set.notes;
   return facts;
 }
 
@@ -219,6 +220,8 @@ std::string file_facts_text(const file_facts &facts)
   text += "  normals: " + normals_text(facts.normals) + "\n";
   for (const left_out_part &part : facts.left_out)
     text += "  left out: " + left_out_text(part) + "\n";
+  for (const std::string &note : facts.notes)
+    text += "  told: " + note + "\n";
   for (const command_verdict &verdict : facts.verdicts) {
     text += std::string("  ") + verdict.command + ": ";
     if (!verdict.takes)
@@ -315,6 +318,14 @@ std::string file_facts_json(const file_facts &facts)
   for (const left_out_part &part : facts.left_out)
     part_object(out, part);
   out.end_array();
+  // What else the file told, where it told anything (a point cloud).
+  if (!facts.notes.empty()) {
+    out.key("told");
+    out.begin_array();
+    for (const std::string &note : facts.notes)
+      out.string(note);
+    out.end_array();
+  }
   out.key("commands");
   out.begin_array();
   for (const command_verdict &verdict : facts.verdicts)

@@ -43,6 +43,9 @@ struct file_facts {
   bool alpha = false;
   left_out_part normals; // count 0: none
   std::vector<left_out_part> left_out;
+  // What else the file told (a cloud's viewpoint, a LAS file's classes
+  // and returns), a line each.
+  std::vector<std::string> notes;
   std::vector<command_verdict> verdicts; // render, html, view
 };
 
