@@ -901,8 +901,7 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
   if (!bytes)
     return bytes.failure();
   const file_bytes &b = bytes.value();
-  if (threads == 0)
-    threads = part_threads();
+  threads = part_threads(threads);
   if (parts == 0)
     parts = parts_for(b.bytes().size(), threads);
   std::vector<obj_part> pieces;
@@ -940,6 +939,11 @@ result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
 result<mesh> read_obj(const source &from)
 {
   return read_obj(from, 0, 0);
+}
+
+result<mesh> read_obj_with(const source &from, const read_options &options)
+{
+  return read_obj(from, 0, options.threads);
 }
 
 // The checks made before anything is written: the colours, and every

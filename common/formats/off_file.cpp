@@ -447,7 +447,7 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -460,13 +460,18 @@ static result<mesh> read_whole(const source &from)
   if (status s = read_counts(r, o.point_num, o.face_num))
     return *s;
   const std::string_view body(r.t.at, static_cast<std::size_t>(r.t.end - r.t.at));
-  return read_body(o, body, r.t.line, bytes.value(), part_threads());
+  return read_body(o, body, r.t.line, bytes.value(), part_threads(options.threads));
+}
+
+result<mesh> read_off_with(const source &from, const read_options &options)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from, options); });
 }
 
 result<mesh> read_off(const source &from)
 {
-  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+  return read_off_with(from, read_options{});
 }
 
 namespace {

@@ -106,6 +106,7 @@ struct header {
 
 struct reading {
   const std::string &file;
+  unsigned threads; // part_threads() of the read's options
   error fail(std::string reason, long line = 0) const
   {
     return mesh_error(title, std::move(reason), file, line);
@@ -580,7 +581,7 @@ error truncated(const binary_body &b, const element &e, std::int64_t done)
 void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
                    const std::function<void(std::size_t, std::size_t)> &copy)
 {
-  const unsigned threads = part_threads();
+  const unsigned threads = b.r.threads;
   const std::size_t parts = std::min(n, parts_for(n * record, threads));
   run_parts(parts, threads, [&](std::size_t part) {
     const std::size_t first = n * part / parts, last = n * (part + 1) / parts;
@@ -659,9 +660,9 @@ bool face_fits(const char *p, bool swap, std::int64_t first, std::uint64_t point
 // garbage after a sound first face costs no memory.
 template <typename C, typename I>
 std::size_t faces_room(const char *records, std::size_t n, std::size_t record, bool swap,
-                       std::int64_t first, std::uint64_t points)
+                       std::int64_t first, std::uint64_t points, unsigned threads)
 {
-  const std::size_t parts = std::min(n, parts_for(n * record, part_threads()));
+  const std::size_t parts = std::min(n, parts_for(n * record, threads));
   for (std::size_t part = 0; part < parts; part++) {
     const std::size_t k = n * part / parts;
     if (!face_fits<C, I>(records + record * k, swap, first, points))
@@ -694,7 +695,8 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   const char *records = b.at;
   const bool swap = b.swap;
   const std::size_t count = faces_room<C, I>(records, static_cast<std::size_t>(e.count),
-                                             static_cast<std::size_t>(record), swap, first, points);
+                                             static_cast<std::size_t>(record), swap, first, points,
+                                             b.r.threads);
   if (count == 0)
     return 0;
   f.data = huge_page_vector<int>(count * n);
@@ -1347,18 +1349,18 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
       l.face_start = l.starts[i];
       l.face_end = l.starts[i + 1];
     }
-  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, part_threads());
+  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, r.threads);
 }
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
   const std::string_view all = bytes.value().bytes();
-  const reading r{ from.name };
+  const reading r{ from.name, part_threads(options.threads) };
   result<header> read = read_header(all, r);
   if (!read)
     return read.failure();
@@ -1418,10 +1420,15 @@ static result<mesh> read_whole(const source &from)
   return m;
 }
 
-result<mesh> read_ply(const source &from)
+result<mesh> read_ply_with(const source &from, const read_options &options)
 {
   return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+                                         [&] { return read_whole(from, options); });
+}
+
+result<mesh> read_ply(const source &from)
+{
+  return read_ply_with(from, read_options{});
 }
 
 // ---- writing ----

@@ -43,6 +43,8 @@ struct ply_write_options {
 
 // Errors: title "PLY", the line (ASCII) or "at byte N: " (binary).
 result<mesh> read_ply(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_ply_with(const source &from, const read_options &options);
 
 // The whole file in memory; path names the file in errors only.
 result<std::string> ply_bytes(const mesh &m, const ply_write_options &options = {},

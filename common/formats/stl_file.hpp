@@ -36,6 +36,8 @@ struct stl_write_options {
 
 // Errors: title "STL", the file's name, the line for ASCII files.
 result<mesh> read_stl(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_stl_with(const source &from, const read_options &options);
 
 // Errors: title "STL", the path.
 status write_stl(const mesh &m, const std::string &path, const stl_write_options &options = {});

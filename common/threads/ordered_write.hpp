@@ -23,8 +23,12 @@ using piece_taker = std::function<status(std::size_t piece, const std::string &t
 // cpuset), which may be fewer than the machine has; at least 1.
 unsigned usable_processors();
 
-// The threads a writer makes its pieces on: usable_processors(), at most
-// 8 (the pieces are handed over in order on one thread, which more
+// The threads the environment's XYZIO_THREADS asks the library to use,
+// when it holds a whole number from 1 (at most 256 taken); else 0.
+unsigned threads_asked();
+
+// The threads a writer makes its pieces on: threads_asked() when set, else
+// usable_processors(), at most 8 (the pieces are handed over in order on one thread, which more
 // workers only wait for).
 unsigned piece_threads();
 
