@@ -3,12 +3,12 @@
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -378,14 +378,14 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
   const std::int64_t points = points_made_first(bytes_of(parts), o.point_room,
                                                 8 * (3 + (o.colours ? o.kind.channels() : 0)));
   mesh m;
-  m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), threads);
   if (o.colours) {
     m.colours.kind = o.kind.kind;
     m.colours.alpha = o.kind.alpha;
     m.colours.values =
-        huge_page_vector<double>(static_cast<std::size_t>(o.kind.channels() * points));
+        zeros_for_threads<double>(static_cast<std::size_t>(o.kind.channels() * points), threads);
   }
-  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces));
+  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces), threads);
   std::vector<off_part> found = parts_for_faces(o, parts);
   run_parts(parts.size(), threads, [&](std::size_t i) {
     read_part(o, parts[i], found[i], m);

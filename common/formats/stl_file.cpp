@@ -3,13 +3,13 @@
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/point_join.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -58,9 +58,9 @@ mesh joined_mesh(std::size_t corners, const position_source &positions, unsigned
   mesh m;
   join_all(corners, positions, threads, m.faces.data, m.points.xyz);
   const int triangles = static_cast<int>(corners / 3);
-  m.faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(triangles) + 1);
-  for (int t = 0; t <= triangles; t++)
-    m.faces.pointer[t] = 3 * t;
+  m.faces.pointer = reserved_vector<int>(static_cast<std::size_t>(triangles) + 1);
+  append_made(m.faces.pointer, static_cast<std::size_t>(triangles) + 1,
+              [](std::size_t t) { return static_cast<int>(3 * t); });
   m.floats = true;
   return m;
 }

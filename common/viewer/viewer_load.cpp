@@ -2,7 +2,6 @@
 
 #include "api/fatal.hpp"
 #include "api/xyzio_rules.hpp"
-#include "files/huge_pages.hpp"
 #include "numbers/timestamp.hpp"
 #include "sets/xyz_fatal.hpp"
 
@@ -66,7 +65,6 @@ static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const cha
   T *array = new (std::nothrow) T[n];
   if (array == nullptr)
     xyzio::fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
-  xyzio::prefer_huge_pages(array, n * sizeof(T));
   return array;
 }
 
