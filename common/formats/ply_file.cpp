@@ -3,12 +3,12 @@
 #include "api/memory_refusal.hpp"
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
-#include "formats/detail/fresh_arrays.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -607,7 +607,8 @@ template <std::size_t W, typename Load>
 void append_records(std::vector<double> &out, const char *records, std::size_t stride,
                     std::size_t count, const Load &load)
 {
-  append_made(out, W * count, [&](std::size_t i) { return load(records + stride * (i / W), i % W); });
+  append_made(out, W * count,
+              [&](std::size_t i) { return load(records + stride * (i / W), i % W); });
 }
 
 // Vertices of a fixed layout on one thread: the values appended a run of
@@ -838,9 +839,9 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
   const char *records = b.at;
   const bool swap = b.swap;
-  const std::size_t count = faces_room<C, I>(records, static_cast<std::size_t>(e.count),
-                                             static_cast<std::size_t>(record), swap, first, points,
-                                             b.r.threads);
+  const std::size_t count =
+      faces_room<C, I>(records, static_cast<std::size_t>(e.count), static_cast<std::size_t>(record),
+                       swap, first, points, b.r.threads);
   if (count == 0)
     return 0;
   face_stop earliest{ count, 0, 0 };
@@ -1402,8 +1403,9 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
   const std::int64_t points = points_made_first(bytes_of(parts), point_room, 8 * (3 + channels));
   s.m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), l.r.threads);
   if (l.k.colours != colour_kind::none)
-    s.m.colours.values = zeros_for_threads<double>(
-        static_cast<std::size_t>(l.k.alpha ? 4 : 3) * static_cast<std::size_t>(points), l.r.threads);
+    s.m.colours.values = zeros_for_threads<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
+                                                       * static_cast<std::size_t>(points),
+                                                   l.r.threads);
   const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
   std::int64_t triangles = 0;
   if (faces > 0) {

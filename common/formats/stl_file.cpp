@@ -1,15 +1,15 @@
-#include "api/memory_refusal.hpp"
 #include "formats/stl_file.hpp"
+#include "api/memory_refusal.hpp"
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/point_join.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
-#include "formats/detail/fresh_arrays.hpp"
 
 #include <algorithm>
 #include <atomic>

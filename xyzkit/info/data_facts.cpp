@@ -1,6 +1,5 @@
 #include "data_facts.hpp"
 
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>

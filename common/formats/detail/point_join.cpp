@@ -1,7 +1,7 @@
 #include "formats/detail/point_join.hpp"
 
-#include "threads/parallel_read.hpp"
 #include "formats/detail/fresh_arrays.hpp"
+#include "threads/parallel_read.hpp"
 
 #include <algorithm>
 #include <cstring>
