@@ -601,6 +601,19 @@ struct place {
 // A file read on one thread is given back this many bytes at a time.
 constexpr std::size_t run_bytes = std::size_t{ 4 } << 20;
 
+// Fewer bytes of an element are copied on one thread (worth_threads).
+constexpr std::size_t threaded_least_bytes = std::size_t{ 64 } << 20;
+
+// Whether records of bytes in all are copied on threads: only when there
+// are several, and bytes enough that the threads gain more than they
+// cost (measured on 15 processors: the 1M-point binary PLY, 24 MB of
+// points and 26 MB of faces, read in 0.031 s on one thread and 0.034 s
+// on all; the 10M one in 0.30 s and 0.16 s).
+bool worth_threads(const binary_body &b, std::size_t bytes)
+{
+  return b.r.threads > 1 && bytes >= threaded_least_bytes;
+}
+
 // W values of each of count records of stride bytes from records, value
 // c of a record being load(record, c), appended to out.
 template <std::size_t W, typename Load>
@@ -682,7 +695,7 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   }
   const std::size_t stride = offset;
   const std::size_t n = static_cast<std::size_t>(e.count);
-  if (b.r.threads <= 1) {
+  if (!worth_threads(b, n * stride)) {
     append_vertices(b, places, stride, n, k, s);
     return;
   }
@@ -845,7 +858,7 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   if (count == 0)
     return 0;
   face_stop earliest{ count, 0, 0 };
-  if (b.r.threads <= 1) {
+  if (!worth_threads(b, count * record)) {
     const face_layout layout{ records, record, first, points, swap };
     if (n == 3)
       append_faces<C, I, 3>(b, layout, count, n, f, earliest);
