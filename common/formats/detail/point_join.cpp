@@ -59,6 +59,9 @@ namespace {
 
 // Positions read at once.
 constexpr std::size_t chunk = 1024;
+// A range hands this many positions at a time to its source's done, so
+// that one long range does not hold its source's bytes whole.
+constexpr std::size_t done_positions = std::size_t(1) << 16;
 // Fewer positions are joined on one table: threads would cost more.
 constexpr std::size_t least_for_threads = std::size_t(1) << 16;
 
@@ -77,16 +80,22 @@ std::vector<float> join_range(const position_source &from, std::size_t first, st
   const std::size_t n = last - first;
   point_joiner joiner(n / 6 + 16);
   float xyz[3 * chunk];
+  std::size_t done = 0; // positions handed to from.done
   join_positions(
       joiner, n,
       [&](std::size_t v, float p[3]) {
-        if (v % chunk == 0)
+        if (v % chunk == 0) {
+          if (from.done && v - done >= done_positions) {
+            from.done(first + done, first + v);
+            done = v;
+          }
           from.read(first + v, first + std::min(n, v + chunk), xyz);
+        }
         std::memcpy(p, &xyz[3 * (v % chunk)], 3 * sizeof *p);
       },
       local);
-  if (from.done && n > 0)
-    from.done(first, last);
+  if (from.done && n > done)
+    from.done(first + done, last);
   return joiner.take_points();
 }
 
