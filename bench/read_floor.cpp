@@ -11,7 +11,12 @@
 //   read_floor fread-stl FILE      a binary STL fread into an array of
 //                                  50-byte records
 //   read_floor touch MIB           MIB of memory allocated, touched, freed
+//   read_floor write IN OUT        IN read, then the library's writer of
+//                                  OUT's format (binary PLY, OBJ) timed
+//   read_floor write-floor IN OUT  IN read into memory, then one write()
+//                                  of its bytes into the new file OUT timed
 //
+// A write prints its seconds (the file made, synced not).
 // A read prints "SECONDS PEAK_MIB ARRAY_MIB": the wall-clock seconds of
 // the read alone, the process's peak resident size (VmHWM, the mapped
 // file's pages included) and the bytes of the arrays the read returns.
@@ -28,6 +33,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/mman.h>
@@ -119,14 +125,19 @@ int make(const std::string &dir, double millions)
   return 0;
 }
 
-int ours(const std::string &file)
+xyzio::result<xyzio::mesh> read_any(const std::string &file)
 {
   const xyzio::source from = xyzio::file_source(file);
+  return ends_with(file, ".ply")   ? xyzio::read_ply(from)
+         : ends_with(file, ".obj") ? xyzio::read_obj(from)
+         : ends_with(file, ".off") ? xyzio::read_off(from)
+                                   : xyzio::read_stl(from);
+}
+
+int ours(const std::string &file)
+{
   const auto start = std::chrono::steady_clock::now();
-  xyzio::result<xyzio::mesh> m = ends_with(file, ".ply")   ? xyzio::read_ply(from)
-                                 : ends_with(file, ".obj") ? xyzio::read_obj(from)
-                                 : ends_with(file, ".off") ? xyzio::read_off(from)
-                                                           : xyzio::read_stl(from);
+  xyzio::result<xyzio::mesh> m = read_any(file);
   const double seconds = seconds_since(start);
   if (!m)
     return failed(m.failure());
@@ -187,6 +198,40 @@ int fread_stl(const std::string &file)
   return 0;
 }
 
+int write_ours(const std::string &in, const std::string &out)
+{
+  xyzio::result<xyzio::mesh> m = read_any(in);
+  if (!m)
+    return failed(m.failure());
+  const auto start = std::chrono::steady_clock::now();
+  xyzio::status s =
+      ends_with(out, ".ply") ? xyzio::write_ply(m.value(), out) : xyzio::write_obj(m.value(), out);
+  const double seconds = seconds_since(start);
+  if (s)
+    return failed(*s);
+  std::printf("%.4f\n", seconds);
+  return 0;
+}
+
+int write_floor(const std::string &in, const std::string &out)
+{
+  std::ifstream file(in, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0)
+    return 1;
+  for (std::size_t put = 0; put < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + put, bytes.size() - put);
+    if (n <= 0)
+      return 1;
+    put += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  std::printf("%.4f\n", seconds_since(start));
+  return 0;
+}
+
 int touch(std::size_t mib)
 {
   const std::size_t bytes = mib << 20;
@@ -212,10 +257,14 @@ int main(int argc, char *argv[])
     return floor_read(argv[2]);
   if (verb == "fread-stl" && argc == 3)
     return fread_stl(argv[2]);
+  if (verb == "write" && argc == 4)
+    return write_ours(argv[2], argv[3]);
+  if (verb == "write-floor" && argc == 4)
+    return write_floor(argv[2], argv[3]);
   if (verb == "touch" && argc == 3)
     return touch(static_cast<std::size_t>(std::atol(argv[2])));
   std::fputs("usage: read_floor make DIR MILLIONS | ours FILE | floor FILE | fread-stl FILE | "
-             "touch MIB\n",
+             "touch MIB | write IN OUT | write-floor IN OUT\n",
              stderr);
   return 2;
 }

@@ -181,7 +181,7 @@ unsigned threads_asked()
 unsigned piece_threads()
 {
   const unsigned asked = threads_asked();
-  return asked > 0 ? asked : std::min(usable_processors(), 8u);
+  return asked > 0 ? asked : std::min(usable_processors(), 4u);
 }
 
 status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,

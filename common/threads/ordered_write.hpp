@@ -28,8 +28,10 @@ unsigned usable_processors();
 unsigned threads_asked();
 
 // The threads a writer makes its pieces on: threads_asked() when set, else
-// usable_processors(), at most 8 (the pieces are handed over in order on one thread, which more
-// workers only wait for).
+// usable_processors(), at most 4 (the pieces are handed over in order on
+// one thread, which more workers only wait for; measured on 15 busy
+// processors, the 10M-point mesh as OBJ took 0.90 s on 4, 1.13 s on 8,
+// 1.66 s on 1, as binary PLY 0.44 s on 4, 0.51 s on 8, 0.31 s on 1).
 unsigned piece_threads();
 
 // Makes the count pieces on threads workers and hands each over; the

@@ -2,6 +2,7 @@
 
 #include "api/fatal.hpp"
 #include "api/xyzio_rules.hpp"
+#include "files/huge_pages.hpp"
 #include "numbers/timestamp.hpp"
 #include "sets/xyz_fatal.hpp"
 
@@ -65,6 +66,8 @@ static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const cha
   T *array = new (std::nothrow) T[n];
   if (array == nullptr)
     xyzio::fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
+  if (n * sizeof(T) >= xyzio::populated_least_bytes)
+    xyzio::populate_pages(array, n * sizeof(T));
   return array;
 }
 
