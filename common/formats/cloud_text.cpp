@@ -1,8 +1,8 @@
 #include "formats/cloud_text.hpp"
 
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
 #include "formats/detail/cloud_values.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -173,10 +173,10 @@ result<mesh> read_cloud_text(cloud_text_kind kind, const source &from)
     return r.fail("more than 2,147,483,647 points", 0);
   const std::size_t n = static_cast<std::size_t>(records);
   mesh m;
-  m.points.xyz = huge_page_vector<double>(3 * n);
+  m.points.xyz = zeros_for_threads<double>(3 * n, part_threads());
   if (r.shape.colour_at > 0) {
     m.colours.kind = r.shape.reals ? colour_kind::reals : colour_kind::bytes;
-    m.colours.values = huge_page_vector<double>(3 * n);
+    m.colours.values = zeros_for_threads<double>(3 * n, part_threads());
   }
   std::vector<status> failures(parts.size());
   run_parts(parts.size(), threads, [&](std::size_t p) {

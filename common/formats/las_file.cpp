@@ -1,8 +1,8 @@
 #include "formats/las_file.hpp"
 
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
 #include "formats/detail/cloud_values.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "threads/parallel_read.hpp"
 
@@ -374,11 +374,11 @@ result<las_cloud> read_las(const source &from)
   c.gps_time = l.gps >= 0;
   c.grid.scale = h.scale;
   c.grid.offset = h.offset;
-  c.grid.xyz = huge_page_vector<std::int32_t>(3 * n);
-  c.m.points.xyz = huge_page_vector<double>(3 * n);
+  c.grid.xyz = zeros_for_threads<std::int32_t>(3 * n, part_threads());
+  c.m.points.xyz = zeros_for_threads<double>(3 * n, part_threads());
   if (l.rgb >= 0) {
     c.m.colours.kind = colour_kind::bytes;
-    c.m.colours.values = huge_page_vector<double>(3 * n);
+    c.m.colours.values = zeros_for_threads<double>(3 * n, part_threads());
   }
   const char *records = all.data() + h.point_offset;
   const unsigned threads = part_threads();
@@ -466,7 +466,7 @@ result<quantised> quantise(const mesh &m, double scale, const std::string &path)
           title, std::string("the ") + axis_name(j) + " coordinates are too large for the scale",
           path);
   }
-  q.xyz = huge_page_vector<std::int32_t>(3 * n);
+  q.xyz = zeros_for_threads<std::int32_t>(3 * n, part_threads());
   const unsigned threads = part_threads();
   const std::size_t parts = std::max<std::size_t>(1, std::min(n, parts_for(24 * n, threads)));
   std::vector<double> change(parts, 0);

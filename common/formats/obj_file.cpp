@@ -3,7 +3,7 @@
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/text_records.hpp"
@@ -638,27 +638,27 @@ obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, un
   return total;
 }
 
-// The mesh's arrays at the sizes the first pass found, in huge pages (a
-// fault for 2 MiB of them, not for each 4 KiB, as they are filled).
+// The mesh's arrays at the sizes the first pass found, for the parts'
+// threads to fill (zeros_for_threads).
 // With more than INT_MAX of a kind, the text is read in one part, which
 // stops at the first too many.  The points are first made for no more
 // than the text's bytes hold as doubles (points_made_first): a part that
 // meets a sound point past them pauses, and when no fault comes before,
 // the points are made whole and the paused parts read again (read_obj),
 // so that short points refused near the start cost no more than the file.
-void make_arrays(mesh &m, const obj_counts &total, std::size_t bytes)
+void make_arrays(mesh &m, const obj_counts &total, std::size_t bytes, unsigned threads)
 {
   const std::size_t most = static_cast<std::size_t>(INT_MAX);
   const bool colours = total.coloured == total.points && total.points > 0 && total.points <= most;
   const std::size_t points = static_cast<std::size_t>(points_made_first(
       bytes, static_cast<std::int64_t>(std::min(total.points, most)), colours ? 48 : 24));
-  m.points.xyz = huge_page_vector<double>(3 * points);
+  m.points.xyz = zeros_for_threads<double>(3 * points, threads);
   if (colours)
-    m.colours.values = huge_page_vector<double>(3 * points);
-  m.faces.pointer = huge_page_vector<int>(std::min(total.faces, most) + 1);
-  m.faces.data = huge_page_vector<int>(std::min(total.corners, most));
-  m.lines.pointer = huge_page_vector<int>(std::min(total.polylines, most) + 1);
-  m.lines.data = huge_page_vector<int>(std::min(total.polyline_points, most));
+    m.colours.values = zeros_for_threads<double>(3 * points, threads);
+  m.faces.pointer = zeros_for_threads<int>(std::min(total.faces, most) + 1, threads);
+  m.faces.data = zeros_for_threads<int>(std::min(total.corners, most), threads);
+  m.lines.pointer = zeros_for_threads<int>(std::min(total.polylines, most) + 1, threads);
+  m.lines.data = zeros_for_threads<int>(std::min(total.polyline_points, most), threads);
 }
 
 // The second pass: every part reads its statements into its places.  A
@@ -900,8 +900,7 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
   if (!bytes)
     return bytes.failure();
   const file_bytes &b = bytes.value();
-  if (threads == 0)
-    threads = part_threads();
+  threads = part_threads(threads);
   if (parts == 0)
     parts = parts_for(b.bytes().size(), threads);
   std::vector<obj_part> pieces;
@@ -915,7 +914,7 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
     pieces = { { b.bytes(), total, {}, std::nullopt, {}, 0, {} } };
   }
   mesh m;
-  make_arrays(m, total, b.bytes().size());
+  make_arrays(m, total, b.bytes().size(), threads);
   read_parts(pieces, m, b, from.name, threads);
   if (paused_first(pieces)) {
     const std::size_t points = static_cast<std::size_t>(total.points);
@@ -939,6 +938,11 @@ result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads)
 result<mesh> read_obj(const source &from)
 {
   return read_obj(from, 0, 0);
+}
+
+result<mesh> read_obj_with(const source &from, const read_options &options)
+{
+  return read_obj(from, 0, options.threads);
 }
 
 // The checks made before anything is written: the colours, and every

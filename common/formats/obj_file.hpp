@@ -45,10 +45,12 @@ namespace xyzio {
 // Errors: title "OBJ", the file's name, its line from 1, and the face or
 // polyline as item.
 result<mesh> read_obj(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_obj_with(const source &from, const read_options &options);
 
 // The same, the text cut into about parts parts read at once on up to
 // threads threads (0 parts: as many as its size is worth; 0 threads: as
-// many as the machine runs at once, part_threads(); read_obj(from) is
+// many as read_options' 0 threads take; read_obj(from) is
 // read_obj(from, 0, 0)).  Any cut gives the same mesh or the same error.
 result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads);
 

@@ -3,7 +3,7 @@
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -376,14 +376,14 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
   const std::int64_t points = points_made_first(bytes_of(parts), o.point_room,
                                                 8 * (3 + (o.colours ? o.kind.channels() : 0)));
   mesh m;
-  m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), threads);
   if (o.colours) {
     m.colours.kind = o.kind.kind;
     m.colours.alpha = o.kind.alpha;
     m.colours.values =
-        huge_page_vector<double>(static_cast<std::size_t>(o.kind.channels() * points));
+        zeros_for_threads<double>(static_cast<std::size_t>(o.kind.channels() * points), threads);
   }
-  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces));
+  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces), threads);
   std::vector<off_part> found = parts_for_faces(o, parts);
   run_parts(parts.size(), threads, [&](std::size_t i) {
     read_part(o, parts[i], found[i], m);
@@ -445,7 +445,7 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -458,13 +458,18 @@ static result<mesh> read_whole(const source &from)
   if (status s = read_counts(r, o.point_num, o.face_num))
     return *s;
   const std::string_view body(r.t.at, static_cast<std::size_t>(r.t.end - r.t.at));
-  return read_body(o, body, r.t.line, bytes.value(), part_threads());
+  return read_body(o, body, r.t.line, bytes.value(), part_threads(options.threads));
+}
+
+result<mesh> read_off_with(const source &from, const read_options &options)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from, options); });
 }
 
 result<mesh> read_off(const source &from)
 {
-  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+  return read_off_with(from, read_options{});
 }
 
 namespace {

@@ -31,6 +31,8 @@ namespace xyzio {
 
 // Errors: title "OFF", with the line.
 result<mesh> read_off(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_off_with(const source &from, const read_options &options);
 
 struct off_write_options {}; // none yet: OFF, or COFF with colours, as text
 

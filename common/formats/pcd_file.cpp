@@ -1,8 +1,8 @@
 #include "formats/pcd_file.hpp"
 
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
 #include "formats/detail/cloud_values.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -435,7 +435,8 @@ result<std::unique_ptr<char[]>> unpack(std::string_view all, const header &h, co
   std::unique_ptr<char[]> block(new char[std::max<std::uint64_t>(unpacked, 1)]);
   if (unpacked == 0)
     return block;
-  prefer_huge_pages(block.get(), static_cast<std::size_t>(unpacked));
+  if (unpacked >= populated_least_bytes)
+    populate_pages(block.get(), static_cast<std::size_t>(unpacked));
   const unsigned got = lzf_decompress(p + 8, static_cast<unsigned>(packed), block.get(),
                                       static_cast<unsigned>(unpacked));
   if (got != unpacked)
@@ -660,11 +661,11 @@ result<pcd_cloud> read_pcd(const source &from)
       return unpacked.failure();
     block = std::move(unpacked.value());
   }
-  m.points.xyz = huge_page_vector<double>(3 * n);
+  m.points.xyz = zeros_for_threads<double>(3 * n, part_threads());
   if (colours) {
     m.colours.kind = colour_kind::bytes;
     m.colours.alpha = alpha;
-    m.colours.values = huge_page_vector<double>((alpha ? 4 : 3) * n);
+    m.colours.values = zeros_for_threads<double>((alpha ? 4 : 3) * n, part_threads());
   }
   const sink s{ m.points.xyz.data(), colours ? m.colours.values.data() : nullptr, alpha };
   if (h.data == pcd_data::compressed) {
@@ -768,7 +769,7 @@ void binary_points(const mesh &m, const layout &l, std::size_t first, std::size_
 std::vector<char> by_field(const mesh &m, const layout &l)
 {
   const std::size_t n = static_cast<std::size_t>(m.points.count());
-  std::vector<char> block = huge_page_vector<char>(n * l.record());
+  std::vector<char> block = zeros_for_threads<char>(n * l.record(), part_threads());
   const unsigned threads = part_threads();
   const std::size_t parts =
       std::max<std::size_t>(1, std::min(n, parts_for(n * l.record(), threads)));

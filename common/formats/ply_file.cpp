@@ -5,6 +5,7 @@
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
 #include "formats/detail/byte_order.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -107,6 +108,7 @@ struct header {
 
 struct reading {
   const std::string &file;
+  unsigned threads; // part_threads() of the read's options
   error fail(std::string reason, long line = 0) const
   {
     return mesh_error(title, std::move(reason), file, line);
@@ -532,7 +534,7 @@ error truncated(const binary_body &b, const element &e, std::int64_t done)
 void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
                    const std::function<void(std::size_t, std::size_t)> &copy)
 {
-  const unsigned threads = part_threads();
+  const unsigned threads = b.r.threads;
   const std::size_t parts = std::min(n, parts_for(n * record, threads));
   run_parts(parts, threads, [&](std::size_t part) {
     const std::size_t first = n * part / parts, last = n * (part + 1) / parts;
@@ -542,15 +544,101 @@ void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
   });
 }
 
+// Where a kept value is in a vertex record.
+struct place {
+  std::size_t offset;
+  ptype type;
+  int slot;
+};
+
+// A file read on one thread is given back this many bytes at a time.
+constexpr std::size_t run_bytes = std::size_t{ 4 } << 20;
+
+// Fewer bytes of an element are copied on one thread (worth_threads).
+constexpr std::size_t threaded_least_bytes = std::size_t{ 64 } << 20;
+
+// Whether records of bytes in all are copied on threads: only when there
+// are several, and bytes enough that the threads gain more than they
+// cost (measured on 15 processors: the 1M-point binary PLY, 24 MB of
+// points and 26 MB of faces, read in 0.031 s on one thread and 0.034 s
+// on all; the 10M one in 0.30 s and 0.16 s).
+bool worth_threads(const binary_body &b, std::size_t bytes)
+{
+  return b.r.threads > 1 && bytes >= threaded_least_bytes;
+}
+
+// W values of each of count records of stride bytes from records, value
+// c of a record being load(record, c), appended to out.
+template <std::size_t W, typename Load>
+void append_records(std::vector<double> &out, const char *records, std::size_t stride,
+                    std::size_t count, const Load &load)
+{
+  append_made(out, W * count,
+              [&](std::size_t i) { return load(records + stride * (i / W), i % W); });
+}
+
+// Vertices of a fixed layout on one thread: the values appended a run of
+// records at a time, each widened to a double as it is written, written
+// once; each run's bytes then given back to the file.
+void append_vertices(binary_body &b, const std::vector<place> &places, std::size_t stride,
+                     std::size_t n, const kept &k, sink &s)
+{
+  std::size_t off[7] = {};
+  ptype type[7] = {};
+  for (const place &pl : places) {
+    off[pl.slot] = pl.offset;
+    type[pl.slot] = pl.type;
+  }
+  const std::size_t channels = k.alpha ? 4 : 3;
+  const bool colours = k.colours != colour_kind::none;
+  std::vector<double> &xyz = s.m.points.xyz;
+  std::vector<double> &rgb = s.m.colours.values;
+  xyz = reserved_vector<double>(3 * n);
+  if (colours)
+    rgb = reserved_vector<double>(channels * n);
+  const bool swap = b.swap;
+  const auto all_of = [&](ptype t) { return type[0] == t && type[1] == t && type[2] == t; };
+  const bool doubles = !swap && all_of(ptype::float64), floats = !swap && all_of(ptype::float32);
+  const auto as_double = [&](const char *r, std::size_t c) {
+    double v;
+    std::memcpy(&v, r + off[c], sizeof v);
+    return v;
+  };
+  const auto as_float = [&](const char *r, std::size_t c) {
+    float v;
+    std::memcpy(&v, r + off[c], sizeof v);
+    return static_cast<double>(v);
+  };
+  const auto any_xyz = [&](const char *r, std::size_t c) {
+    return load_real(type[c], r + off[c], swap);
+  };
+  const auto any_colour = [&](const char *r, std::size_t c) {
+    return load_real(type[3 + c], r + off[3 + c], swap);
+  };
+  const std::size_t run = std::max<std::size_t>(1, run_bytes / stride);
+  for (std::size_t first = 0; first < n; first += run) {
+    const std::size_t count = std::min(run, n - first);
+    const char *records = b.at + stride * first;
+    if (doubles)
+      append_records<3>(xyz, records, stride, count, as_double);
+    else if (floats)
+      append_records<3>(xyz, records, stride, count, as_float);
+    else
+      append_records<3>(xyz, records, stride, count, any_xyz);
+    if (colours && channels == 4)
+      append_records<4>(rgb, records, stride, count, any_colour);
+    else if (colours)
+      append_records<3>(rgb, records, stride, count, any_colour);
+    if (b.file)
+      b.file->done_with({ records, stride * count });
+  }
+  b.at += stride * n;
+}
+
 // Vertices of a fixed layout: each kept value copied from its place in
-// the record, ranges of records on several threads.
+// the record, ranges of records on several threads (on one, appended).
 void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &s)
 {
-  struct place {
-    std::size_t offset;
-    ptype type;
-    int slot;
-  };
   std::vector<place> places;
   std::size_t offset = 0;
   for (const property &p : e.props) {
@@ -560,12 +648,16 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   }
   const std::size_t stride = offset;
   const std::size_t n = static_cast<std::size_t>(e.count);
+  if (!worth_threads(b, n * stride)) {
+    append_vertices(b, places, stride, n, k, s);
+    return;
+  }
   const std::size_t channels = k.alpha ? 4 : 3;
-  s.m.points.xyz = huge_page_vector<double>(3 * n);
+  s.m.points.xyz = zeros_for_threads<double>(3 * n, b.r.threads);
   double *xyz = s.m.points.xyz.data();
   double *rgb = nullptr;
   if (k.colours != colour_kind::none) {
-    s.m.colours.values = huge_page_vector<double>(channels * n);
+    s.m.colours.values = zeros_for_threads<double>(channels * n, b.r.threads);
     rgb = s.m.colours.values.data();
   }
   const char *records = b.at;
@@ -606,14 +698,18 @@ bool face_fits(const char *p, bool swap, std::int64_t first, std::uint64_t point
 }
 
 // Of the n faces of record bytes each at records, those the strided copy
-// makes room for: none from the first of the ranges it would copy whose
-// first face does not fit the layout (the copy stops there), so that
-// garbage after a sound first face costs no memory.
+// makes room for: none from the first of the ranges it would copy (or of
+// the runs of run_bytes) whose first face does not fit the layout (the
+// copy stops there), so that garbage after a sound first face costs no
+// memory, on one thread as on many.
 template <typename C, typename I>
 std::size_t faces_room(const char *records, std::size_t n, std::size_t record, bool swap,
-                       std::int64_t first, std::uint64_t points)
+                       std::int64_t first, std::uint64_t points, unsigned threads)
 {
-  const std::size_t parts = std::min(n, parts_for(n * record, part_threads()));
+  // A face looked at for each range, and for each run_bytes of faces on
+  // any number of threads.
+  const std::size_t runs = n * record / run_bytes + 1;
+  const std::size_t parts = std::min(n, std::max(parts_for(n * record, threads), runs));
   for (std::size_t part = 0; part < parts; part++) {
     const std::size_t k = n * part / parts;
     if (!face_fits<C, I>(records + record * k, swap, first, points))
@@ -621,6 +717,70 @@ std::size_t faces_room(const char *records, std::size_t n, std::size_t record, b
   }
   return n;
 }
+
+// Where the faces first differ from the layout, or refer to a point not
+// there: the face (count when none) and, for a reference, its corner.
+struct face_stop {
+  std::size_t face;
+  std::size_t corner; // 0: the count differs
+  std::int64_t value;
+};
+
+// Faces of first corners each, record bytes apart from records.
+struct face_layout {
+  const char *records;
+  std::size_t record;
+  std::int64_t first;
+  std::uint64_t points;
+  bool swap;
+};
+
+// The count faces on one thread: references and offsets appended a run of
+// faces at a time, each written once as it is checked; the first face out
+// of the layout noted in earliest, where the appending stops (what was
+// appended past it is cut off by the caller).  N is the corners of a face
+// when known at compile time, else 0 and n gives them.
+template <typename C, typename I, std::size_t N>
+void append_faces(binary_body &b, const face_layout &l, std::size_t count, std::size_t n,
+                  index_list &f, face_stop &earliest)
+{
+  const std::size_t corners = N > 0 ? N : n;
+  const std::size_t cs = sizeof(C), is = sizeof(I);
+  f.data = reserved_vector<int>(count * corners);
+  f.pointer = reserved_vector<int>(count + 1);
+  f.pointer.push_back(0);
+  const std::size_t run = std::max<std::size_t>(1, run_bytes / l.record);
+  for (std::size_t from = 0; from < count && earliest.face == count; from += run) {
+    const std::size_t faces = std::min(run, count - from);
+    const char *records = l.records + l.record * from;
+    std::size_t stopped = faces; // the run's first face out of the layout
+    face_stop here{ count, 0, 0 };
+    append_made(f.data, faces * corners, [&](std::size_t i) {
+      const std::size_t k = i / corners, j = i % corners;
+      const char *p = records + l.record * k;
+      if (j == 0 && static_cast<std::int64_t>(load<C>(p, l.swap)) != l.first && k < stopped) {
+        stopped = k;
+        here = face_stop{ from + k, 0, 0 };
+      }
+      const std::int64_t v = static_cast<std::int64_t>(load<I>(p + cs + is * j, l.swap));
+      if (static_cast<std::uint64_t>(v) >= l.points && k < stopped) {
+        stopped = k;
+        here = face_stop{ from + k, j + 1, v };
+      }
+      return static_cast<int>(v);
+    });
+    append_made(f.pointer, faces,
+                [&](std::size_t k) { return static_cast<int>((from + k + 1) * corners); });
+    if (stopped < faces)
+      earliest = here;
+    if (b.file)
+      b.file->done_with({ records, l.record * faces });
+  }
+}
+
+template <typename C, typename I>
+void copy_faces(binary_body &b, const char *records, std::uint64_t record, std::int64_t first,
+                std::uint64_t points, std::size_t count, index_list &f, face_stop &earliest);
 
 // Faces that hold the corner list alone, the common layout: count and
 // indices read in a tight loop of the declared types.
@@ -645,23 +805,45 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
   const char *records = b.at;
   const bool swap = b.swap;
-  const std::size_t count = faces_room<C, I>(records, static_cast<std::size_t>(e.count),
-                                             static_cast<std::size_t>(record), swap, first, points);
+  const std::size_t count =
+      faces_room<C, I>(records, static_cast<std::size_t>(e.count), static_cast<std::size_t>(record),
+                       swap, first, points, b.r.threads);
   if (count == 0)
     return 0;
-  f.data = huge_page_vector<int>(count * n);
-  f.pointer = huge_page_vector<int>(count + 1);
+  face_stop earliest{ count, 0, 0 };
+  if (!worth_threads(b, count * record)) {
+    const face_layout layout{ records, record, first, points, swap };
+    if (n == 3)
+      append_faces<C, I, 3>(b, layout, count, n, f, earliest);
+    else
+      append_faces<C, I, 0>(b, layout, count, n, f, earliest);
+  } else {
+    copy_faces<C, I>(b, records, record, first, points, count, f, earliest);
+  }
+  const std::size_t k = earliest.face;
+  b.at = records + record * k;
+  if (earliest.corner > 0)
+    failure = b.fail_here(corner_refers_outside("face", static_cast<std::int64_t>(k),
+                                                static_cast<std::int64_t>(earliest.corner),
+                                                earliest.value, s.point_num));
+  f.data.resize(k * n);
+  f.pointer.resize(k + 1);
+  return static_cast<std::int64_t>(k);
+}
+
+template <typename C, typename I>
+void copy_faces(binary_body &b, const char *records, std::uint64_t record, std::int64_t first,
+                std::uint64_t points, std::size_t count, index_list &f, face_stop &earliest)
+{
+  const std::size_t cs = sizeof(C), is = sizeof(I);
+  const std::size_t n = static_cast<std::size_t>(first);
+  const bool swap = b.swap;
+  f.data = zeros_for_threads<int>(count * n, b.r.threads);
+  f.pointer = zeros_for_threads<int>(count + 1, b.r.threads);
   int *data = f.data.data();
   int *pointer = f.pointer.data();
-  // Where the faces first differ from the layout, or refer to a point not
-  // there: the face (count when none) and, for a reference, its corner.
-  struct stop {
-    std::size_t face;
-    std::size_t corner; // 0: the count differs
-    std::int64_t value;
-  };
+  using stop = face_stop;
   std::mutex stops_lock;
-  stop earliest{ count, 0, 0 };
   copy_in_parts(b, count, record, [&](std::size_t from, std::size_t to) {
     const char *p = records + record * from;
     int *out = data + n * from;
@@ -687,15 +869,6 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
       pointer[k + 1] = static_cast<int>((k + 1) * n);
     }
   });
-  const std::size_t k = earliest.face;
-  b.at = records + record * k;
-  if (earliest.corner > 0)
-    failure = b.fail_here(corner_refers_outside("face", static_cast<std::int64_t>(k),
-                                                static_cast<std::int64_t>(earliest.corner),
-                                                earliest.value, s.point_num));
-  f.data.resize(k * n);
-  f.pointer.resize(k + 1);
-  return static_cast<std::int64_t>(k);
 }
 
 template <typename C, typename I>
@@ -1194,10 +1367,11 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
       element_room(l, parts, vertex, l.vertex_start, s.point_num, 2 * vertex.props.size(), s);
   const std::size_t channels = l.k.colours == colour_kind::none ? 0 : l.k.alpha ? 4 : 3;
   const std::int64_t points = points_made_first(bytes_of(parts), point_room, 8 * (3 + channels));
-  s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  s.m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), l.r.threads);
   if (l.k.colours != colour_kind::none)
-    s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
-                                                  * static_cast<std::size_t>(points));
+    s.m.colours.values = zeros_for_threads<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
+                                                       * static_cast<std::size_t>(points),
+                                                   l.r.threads);
   const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
   std::int64_t triangles = 0;
   if (faces > 0) {
@@ -1207,7 +1381,7 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
     if (!e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3)
       triangles = element_room(l, parts, e, l.face_start, faces, 2 * e.props.size() + 6, s);
   }
-  make_room_for_triangles(s.m.faces, triangles);
+  make_room_for_triangles(s.m.faces, triangles, l.r.threads);
   return part_faces(l, parts);
 }
 
@@ -1299,18 +1473,18 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
       l.face_start = l.starts[i];
       l.face_end = l.starts[i + 1];
     }
-  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, part_threads());
+  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, r.threads);
 }
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
   const std::string_view all = bytes.value().bytes();
-  const reading r{ from.name };
+  const reading r{ from.name, part_threads(options.threads) };
   result<header> read = read_header(all, r);
   if (!read)
     return read.failure();
@@ -1370,10 +1544,15 @@ static result<mesh> read_whole(const source &from)
   return m;
 }
 
-result<mesh> read_ply(const source &from)
+result<mesh> read_ply_with(const source &from, const read_options &options)
 {
   return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+                                         [&] { return read_whole(from, options); });
+}
+
+result<mesh> read_ply(const source &from)
+{
+  return read_ply_with(from, read_options{});
 }
 
 // ---- writing ----

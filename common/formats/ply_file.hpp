@@ -43,6 +43,8 @@ struct ply_write_options {
 
 // Errors: title "PLY", the line (ASCII) or "at byte N: " (binary).
 result<mesh> read_ply(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_ply_with(const source &from, const read_options &options);
 
 // Written whole or not at all (atomic_file.hpp); errors: title "PLY",
 // the path, a point's with the point as item, faces and lines numbered

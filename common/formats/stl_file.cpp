@@ -5,6 +5,7 @@
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
 #include "formats/detail/byte_order.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/point_join.hpp"
@@ -42,14 +43,14 @@ std::uint32_t little_u32(const char *at)
 
 // The corners joined at their positions (join_all); faces are the
 // triangles in their order.
-mesh joined_mesh(std::size_t corners, const position_source &positions)
+mesh joined_mesh(std::size_t corners, const position_source &positions, unsigned threads)
 {
   mesh m;
-  join_all(corners, positions, part_threads(), m.faces.data, m.points.xyz);
+  join_all(corners, positions, threads, m.faces.data, m.points.xyz);
   const int triangles = static_cast<int>(corners / 3);
-  m.faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(triangles) + 1);
-  for (int t = 0; t <= triangles; t++)
-    m.faces.pointer[t] = 3 * t;
+  m.faces.pointer = reserved_vector<int>(static_cast<std::size_t>(triangles) + 1);
+  append_made(m.faces.pointer, static_cast<std::size_t>(triangles) + 1,
+              [](std::size_t t) { return static_cast<int>(3 * t); });
   m.floats = true;
   return m;
 }
@@ -60,7 +61,7 @@ void drop(mesh &m, const char *what, std::int64_t count)
     m.dropped.push_back({ what, count });
 }
 
-result<mesh> read_binary(const file_bytes &file, const std::string &name)
+result<mesh> read_binary(const file_bytes &file, const std::string &name, unsigned threads)
 {
   const std::string_view b = file.bytes();
   const std::size_t triangles = little_u32(b.data() + 80);
@@ -90,7 +91,7 @@ result<mesh> read_binary(const file_bytes &file, const std::string &name)
     if (last / 3 > from)
       file.done_with({ facets + from * facet_bytes, (last / 3 - from) * facet_bytes });
   };
-  mesh m = joined_mesh(3 * triangles, positions);
+  mesh m = joined_mesh(3 * triangles, positions, threads);
   drop(m, "facet normals", static_cast<std::int64_t>(triangles));
   drop(m, "facet attributes", attributes);
   return m;
@@ -204,7 +205,7 @@ status read_facet(ascii_reader &in, std::int64_t facet, std::vector<float> &corn
   return in.expect("endfacet", name.c_str());
 }
 
-result<mesh> read_ascii(std::string_view text, const std::string &file)
+result<mesh> read_ascii(std::string_view text, const std::string &file, unsigned threads)
 {
   ascii_reader in(text, file);
   std::vector<float> corners;
@@ -231,7 +232,7 @@ result<mesh> read_ascii(std::string_view text, const std::string &file)
   positions.read = [&corners](std::size_t first, std::size_t last, float *xyz) {
     std::memcpy(xyz, &corners[3 * first], 3 * (last - first) * sizeof *xyz);
   };
-  mesh m = joined_mesh(corners.size() / 3, positions);
+  mesh m = joined_mesh(corners.size() / 3, positions, threads);
   drop(m, "facet normals", facets);
   return m;
 }
@@ -381,8 +382,9 @@ status put_stl(const mesh &m, const stl_write_options &options, const file_targe
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
+  const unsigned threads = part_threads(options.threads);
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
@@ -390,13 +392,13 @@ static result<mesh> read_whole(const source &from)
   if (b.size() >= header_bytes) {
     const std::uint64_t triangles = little_u32(b.data() + 80);
     if (b.size() == header_bytes + facet_bytes * triangles)
-      return read_binary(bytes.value(), from.name);
+      return read_binary(bytes.value(), from.name, threads);
   }
   // ASCII STL never holds a zero byte; a binary file of the wrong size may
   // well start with "solid".
   const bool text = b.empty() || std::memchr(b.data(), 0, b.size()) == nullptr;
   if (text && starts_with_solid(b))
-    return read_ascii(b, from.name);
+    return read_ascii(b, from.name, threads);
   if (b.size() < header_bytes)
     return stl_error(from.name, "the file has " + count_text(b.size())
                                     + (b.size() == 1 ? " byte" : " bytes")
@@ -409,10 +411,15 @@ static result<mesh> read_whole(const source &from)
                                   + " bytes, and the file has " + count_text(b.size()));
 }
 
-result<mesh> read_stl(const source &from)
+result<mesh> read_stl_with(const source &from, const read_options &options)
 {
   return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+                                         [&] { return read_whole(from, options); });
+}
+
+result<mesh> read_stl(const source &from)
+{
+  return read_stl_with(from, read_options{});
 }
 
 result<std::string> stl_bytes(const mesh &m, const stl_write_options &options)

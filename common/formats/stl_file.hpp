@@ -39,6 +39,8 @@ struct stl_write_options {
 
 // Errors: title "STL", the file's name, the line for ASCII files.
 result<mesh> read_stl(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_stl_with(const source &from, const read_options &options);
 
 // Written whole or not at all (atomic_file.hpp); errors: title "STL",
 // the path, a point's with the point as item, faces numbered from 0 as

@@ -1,6 +1,5 @@
 #include "sets/point_colours.hpp"
 
-#include "files/huge_pages.hpp"
 #include "files/line_file.hpp"
 #include "numbers/blank_chars.hpp"
 #include "numbers/text_scan.hpp"
@@ -131,7 +130,7 @@ result<point_colours> read_point_colours(const source &from, colour_columns colu
   if (!coloured)
     return colours;
   colours.kind = colour_kind::bytes;
-  colours.values = huge_page_vector(3 * static_cast<std::size_t>(point_num), 0.0);
+  colours.values.assign(3 * static_cast<std::size_t>(point_num), 0.0);
   if (status failure = fill_colours(from, point_num, colours.values.data()))
     return *failure;
   return colours;

@@ -1,7 +1,5 @@
 #include "info/data_facts.hpp"
 
-#include "files/huge_pages.hpp"
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -101,7 +99,7 @@ std::vector<entry> grouped_entries(const xyzio::point_set &points, std::vector<s
   each_hash(points, [&start](std::size_t, std::uint64_t hash) { start[group_of(hash) + 1]++; });
   for (std::size_t g = 0; g < group_count; g++)
     start[g + 1] += start[g];
-  std::vector<entry> entries = xyzio::huge_page_vector<entry>(start[group_count]);
+  std::vector<entry> entries(start[group_count]);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   each_hash(points, [&entries, &next](std::size_t j, std::uint64_t hash) {
     entries[next[group_of(hash)]++] =

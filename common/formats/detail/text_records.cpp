@@ -1,6 +1,7 @@
 #include "formats/detail/text_records.hpp"
 
 #include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "numbers/blank_chars.hpp"
 #include "threads/parallel_read.hpp"
 
@@ -204,13 +205,15 @@ void grow_points(point_set &points, point_colours &colours, std::int64_t count)
 {
   const std::size_t n = static_cast<std::size_t>(count);
   const std::size_t channels = static_cast<std::size_t>(colours.channels());
-  std::vector<double> xyz = huge_page_vector<double>(3 * n);
-  std::copy(points.xyz.begin(), points.xyz.end(), xyz.begin());
+  std::vector<double> xyz = reserved_vector<double>(3 * n);
+  xyz.insert(xyz.end(), points.xyz.begin(), points.xyz.end());
+  xyz.resize(3 * n);
   points.xyz = std::move(xyz);
   if (colours.values.empty())
     return;
-  std::vector<double> values = huge_page_vector<double>(channels * n);
-  std::copy(colours.values.begin(), colours.values.end(), values.begin());
+  std::vector<double> values = reserved_vector<double>(channels * n);
+  values.insert(values.end(), colours.values.begin(), colours.values.end());
+  values.resize(channels * n);
   colours.values = std::move(values);
 }
 
@@ -232,15 +235,16 @@ long end_line_of(const std::vector<record_part> &parts)
   return parts.back().first_line + parts.back().feeds;
 }
 
-// Large arrays on huge pages: touched first by a single thread, they would
-// cost more in page faults than the parts take to read.
-void make_room_for_triangles(index_list &faces, std::int64_t count)
+// Large arrays with their pages put in place on the parts' threads:
+// touched first by a single thread, they would cost more in page faults
+// than the parts take to read.
+void make_room_for_triangles(index_list &faces, std::int64_t count, unsigned threads)
 {
   // Beyond this the corners are more than an int counts.
   if (count > INT_MAX / 3)
     count = 0;
-  faces.data = huge_page_vector<int>(3 * static_cast<std::size_t>(count));
-  faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(count) + 1);
+  faces.data = zeros_for_threads<int>(3 * static_cast<std::size_t>(count), threads);
+  faces.pointer = zeros_for_threads<int>(static_cast<std::size_t>(count) + 1, threads);
 }
 
 void keep_face(index_list &faces, face_part &p, std::int64_t k, const int *corners, std::size_t n)
@@ -278,8 +282,6 @@ bool join_faces(index_list &faces, std::vector<face_part> &parts)
   index_list joined;
   joined.data.reserve(static_cast<std::size_t>(corner_num));
   joined.pointer.reserve(static_cast<std::size_t>(face_num) + 1);
-  prefer_huge_pages(joined.data.data(), joined.data.capacity() * sizeof(int));
-  prefer_huge_pages(joined.pointer.data(), joined.pointer.capacity() * sizeof(int));
   for (face_part &p : parts) {
     const std::size_t from = 3 * static_cast<std::size_t>(p.first);
     const int base = static_cast<int>(joined.data.size());

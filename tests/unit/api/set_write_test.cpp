@@ -161,7 +161,7 @@ TEST_F(set_write, a_refused_piece_keeps_the_old_set)
       m.points.xyz[3 * static_cast<std::size_t>(c.point) + 1] = NAN;
     if (c.face >= 0)
       m.faces.data[3 * static_cast<std::size_t>(c.face) + 2] = -1;
-    xyzio::written_files written{ { "untouched" }, {} };
+    xyzio::written_files written{ { "untouched" }, {}, {} };
     xyzio::status s = xyzio::write_mesh_set(prefix, m, &written);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->file, prefix + c.file);
