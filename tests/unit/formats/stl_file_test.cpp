@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
