@@ -96,7 +96,6 @@ public:
   ~scene_buffers();
 
   bool has_colours() const { return colours_ != 0; }
-  bool has_part(unsigned part) const;
 
   // Draws the references given from now on, of the same parts.
   void set_references(const scene_references &references);

@@ -319,11 +319,6 @@ bool assimp_reads(const std::string &path)
   return !ext.empty() && Assimp::Importer().IsExtensionSupported("." + ext);
 }
 
-const char *memory_limit_method()
-{
-  return XYZKIT_POLL_RSS ? "the resident size, polled" : "the address space (RLIMIT_AS)";
-}
-
 xyzio::status run_isolated(const std::string &path, const std::string &work,
                            const import_limits &limits, const child_work &job,
                            const child_refusal &refuse, const answer_reader &answer)
@@ -398,20 +393,6 @@ xyzio::result<imported_mesh> import_isolated(const std::string &path, const impo
   if (failed)
     return *failed;
   return std::move(*mesh);
-}
-
-xyzio::result<imported_mesh> import_here(const std::string &path, const count_limits &limits)
-{
-  if (xyzio::status s = check_readable(path))
-    return *s;
-  Assimp::Importer importer;
-  const aiScene *scene = importer.ReadFile(path, 0);
-  if (!scene)
-    return refusal(path, importer.GetErrorString());
-  xyzio::result<imported_mesh> mesh = scene_to_mesh(*scene, limits);
-  if (!mesh)
-    return refusal(path, mesh.failure().explanation);
-  return mesh;
 }
 
 } // namespace xyzkit

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -186,4 +187,28 @@ tally unreferenced_points(const xyzio::index_list &items, int point_num, bool on
     if (!named[j])
       count_one(found, j);
   return found;
+}
+
+namespace {
+
+std::string bounds_line(const char *what, const double values[3])
+{
+  char line[160];
+  std::snprintf(line, sizeof line, "  %s: %g  %g  %g\n", what, values[0], values[1], values[2]);
+  return line;
+}
+
+} // namespace
+
+std::string bounds_text(const xyzio::bounds &box)
+{
+  return bounds_line("minimum", box.min) + bounds_line("maximum", box.max)
+         + bounds_line("range", box.range);
+}
+
+void bounds_fields(json_writer &out, const xyzio::bounds &box)
+{
+  out.numbers("minimum", box.min, 3);
+  out.numbers("maximum", box.max, 3);
+  out.numbers("range", box.range, 3);
 }

@@ -167,13 +167,6 @@ std::string items_text(int count, std::int64_t references)
   return std::to_string(count) + ", " + std::to_string(references) + " references";
 }
 
-std::string bounds_line(const char *what, const double values[3])
-{
-  char line[160];
-  std::snprintf(line, sizeof line, "  %s: %g  %g  %g\n", what, values[0], values[1], values[2]);
-  return line;
-}
-
 } // namespace
 
 xyzio::result<file_facts> gather_file_facts(const std::string &file, index_choice choice)
@@ -205,11 +198,8 @@ std::string file_facts_text(const file_facts &facts)
   std::string text = facts.file + ":\n";
   text += "  format: " + facts.format + "\n";
   text += "  points: " + std::to_string(facts.point_num) + "\n";
-  if (facts.point_num > 0) {
-    text += bounds_line("minimum", facts.box.min);
-    text += bounds_line("maximum", facts.box.max);
-    text += bounds_line("range", facts.box.range);
-  }
+  if (facts.point_num > 0)
+    text += bounds_text(facts.box);
   text += "  faces: " + items_text(facts.face_num, facts.face_references) + "\n";
   text += "  lines: " + items_text(facts.line_num, facts.line_references) + "\n";
   text += std::string("  colours: ")
@@ -291,11 +281,8 @@ std::string file_facts_json(const file_facts &facts)
   out.begin_object();
   out.key("count");
   out.integer(facts.point_num);
-  if (facts.point_num > 0) {
-    out.numbers("minimum", facts.box.min, 3);
-    out.numbers("maximum", facts.box.max, 3);
-    out.numbers("range", facts.box.range, 3);
-  }
+  if (facts.point_num > 0)
+    bounds_fields(out, facts.box);
   out.end_object();
   items_object(out, "faces", facts.face_num, facts.face_references);
   items_object(out, "lines", facts.line_num, facts.line_references);

@@ -80,11 +80,8 @@ void points_object(json_writer &out, const prefix_facts &facts)
   if (facts.points_read) {
     out.key("count");
     out.integer(facts.point_num);
-    if (facts.point_num > 0) {
-      out.numbers("minimum", facts.box.min, 3);
-      out.numbers("maximum", facts.box.max, 3);
-      out.numbers("range", facts.box.range, 3);
-    }
+    if (facts.point_num > 0)
+      bounds_fields(out, facts.box);
     colours_field(out, facts);
     tally_fields(out, "repeated", facts.repeated.repeated);
     out.key("first_repeated_same_as");

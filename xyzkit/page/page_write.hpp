@@ -29,7 +29,7 @@ struct page_options {
 };
 
 // The page; shown may have been thinned (thin_points) already.  A note
-// on the page says so when shown_of_points is less than the set's points.
+// on the page says so when shown holds fewer points than set_points.
 std::string make_page(const scene &shown, int set_points, const page_options &options);
 
 // Keeps max_points of a cloud's points, evenly spread over its order; a

@@ -19,7 +19,7 @@ struct render_options {
   std::string out;
   picture_choice choice = picture_choice::by_files;
   picture_style style = picture_style::viewer;
-  bool style_chosen = false; // else default_style of the input
+  bool style_chosen = false; // else the input's default (default_style_of)
   int width = 500;
   int height = 500;
   double angles[3] = { 0.0, 0.0, 0.0 }; // degrees about x, y, z

@@ -140,19 +140,6 @@ status mesh_checks::lines(std::size_t first, std::size_t last) const
   return check_list(m.lines, "line", first, last, m.points.count(), title, path);
 }
 
-status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
-                              bool as_float)
-{
-  const mesh_checks check{ m, title, path, as_float };
-  if (status s = check.colours())
-    return s;
-  if (status s = check.points(0, static_cast<std::size_t>(m.points.count())))
-    return s;
-  if (status s = check.faces(0, static_cast<std::size_t>(m.faces.count())))
-    return s;
-  return check.lines(0, static_cast<std::size_t>(m.lines.count()));
-}
-
 // These formats are read by correctly rounded readers (ours, and every
 // other tool's), for which the shortest text std::to_chars gives reads
 // back exactly (write_real, in the library's layout).

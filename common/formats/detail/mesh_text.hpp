@@ -141,10 +141,6 @@ const char *coordinate_fault(double v, bool as_float);
 // "point 7 has a coordinate that " and why, a fault coordinate_fault tells.
 std::string coordinate_refusal(std::size_t point, const char *why);
 
-// Every check of mesh_checks over the whole mesh, before a writer writes.
-status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
-                              bool as_float);
-
 // Appends the shortest text of v (as a float or a double) that a
 // correctly rounded reader reads back as v.
 void append_real(std::string &out, double v, bool as_float);

@@ -15,11 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,26 +56,6 @@ xyzio::mesh many_pieces(bool lines, bool colours)
       m.colours.values.push_back(static_cast<double>(rng() % 256));
   }
   return m;
-}
-
-std::string file_text(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::vector<std::string> folder_names(const std::string &folder)
-{
-  std::vector<std::string> names;
-  DIR *d = opendir(folder.c_str());
-  while (dirent *e = d ? readdir(d) : nullptr)
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.push_back(e->d_name);
-  if (d)
-    closedir(d);
-  return names;
 }
 
 struct format_row {
@@ -156,7 +134,7 @@ TEST_F(mesh_write, a_file_of_many_pieces_is_its_text_and_reads_back_the_same)
     const xyzio::mesh m = many_pieces(f.lines, f.colours);
     const std::string path = dir.path + "/many." + f.extension;
     ASSERT_FALSE(f.write(m, path).has_value());
-    const std::string bytes = file_text(path);
+    const std::string bytes = fixture_read(path);
     xyzio::result<std::string> text = f.in_memory(m);
     ASSERT_TRUE(text.ok());
     EXPECT_TRUE(bytes == text.value()) << "the file is not the text in memory";
@@ -222,7 +200,7 @@ TEST_F(mesh_write, binary_bodies_are_the_values_in_their_layout)
     }
     const std::string path = dir.path + "/layout.ply";
     ASSERT_FALSE(xyzio::write_ply(m, path).has_value());
-    EXPECT_TRUE(file_text(path) == expected) << (floats ? "floats" : "doubles");
+    EXPECT_TRUE(fixture_read(path) == expected) << (floats ? "floats" : "doubles");
   }
 
   const xyzio::mesh m = many_pieces(false, false);
@@ -247,7 +225,7 @@ TEST_F(mesh_write, binary_bodies_are_the_values_in_their_layout)
   }
   const std::string path = dir.path + "/layout.stl";
   ASSERT_FALSE(xyzio::write_stl(m, path).has_value());
-  EXPECT_TRUE(file_text(path) == expected) << "binary STL";
+  EXPECT_TRUE(fixture_read(path) == expected) << "binary STL";
 }
 
 TEST_F(mesh_write, a_fault_in_a_late_piece_keeps_the_old_file_and_leaves_nothing)
@@ -288,7 +266,7 @@ TEST_F(mesh_write, a_fault_in_a_late_piece_keeps_the_old_file_and_leaves_nothing
       ASSERT_TRUE(s.has_value());
       EXPECT_EQ(s->explanation, explanation);
       EXPECT_EQ(s->file, path);
-      EXPECT_EQ(file_text(path), "the old file\n");
+      EXPECT_EQ(fixture_read(path), "the old file\n");
       EXPECT_EQ(folder_names(dir.path),
                 std::vector<std::string>{ std::string("old.") + f.extension });
       // The same refusal in memory, which names no file.

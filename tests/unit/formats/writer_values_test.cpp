@@ -19,12 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -214,26 +211,6 @@ bool same_bits(double a, double b)
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::vector<std::string> folder_names(const std::string &folder)
-{
-  std::vector<std::string> names;
-  DIR *d = opendir(folder.c_str());
-  while (dirent *e = d ? readdir(d) : nullptr)
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.push_back(e->d_name);
-  if (d)
-    closedir(d);
-  return names;
-}
-
-std::string file_text(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 class writer_values : public testing::Test {
 protected:
   fixture_dir dir;
@@ -277,7 +254,7 @@ void expect_outcome(const writer &w, const value_case &c, char outcome, const st
     unlink(path.c_str());
     return;
   }
-  EXPECT_TRUE(s.has_value()) << "written, and the file holds\n" << file_text(path);
+  EXPECT_TRUE(s.has_value()) << "written, and the file holds\n" << fixture_read(path);
   unlink(path.c_str());
   if (!s)
     return;
