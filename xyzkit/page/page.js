@@ -1,8 +1,8 @@
 'use strict';
 // The page of xyzkit html: the scene of the data block #scene drawn with
-// WebGL as the viewers draw it, turning about one axis.  Wide lines and
-// points are drawn as quads shaped as Mesa shapes them, since WebGL's
-// own lines are 1 pixel wide and its points square.
+// WebGL as the viewers draw it, turning about one axis.  Wide lines are
+// drawn as quads shaped as Mesa shapes them, since WebGL's own lines are
+// 1 pixel wide; points are GL points, cut round in the shader.
 (function () {
   const scene = JSON.parse(document.getElementById('scene').textContent);
   const look = scene.look;
@@ -192,7 +192,10 @@
   };
 
   // A point as a square of its size; a smoothed one keeps the pixels
-  // whose centres lie within its radius.
+  // whose centres lie within its radius.  One GL point a point (its
+  // square is the point's size), which draws a million points about as
+  // quickly as a million triangles; a quad of four corners a point where
+  // the size is past the browser's largest point (sprite, 0).
   const pointShader = {
     vertex: `
       attribute vec2 corner;
@@ -201,13 +204,16 @@
       uniform mat4 transform;
       uniform vec2 pixels;
       uniform float radius;
+      uniform float sprite;
       varying vec2 offset;
       varying vec3 shade;
       void main() {
         shade = tint.rgb;
         vec4 p = transform * vec4(position, 1.0);
         offset = corner * radius;
-        gl_Position = vec4(p.xy + offset * 2.0 / pixels, p.z, 1.0);
+        gl_PointSize = 2.0 * radius;
+        gl_Position = sprite > 0.5 ? vec4(p.xy, p.z, 1.0)
+                                   : vec4(p.xy + offset * 2.0 / pixels, p.z, 1.0);
       }`,
     fragment: `
       precision highp float;
@@ -215,10 +221,14 @@
       uniform float radius;
       uniform float round;
       uniform float own;
+      uniform float sprite;
       varying vec2 offset;
       varying vec3 shade;
       void main() {
-        if (round > 0.5 && dot(offset, offset) > radius * radius) discard;
+        if (round > 0.5) {
+          vec2 from = sprite > 0.5 ? (gl_PointCoord - 0.5) * 2.0 * radius : offset;
+          if (dot(from, from) > radius * radius) discard;
+        }
         gl_FragColor = vec4(own > 0.5 ? shade : colour, 1.0);
       }`,
   };
@@ -361,6 +371,7 @@
     const points = program(gl, pointShader);
     const corners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([0, -1, 0, 1, 1, -1, 1, 1]));
     const squareCorners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([-1, -1, -1, 1, 1, -1, 1, 1]));
+    const largestPoint = gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE)[1];
     const positions = buffer(gl, gl.ARRAY_BUFFER, data.xyz);
     const facesView = data.kind === 'faces';
     let triangleBuffer = null;
@@ -513,6 +524,15 @@
       gl.uniform3fv(points.uniforms.colour, rgb);
       gl.uniform1f(points.uniforms.radius, radius);
       gl.uniform1f(points.uniforms.round, round ? 1 : 0);
+      const sprite = 2 * radius <= largestPoint;
+      gl.uniform1f(points.uniforms.sprite, sprite ? 1 : 0);
+      if (sprite) {
+        const used = [attribute(points, 'position', source, 3, 0, 0, 0)]
+          .concat(tint(points, ['tint'], ownTints, 0, 0));
+        gl.drawArrays(gl.POINTS, 0, count);
+        finish(used);
+        return;
+      }
       const used = [
         attribute(points, 'corner', squareCorners, 2, 0, 0, 0),
         attribute(points, 'position', source, 3, 0, 0, 1),
@@ -761,7 +781,10 @@
         wanted = false;
         view.frames++;
         if (!view.ready) {
-          made.gl.finish();
+          // Ready once a pixel of the frame comes back, which waits for
+          // the whole drawing.
+          const gl = made.gl;
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
           view.ready = true;
         }
       }
