@@ -366,8 +366,12 @@ class PageControls(unittest.TestCase):
 
     def test_pinch_zooms_and_the_view_fills_the_window(self):
         self.open(os.path.join(SAMPLES, "torus"), "pinch", "--still")
-        self.assertEqual(browser.run("const c = document.getElementById('view');"
-                                     "return [c.width, c.height];"), [800, 700])
+        # The window but for the folded panel's line below the view.
+        width, height, line = browser.run(
+            "const c = document.getElementById('view');"
+            "return [c.width, c.height, document.getElementById('panel').offsetHeight];")
+        self.assertEqual((width, height + line), (800, 700))
+        self.assertLess(line, 30)
         touch = browser.driver.execute_cdp_cmd
         apart = [(380, 350, 420, 350), (340, 350, 460, 350), (300, 350, 500, 350)]
         for k, (x1, y1, x2, y2) in enumerate(apart):
@@ -385,11 +389,12 @@ class PageControls(unittest.TestCase):
         self.assertFalse(browser.state()["turning"])
         body.send_keys("x")
         self.assertEqual(browser.state()["axis"], 0)
-        body.send_keys("p")
-        shown = "return getComputedStyle(document.getElementById('panel')).display !== 'none';"
-        self.assertFalse(browser.run(shown))
+        shown = "return getComputedStyle(document.getElementById('facts')).display !== 'none';"
+        self.assertFalse(browser.run(shown), "the panel opens folded")
         body.send_keys("p")
         self.assertTrue(browser.run(shown))
+        body.send_keys("p")
+        self.assertFalse(browser.run(shown))
         body.send_keys("s")
         self.assertEqual(browser.state()["style"], "shaded")
         body.send_keys("r")
@@ -410,6 +415,7 @@ class PageControls(unittest.TestCase):
 
     def test_panel_shows_counts_and_bounds(self):
         self.open(os.path.join(SAMPLES, "torus"), "panel")
+        browser.driver.find_element("tag name", "body").send_keys("p")
         facts = browser.driver.find_element("id", "facts").text
         points, faces = (data_lines(os.path.join(SAMPLES, "torus" + tail))
                          for tail in (".xyz", ".xyzf"))
@@ -434,6 +440,65 @@ class PageControls(unittest.TestCase):
         self.assertEqual(browser.run("return document.getElementById('name').textContent;"), prefix)
         self.assertEqual(browser.run("return document.getElementsByTagName('img').length;"), 0)
         self.assertEqual(browser.run("return document.scripts.length;"), 2)
+
+
+class FoldedPanel(unittest.TestCase):
+    """The panel opens folded to one line in a corner, and covers no
+    pixel of the model's first frame; p unfolds it."""
+
+    RECTS = ("const r = (id) => { const b = document.getElementById(id).getBoundingClientRect();"
+             " return [b.left, b.top, b.right, b.bottom]; };"
+             "return [r('view'), r('panel'), window.innerWidth, window.innerHeight];")
+
+    def covered_pixels(self, background):
+        """The model's pixels of the canvas under the panel, and all its
+        model's pixels."""
+        view, panel, _, _ = browser.run(self.RECTS)
+        shown = browser.canvas_picture()
+        pixels = shown.load()
+        model = under = 0
+        for y in range(shown.height):
+            for x in range(shown.width):
+                if pixels[x, y] == background:
+                    continue
+                model += 1
+                # The pixel's centre, in the window.
+                cx, cy = view[0] + x + 0.5, view[1] + y + 0.5
+                if panel[0] <= cx <= panel[2] and panel[1] <= cy <= panel[3]:
+                    under += 1
+        return under, model
+
+    def test_folded_panel_covers_no_model_pixel(self):
+        spider = os.path.join(work, "panel-spider")
+        run = xyzkit("convert", REAL_MODEL, spider + ".xyz")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        white = (255, 255, 255)
+        cases = [("torus", os.path.join(SAMPLES, "torus"), (), white),
+                 ("cube", os.path.join(SAMPLES, "cube"), (), white),
+                 ("knot", os.path.join(SAMPLES, "knot"), (), white),
+                 ("spider", spider, (), white),
+                 ("cube shaded", os.path.join(SAMPLES, "cube"), ("--style", "shaded"), white),
+                 ("torus 500x500", os.path.join(SAMPLES, "torus"), ("--size", "500x500"), white),
+                 ("cube on black", os.path.join(SAMPLES, "cube"),
+                  ("--background", "black", "--angles", "0,0,45"), (0, 0, 0))]
+        for name, prefix, options, background in cases:
+            with self.subTest(name):
+                log = browser.open(make_page(prefix, "panel", "--still", *options))
+                self.assertEqual(console_errors(log), [])
+                under, model = self.covered_pixels(background)
+                self.assertGreater(model, 1000, "the model is drawn")
+                self.assertEqual(under, 0, "model pixels under the folded panel")
+                view, panel, width, height = browser.run(self.RECTS)
+                self.assertLess(panel[3] - panel[1], 30, "one line")
+                self.assertEqual(panel[0], 0, "at the left")
+                if "--size" not in options:
+                    self.assertAlmostEqual(panel[3], height, delta=1, msg="at the bottom")
+        # p unfolds it: the counts and the keys show.
+        browser.driver.find_element("tag name", "body").send_keys("p")
+        _, panel, _, _ = browser.run(self.RECTS)
+        self.assertGreater(panel[3] - panel[1], 60)
+        self.assertTrue(browser.driver.find_element("id", "facts").is_displayed())
+        self.assertTrue(browser.driver.find_element("id", "keys").is_displayed())
 
 
 class PageFile(unittest.TestCase):

@@ -16,7 +16,7 @@
     turning: !scene.still,
     zoom: 1,
     style: scene.style,
-    panel: true,
+    panel: false,
     webgl: 0,
     frames: 0,
     error: null,
@@ -584,7 +584,8 @@
   }
 
   // The canvas: the size asked for, else the window at the screen's
-  // pixels.
+  // pixels but for the folded panel's line below it, so that the folded
+  // panel never covers the scene.
   function fitCanvas() {
     if (scene.size) {
       canvas.width = scene.size[0];
@@ -594,10 +595,11 @@
       return;
     }
     const ratio = window.devicePixelRatio || 1;
+    const height = Math.max(1, window.innerHeight - foldedHeight());
     canvas.style.width = window.innerWidth + 'px';
-    canvas.style.height = window.innerHeight + 'px';
+    canvas.style.height = height + 'px';
     canvas.width = Math.max(1, Math.round(window.innerWidth * ratio));
-    canvas.height = Math.max(1, Math.round(window.innerHeight * ratio));
+    canvas.height = Math.max(1, Math.round(height * ratio));
   }
 
   function showPanel() {
@@ -628,9 +630,17 @@
     }
   }
 
+  // The height of the panel's one folded line, measured while folded.
+  let folded = 0;
+  function foldedHeight() {
+    const panel = document.getElementById('panel');
+    if (!view.panel) folded = Math.ceil(panel.getBoundingClientRect().height);
+    return folded;
+  }
+
   function togglePanel() {
     view.panel = !view.panel;
-    document.getElementById('panel').classList.toggle('hidden', !view.panel);
+    document.getElementById('panel').classList.toggle('folded', !view.panel);
   }
 
   function wrap(angle) {
