@@ -442,6 +442,77 @@ class PageControls(unittest.TestCase):
         self.assertEqual(browser.run("return document.scripts.length;"), 2)
 
 
+class ShadedTurntable(unittest.TestCase):
+    """The shaded look turns about the up axis and drags as a turntable: a
+    y-up cylinder stays upright while it turns and through drags."""
+
+    def cylinder(self):
+        path = os.path.join(work, "cylinder.obj")
+        import math
+        n = 48
+        with open(path, "w") as out:
+            for y in (-1, 1):
+                for k in range(n):
+                    a = 2 * math.pi * k / n
+                    out.write("v %.6f %d %.6f\n" % (0.5 * math.cos(a), y, 0.5 * math.sin(a)))
+            for k in range(n):
+                j = (k + 1) % n
+                out.write("f %d %d %d %d\n" % (k + 1, j + 1, n + j + 1, n + k + 1))
+            out.write("f " + " ".join(str(k + 1) for k in reversed(range(n))) + "\n")
+            out.write("f " + " ".join(str(n + k + 1) for k in range(n)) + "\n")
+        return path
+
+    def assert_upright(self, when):
+        """Each row's silhouette is centred on one vertical line."""
+        shown = browser.canvas_picture()
+        pixels = shown.load()
+        middles = []
+        for y in range(shown.height):
+            row = [x for x in range(shown.width) if pixels[x, y] != (255, 255, 255)]
+            if row:
+                middles.append((row[0] + row[-1]) / 2)
+        self.assertGreater(len(middles), 100, when + ": the cylinder is drawn")
+        middles.sort()
+        centre = middles[len(middles) // 2]
+        # A row or two at the rims may be cut by a pixel.
+        off = [m for m in middles if abs(m - centre) > 2]
+        self.assertLessEqual(len(off), 2, "%s: %d rows off the vertical %.1f (%s)"
+                             % (when, len(off), centre, off[:5]))
+
+    def test_turns_and_drags_about_up(self):
+        cylinder = self.cylinder()
+        log = browser.open(make_page(cylinder, "cylinder", "--size", "400x400", "--speed", "90"))
+        self.assertEqual(console_errors(log), [])
+        state = browser.state()
+        self.assertEqual(state["style"], "shaded")
+        time.sleep(0.6)
+        state = browser.state()
+        self.assert_upright("turning")
+        self.assertGreater(state["azimuth"], 20, "it turns about up")
+        self.assertEqual(state["angles"], [0, 0, 0])
+        canvas = browser.driver.find_element("id", "view")
+        # A click stops the turntable; drags turn it.
+        ActionChains(browser.driver).move_to_element(canvas).click().perform()
+        self.assertFalse(browser.state()["turning"])
+        drags = [("down", 0, 50), ("across", 90, 0), ("up and across", -70, -80)]
+        for name, dx, dy in drags:
+            before = browser.state()
+            chain = ActionChains(browser.driver).move_to_element(canvas).click_and_hold()
+            for _ in range(5):
+                chain.move_by_offset(dx // 5, dy // 5)
+            chain.release().perform()
+            frames = browser.state()["frames"]
+            browser.wait_for("xyzkitView.frames >= %d" % frames)
+            after = browser.state()
+            if dy:
+                self.assertNotEqual(after["elevation"], before["elevation"], name)
+            if dx:
+                self.assertNotEqual(after["azimuth"], before["azimuth"], name)
+            self.assertLessEqual(abs(after["elevation"]), 90)
+            self.assertEqual(after["angles"], [0, 0, 0], name)
+            self.assert_upright(name)
+
+
 class FoldedPanel(unittest.TestCase):
     """The panel opens folded to one line in a corner, and covers no
     pixel of the model's first frame; p unfolds it."""

@@ -49,17 +49,34 @@ bool is_html_path(std::string_view path)
 }
 
 // v turned by the viewer's turns about x, y and z (degrees), as the page
-// turns the scene: about z first, then y, then x.
-void turn_vector(const double angles[3], double v[3])
+// turns the scene: about z first, then y, then x; then by the camera:
+// the up axis to the screen's y, about it by the azimuth, about x by the
+// elevation.
+void turn_vector(const double angles[3], const camera &eye, double v[3])
 {
   const double to_radians = 3.14159265358979323846 / 180.0;
-  for (int axis = 2; axis >= 0; axis--) {
-    const double c = std::cos(angles[axis] * to_radians), s = std::sin(angles[axis] * to_radians);
+  auto about = [&](int axis, double degrees) {
+    const double c = std::cos(degrees * to_radians), s = std::sin(degrees * to_radians);
     int a = (axis + 1) % 3, b = (axis + 2) % 3;
     const double va = v[a], vb = v[b];
     v[a] = c * va - s * vb;
     v[b] = s * va + c * vb;
+  };
+  for (int axis = 2; axis >= 0; axis--)
+    about(axis, angles[axis]);
+  const double s = eye.up.sign, x = v[0], y = v[1], z = v[2];
+  if (eye.up.axis == 1) {
+    v[0] = s * x;
+    v[1] = s * y;
+  } else if (eye.up.axis == 2) {
+    v[1] = s * z;
+    v[2] = -s * y;
+  } else {
+    v[0] = -s * y;
+    v[1] = s * x;
   }
+  about(1, -eye.azimuth);
+  about(0, eye.elevation);
 }
 
 // Newell's normal of face k of the scene.
@@ -78,10 +95,9 @@ void face_normal(const scene &shown, int k, double normal[3])
   }
 }
 
-// The shaded look at the page's starting angles would show nothing: no
-// line and no loose point, and every face seen edge on.  The page turns
-// about the axis it looks along, so it would stay so.
-bool shaded_start_is_empty(const scene &shown, const double angles[3])
+// The shaded look at the page's starting angles and camera would show
+// nothing: no line and no loose point, and every face seen edge on.
+bool shaded_start_is_empty(const scene &shown, const double angles[3], const camera &eye)
 {
   if (shown.lines.count() > 0)
     return false;
@@ -95,26 +111,11 @@ bool shaded_start_is_empty(const scene &shown, const double angles[3])
     face_normal(shown, k, normal);
     const double length =
         std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    turn_vector(angles, normal);
+    turn_vector(angles, eye, normal);
     if (length > 0.0 && std::fabs(normal[2]) > 1e-6 * length)
       return false;
   }
   return true;
-}
-
-// The page's starting angles that show a model flat along an axis square
-// on: turned about y for x, about x for y.
-void square_on_angles(const xyzio::bounds &box, double angles[3])
-{
-  for (int k = 0; k < 3; k++) {
-    if (box.range[k] != 0.0)
-      continue;
-    if (k == 0)
-      angles[1] = 90.0;
-    else if (k == 1)
-      angles[0] = 90.0;
-    return;
-  }
 }
 
 } // namespace
@@ -160,10 +161,12 @@ int html_steps(html_options &options, std::string &doing)
   options.page.shaded = (options.style_chosen ? options.style : default_style(options.prefix))
                         == picture_style::shaded;
   options.page.colours_in_viewer = options.colours_chosen;
+  // A flat model is seen square on in the shaded look, unless a camera
+  // is asked for, as render sees it.
   if (options.page.shaded && !options.angles_chosen)
-    square_on_angles(shown.box, options.page.angles);
+    options.page.eye = square_on(shown.box);
   if (options.page.shaded && shown.how == drawing::faces
-      && shaded_start_is_empty(shown, options.page.angles))
+      && shaded_start_is_empty(shown, options.page.angles, options.page.eye))
     return report("nothing of " + options.prefix
                   + " falls inside the picture: try another camera or --zoom");
   doing = "making the page";

@@ -1,6 +1,7 @@
 'use strict';
 // The page of xyzkit html: the scene of the data block #scene drawn with
-// WebGL as the viewers draw it, turning about one axis.  Wide lines are
+// WebGL as the viewers draw it, turning about one axis, or lit as render
+// draws it, turning about the up axis.  Wide lines are
 // drawn as quads shaped as Mesa shapes them, since WebGL's own lines are
 // 1 pixel wide; points are GL points, cut round in the shader.
 (function () {
@@ -13,6 +14,9 @@
     ready: false,
     angles: scene.angles.slice(),
     axis: 2,
+    // The shaded look's camera, which turns about the up axis.
+    azimuth: scene.camera.azimuth,
+    elevation: scene.camera.elevation,
     turning: !scene.still,
     zoom: 1,
     style: scene.style,
@@ -340,10 +344,30 @@
     return out;
   }
 
+  // The up axis turned to the screen's y, the frame kept right-handed,
+  // as render turns it: column a holds where the model's axis a goes.
+  function upTurn(up) {
+    const m = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1];
+    const set = (model, screen, sign) => { m[4 * model + screen] = sign; };
+    const s = up.sign;
+    if (up.axis === 1) {
+      set(0, 0, s); set(1, 1, s); set(2, 2, 1);
+    } else if (up.axis === 2) {
+      set(0, 0, 1); set(2, 1, s); set(1, 2, -s);
+    } else {
+      set(0, 1, s); set(1, 0, -s); set(2, 2, 1);
+    }
+    return m;
+  }
+
+  // The camera (elevation above the horizon, azimuth about the up axis,
+  // the up axis upright) times the viewer's turns about x, y and z, as
+  // render's camera and the viewer's glRotatef make them.
   function turn() {
-    let m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    let m = multiply(rotation(0, view.elevation), rotation(1, -view.azimuth));
+    m = multiply(m, upTurn(scene.camera.up));
     for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
-    return new Float32Array(m);
+    return m;
   }
 
   // half spans the shorter side; depths run from -depth to depth.
@@ -354,9 +378,7 @@
     const x = w <= h ? half : half * w / h;
     const y = w <= h ? half * h / w : half;
     const ortho = [1 / x, 0, 0, 0, 0, 1 / y, 0, 0, 0, 0, -1 / depth, 0, 0, 0, 0, 1];
-    let m = ortho;
-    for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
-    return new Float32Array(m);
+    return new Float32Array(multiply(ortho, turn()));
   }
 
   function colour(name) {
@@ -455,7 +477,7 @@
         const p = shaded.program;
         gl.useProgram(p.id);
         gl.uniformMatrix4fv(p.uniforms.transform, false, m);
-        gl.uniformMatrix4fv(p.uniforms.turn, false, turn());
+        gl.uniformMatrix4fv(p.uniforms.turn, false, new Float32Array(turn()));
         gl.uniform3fv(p.uniforms.colour, lit.face);
         gl.uniform3fv(p.uniforms.light, lit.light);
         gl.uniform1f(p.uniforms.ambient, lit.ambient);
@@ -648,9 +670,12 @@
   }
 
   // The viewer's rule on a click: the faces viewer stops, or starts again
-  // about the next axis; the lines viewer passes on to the next axis.
+  // about the next axis; the lines viewer passes on to the next axis.  A
+  // click on the shaded look stops its turntable or starts it again.
   function click() {
-    if (scene.kind === 'faces') {
+    if (view.style === 'shaded') {
+      view.turning = !view.turning;
+    } else if (scene.kind === 'faces') {
       if (view.turning) {
         view.turning = false;
       } else {
@@ -665,6 +690,8 @@
   function reset() {
     view.style = scene.style;
     view.angles = scene.angles.slice();
+    view.azimuth = scene.camera.azimuth;
+    view.elevation = scene.camera.elevation;
     view.axis = 2;
     view.zoom = 1;
     view.turning = !scene.still;
@@ -674,8 +701,16 @@
     view.zoom = Math.min(100, Math.max(0.05, view.zoom * factor));
   }
 
-  // A drag turns the scene: across about y, up and down about x.
+  // A drag turns the scene: in the viewer's look across about y, up and
+  // down about x; in the shaded look as a turntable, across about the up
+  // axis, up and down about the screen's horizontal axis, the up axis
+  // kept upright (the camera's elevation within -90 to 90 degrees).
   function turnBy(dx, dy) {
+    if (view.style === 'shaded') {
+      view.azimuth = wrap(view.azimuth - dx * 0.5);
+      view.elevation = Math.min(90, Math.max(-90, view.elevation + dy * 0.5));
+      return;
+    }
     view.angles[1] = wrap(view.angles[1] + dx * 0.5);
     view.angles[0] = wrap(view.angles[0] + dy * 0.5);
   }
@@ -776,8 +811,10 @@
       if (view.turning && before !== null) {
         // Degrees per second of the clock; a long pause (a hidden tab)
         // counts as a short one.
+        // The viewer's look turns about its axis, the shaded one about up.
         const seconds = Math.min((now - before) / 1000, 0.25);
-        view.angles[view.axis] = wrap(view.angles[view.axis] + scene.speed * seconds);
+        if (view.style === 'shaded') view.azimuth = wrap(view.azimuth + scene.speed * seconds);
+        else view.angles[view.axis] = wrap(view.angles[view.axis] + scene.speed * seconds);
         wanted = true;
       }
       before = now;

@@ -221,6 +221,13 @@ static packed_scene pack_scene(const scene &shown)
   return packed;
 }
 
+static std::string json_camera(const camera &eye)
+{
+  return "{\"azimuth\":" + json_number(eye.azimuth) + ",\"elevation\":" + json_number(eye.elevation)
+         + ",\"up\":{\"axis\":" + std::to_string(eye.up.axis)
+         + ",\"sign\":" + std::to_string(eye.up.sign) + "}}";
+}
+
 static std::string scene_block(const scene &shown, int set_points, const page_options &options)
 {
   packed_scene packed = pack_scene(shown);
@@ -233,7 +240,7 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
                                              + std::to_string(options.height) + "]"
                                        : "null";
   return "{\"title\":" + json_string(options.title) + ",\"kind\":\"" + kind + "\"" + ",\"angles\":"
-         + json_triple(options.angles) + ",\"still\":" + (options.still ? "true" : "false")
+         + json_triple(options.angles) + ",\"camera\":" + json_camera(options.eye) + ",\"still\":" + (options.still ? "true" : "false")
          + ",\"speed\":" + json_number(options.speed) + ",\"size\":" + size + ",\"style\":\""
          + (options.shaded ? "shaded" : "viewer") + "\""
          + ",\"coloursInViewer\":" + (options.colours_in_viewer ? "true" : "false")

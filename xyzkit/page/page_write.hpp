@@ -6,6 +6,7 @@
 #define XYZKIT_PAGE_WRITE_HPP
 
 #include "colour_text.hpp"
+#include "picture.hpp"
 #include "scene_load.hpp"
 
 #include <optional>
@@ -16,6 +17,7 @@ struct page_options {
   std::string title; // the prefix or file name, as the user gave it
   bool faces = true; // the faces viewer's look, else the lines viewer's
   double angles[3] = { 0.0, 0.0, 0.0 };
+  camera eye; // both looks; the shaded one turns about its up axis
   int width = 0; // 0: the view fills the window
   int height = 0;
   bool still = false;  // opens without turning
