@@ -617,6 +617,34 @@ class PageFile(unittest.TestCase):
         self.assertIn("a mesh is not thinned", run.stderr)
         self.assertFalse(os.path.exists(os.path.join(work, "no.html")))
 
+    def test_dense_mesh_note_only_on_a_page_that_opens_in_the_viewers_look(self):
+        # 2 * 224 * 224 triangles: past the 100,000 of a dense mesh.
+        side = 224
+        prefix = os.path.join(work, "dense")
+        with open(prefix + ".xyz", "w") as points:
+            for j in range(side + 1):
+                for i in range(side + 1):
+                    points.write("%d %d %d\n" % (i, j, (i * j) % 7))
+        with open(prefix + ".xyzf", "w") as faces:
+            for j in range(side):
+                for i in range(side):
+                    a = j * (side + 1) + i + 1
+                    faces.write("%d %d %d\n%d %d %d\n" % (a, a + 1, a + side + 2,
+                                                          a, a + side + 2, a + side + 1))
+        page = os.path.join(work, "dense.html")
+        note = "xyzkit: dense mesh: --style shaded shows its shape\n"
+        for options, expected in [((), note), (("--style", "shaded"), ""),
+                                  (("--style", "viewer"), note)]:
+            with self.subTest(options):
+                run = xyzkit("html", prefix, page, *options)
+                self.assertEqual((run.returncode, run.stderr), (0, expected))
+        # A file that is not our set opens shaded: no note.
+        off = os.path.join(work, "dense.off")
+        run = xyzkit("convert", prefix, off)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        run = xyzkit("html", off, page)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+
     def test_warns_past_20_mb(self):
         # Random floats do not compress: 1.7M points make a page of about
         # 27 MB, and 100k of them one of under 2 MB.

@@ -64,8 +64,10 @@ class Completion(unittest.TestCase):
                                    "old.png", "page.html", "part.stl", "scene.glb",
                                    "spider.obj", "sub/", "turn.gif"]),
         (["xyzkit", "print", "s"], ["scene.glb", "spider.obj", "sub/"]),
-        # html: prefixes only
-        (["xyzkit", "html", "c"], ["cube"]),
+        # html: the prefix or any file render reads
+        (["xyzkit", "html", "c"], ["cube", "cube.off"]),
+        (["xyzkit", "html", "b"], ["bunny.ply"]),
+        (["xyzkit", "html", "--still", "s"], ["scene.glb", "spider.obj", "sub/"]),
         (["xyzkit", "print", "cube", ""], []),
         # after --, a word starting with - is a prefix
         (["xyzkit", "info", "--", "-"], ["-odd"]),

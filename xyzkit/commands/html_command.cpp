@@ -8,6 +8,7 @@
 #include "page_write.hpp"
 #include "render_command.hpp"
 #include "scene_load.hpp"
+#include "set_options.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -142,8 +143,11 @@ namespace {
 int html_steps(html_options &options, std::string &doing)
 {
   doing = "reading the file";
-  const scene_request request =
+  const bool shaded =
+      (options.style_chosen ? options.style : default_style(options.prefix)) == picture_style::shaded;
+  scene_request request =
       page_request(options.prefix, options.choice, options.colours_chosen, options.colours);
+  request.dense_note = !shaded;
   scene shown;
   if (outcome failed = load_scene(request, shown, std::cerr))
     return report(failed->message);
@@ -158,8 +162,7 @@ int html_steps(html_options &options, std::string &doing)
   thin_points(shown, max_points);
   options.page.faces = faces;
   options.page.title = options.prefix;
-  options.page.shaded = (options.style_chosen ? options.style : default_style(options.prefix))
-                        == picture_style::shaded;
+  options.page.shaded = shaded;
   options.page.colours_in_viewer = options.colours_chosen;
   // A flat model is seen square on in the shaded look, unless a camera
   // is asked for, as render sees it.
@@ -195,10 +198,14 @@ subcommand add_html_command(CLI::App &app)
 {
   auto options = std::make_shared<html_options>();
   CLI::App *html = app.add_subcommand(
-      "html", "Write one self-contained HTML page that shows PREFIX turning as the viewer shows "
-              "it, in any browser and offline");
-  html->add_option("PREFIX", options->prefix, "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl")
-      ->required();
+      "html", "Write one self-contained HTML page that shows FILE turning, as the viewer or "
+              "render shows it, in any browser and offline");
+  take_file_names(*html
+                       ->add_option("FILE", options->prefix,
+                                    "Any file render reads: a file convert reads, or the PREFIX of "
+                                    "our data set (PREFIX.xyz with PREFIX.xyzf or .xyzl when they "
+                                    "exist)")
+                       ->required());
   html->add_option("OUT", options->out, "The page to write, ending in .html or .htm")
       ->required()
       ->check(CLI::Validator(
@@ -209,10 +216,10 @@ subcommand add_html_command(CLI::App &app)
           "OUT.html"));
   CLI::Option *faces = html->add_flag_callback(
       "--faces", [options] { options->choice = picture_choice::faces; },
-      "Show the faces viewer's scene (the default when PREFIX.xyzf exists)");
+      "Show the faces viewer's scene (the default when there are faces)");
   html->add_flag_callback(
           "--lines", [options] { options->choice = picture_choice::lines; },
-          "Show the lines viewer's scene of PREFIX.xyzl")
+          "Show the lines viewer's scene (the lines alone)")
       ->excludes(faces);
   html->add_option_function<std::string>(
       "--size",

@@ -1,7 +1,7 @@
 # Bash completion of xyzkit: its subcommands, their options and option
 # values, and prefixes: the point files (PREFIX.xyz) and folders, shown
-# without .xyz.  info, and print's and render's first argument, also take
-# any file convert reads; render's second argument completes to .png and .gif
+# without .xyz.  info, and print's, render's and html's first argument,
+# also take any file convert reads; render's second argument completes to .png and .gif
 # files, html's to .html files; convert and view take any file.
 
 # Words of the files and folders that start with $1, in COMPREPLY.  $2
@@ -100,7 +100,7 @@ _xyzkit()
 
     if [[ $command == convert && $positional -lt 2 || $command == view && $positional -eq 0 ]]; then
         _xyzkit_files "$cur" keep ""
-    elif [[ $command == info || ($command == print || $command == render) && $positional == 0 ]]; then
+    elif [[ $command == info || ($command == print || $command == render || $command == html) && $positional == 0 ]]; then
         _xyzkit_files "$cur" inputs
     elif [[ $command == render ]] && ((positional == 1)); then
         _xyzkit_files "$cur" keep .png .gif .PNG .GIF

@@ -265,7 +265,7 @@ outcome load_scene(const scene_request &request, scene &out, std::ostream &notes
     return refused;
   if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
-  if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
+  if (out.how == drawing::faces && request.dense_note && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
   out.xyz.assign(mesh.points.xyz.begin(), mesh.points.xyz.end());
   out.faces = std::move(mesh.faces);

@@ -37,6 +37,9 @@ struct scene_request {
   // The faces are split for the shaded look though the scene is the
   // viewer's (the page holds both looks).
   bool shaded_look_too = false;
+  // The note on a dense mesh in the viewer's picture (a page that opens
+  // on the shaded look has no use for it).
+  bool dense_note = true;
 };
 
 // The points as floats in the picture's box: the viewer's own for the
