@@ -92,19 +92,28 @@ class PageMatchesRender(unittest.TestCase):
     its pixels, and at most 10 for a colour of fewer than 100."""
 
     cases = [
-        # (name, prefix, angles, WebGL 1 only)
-        ("torus", os.path.join(SAMPLES, "torus"), "0,0,0", False),
-        ("torus-turned", os.path.join(SAMPLES, "torus"), "30,60,15", False),
-        ("torus-other", os.path.join(SAMPLES, "torus"), "45,45,45", False),
-        ("cube", os.path.join(SAMPLES, "cube"), "0,0,0", False),
-        ("cube-turned", os.path.join(SAMPLES, "cube"), "30,60,15", False),
-        ("cube-webgl1", os.path.join(SAMPLES, "cube"), "-20,35,200", True),
-        ("knot", os.path.join(SAMPLES, "knot"), "0,0,0", False),
-        ("knot-turned", os.path.join(SAMPLES, "knot"), "30,60,15", False),
-        ("knot-webgl1", os.path.join(SAMPLES, "knot"), "90,0,45", True),
-        ("spider", "spider", "0,0,0", False),
-        ("spider-turned", "spider", "30,60,15", False),
-        ("spider-webgl1", "spider", "-20,35,200", True),
+        # (name, prefix, the options of both, WebGL 1 only)
+        ("torus", os.path.join(SAMPLES, "torus"), [], False),
+        ("torus-turned", os.path.join(SAMPLES, "torus"), ["--angles", "30,60,15"], False),
+        ("torus-other", os.path.join(SAMPLES, "torus"), ["--angles", "45,45,45"], False),
+        ("cube", os.path.join(SAMPLES, "cube"), [], False),
+        ("cube-turned", os.path.join(SAMPLES, "cube"), ["--angles", "30,60,15"], False),
+        ("cube-webgl1", os.path.join(SAMPLES, "cube"), ["--angles", "-20,35,200"], True),
+        ("knot", os.path.join(SAMPLES, "knot"), [], False),
+        ("knot-turned", os.path.join(SAMPLES, "knot"), ["--angles", "30,60,15"], False),
+        ("knot-webgl1", os.path.join(SAMPLES, "knot"), ["--angles", "90,0,45"], True),
+        ("spider", "spider", [], False),
+        ("spider-turned", "spider", ["--angles", "30,60,15"], False),
+        ("spider-webgl1", "spider", ["--angles", "-20,35,200"], True),
+        # Render's camera and looks, taken by both through the same options.
+        ("torus-camera", os.path.join(SAMPLES, "torus"),
+         ["--azimuth", "30", "--elevation", "20", "--zoom", "1.2"], False),
+        ("spider-camera", "spider", ["--up", "+z", "--azimuth", "-40", "--elevation", "-15"], False),
+        ("cube-looks", os.path.join(SAMPLES, "cube"),
+         ["--angles", "20,30,0", "--color", "orange", "--background", "#223344",
+          "--line-width", "3", "--point-size", "5"], False),
+        ("knot-looks", os.path.join(SAMPLES, "knot"),
+         ["--color", "purple", "--line-width", "2", "--zoom", "0.7", "--up", "-x"], False),
     ]
 
     @classmethod
@@ -114,14 +123,14 @@ class PageMatchesRender(unittest.TestCase):
         assert run.returncode == 0, run.stderr
 
     def test_first_frame(self):
-        for name, prefix, angles, webgl1 in self.cases:
+        for name, prefix, options, webgl1 in self.cases:
             with self.subTest(name):
                 if not os.path.isabs(prefix):
                     prefix = os.path.join(work, prefix)
                 png = os.path.join(work, name + ".png")
-                run = xyzkit("render", prefix, png, "--size", "500x500", "--angles", angles)
+                run = xyzkit("render", prefix, png, "--size", "500x500", *options)
                 self.assertEqual(run.returncode, 0, run.stderr)
-                page = make_page(prefix, name, "--size", "500x500", "--angles", angles, "--still")
+                page = make_page(prefix, name, "--size", "500x500", "--still", *options)
                 log = browser.open(page, webgl1=webgl1)
                 state = browser.state()
                 self.assertEqual(console_errors(log), [])
@@ -151,13 +160,13 @@ class ShadedLookMatchesRender(unittest.TestCase):
     # The colour of the lines and loose points, as bytes.
     UNLIT = (46, 56, 82)
 
-    def compare(self, prefix, angles, webgl1=False, limit=0.01):
+    def compare(self, prefix, angles, webgl1=False, limit=0.01, options=()):
         png = os.path.join(work, "shaded.png")
-        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
+        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded", *options)
         self.assertEqual(run.returncode, 0, run.stderr)
         # Opened in the viewer's look (a model's own default is the shaded).
         log = browser.open(make_page(prefix, "shaded", "--size", "500x500", "--style", "viewer",
-                                     "--angles", angles, "--still"), webgl1=webgl1)
+                                     "--angles", angles, "--still", *options), webgl1=webgl1)
         self.assertEqual(console_errors(log), [])
         frames = browser.state()["frames"]
         browser.driver.find_element("tag name", "body").send_keys("s")
@@ -195,6 +204,14 @@ class ShadedLookMatchesRender(unittest.TestCase):
         for angles in ("0,0,0", "30,60,15"):
             with self.subTest(angles):
                 self.compare(os.path.join(SAMPLES, "torus"), angles)
+
+    def test_camera_and_looks_as_render_takes_them(self):
+        cases = [("--azimuth", "40", "--elevation", "25"),
+                 ("--up", "+z", "--azimuth", "-30", "--zoom", "1.4"),
+                 ("--color", "orange", "--line-width", "2")]
+        for options in cases:
+            with self.subTest(options):
+                self.compare(os.path.join(SAMPLES, "torus"), "10,0,0", options=options)
 
     def test_a_concave_face_as_render_splits_it(self):
         """The ring of concave_polygon.obj, one face joined to its hole by

@@ -48,7 +48,10 @@ class Completion(unittest.TestCase):
         (["xyzkit", "html", "--style", ""], ["shaded", "viewer"]),
         (["xyzkit", "html", "--color-by", ""], ["file", "x", "y", "z"]),
         (["xyzkit", "html", "--background", ""], []),
-        (["xyzkit", "html", "--co"], ["--color-by"]),
+        (["xyzkit", "html", "--co"], ["--color", "--color-by", "--columns"]),
+        (["xyzkit", "html", "--up", "-"], ["-x", "-y", "-z"]),
+        (["xyzkit", "html", "--azimuth", ""], []),
+        (["xyzkit", "html", "--zoom", "2", "c"], ["cube", "cube.off"]),
         (["xyzkit", "render", "--el"], ["--elevation"]),
         (["xyzkit", "render", "--frames", ""], []),
         # info: the prefixes (point files without .xyz, their index files

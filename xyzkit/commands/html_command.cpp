@@ -24,11 +24,7 @@ struct html_options {
   std::string prefix;
   std::string out;
   picture_choice choice = picture_choice::by_files;
-  picture_style style = picture_style::viewer;
-  bool style_chosen = false;
-  colour_source colours = colour_source::style;
-  bool colours_chosen = false;
-  bool angles_chosen = false;
+  look_choice looks; // as render takes them
   page_options page;
 };
 
@@ -121,8 +117,8 @@ bool shaded_start_is_empty(const scene &shown, const double angles[3], const cam
 
 } // namespace
 
-scene_request page_request(const std::string &input, picture_choice choice, bool colours_chosen,
-                           colour_source colours)
+scene_request page_request(const std::string &input, picture_choice choice,
+                           const look_choice &looks)
 {
   scene_request request;
   request.input = input;
@@ -131,8 +127,9 @@ scene_request page_request(const std::string &input, picture_choice choice, bool
   request.lines_beside_faces = true;
   // The points stay in the viewer's box for both looks; the colours are
   // the ones chosen, else the file's, which the shaded look alone shows.
-  request.colours_chosen = colours_chosen;
-  request.colours = colours;
+  request.colours_chosen = looks.colours_chosen;
+  request.colours = looks.colours;
+  request.columns = looks.columns;
   request.file_colours_kept = true;
   request.shaded_look_too = true;
   return request;
@@ -143,10 +140,9 @@ namespace {
 int html_steps(html_options &options, std::string &doing)
 {
   doing = "reading the file";
-  const bool shaded =
-      (options.style_chosen ? options.style : default_style(options.prefix)) == picture_style::shaded;
-  scene_request request =
-      page_request(options.prefix, options.choice, options.colours_chosen, options.colours);
+  const look_choice &looks = options.looks;
+  const bool shaded = style_of(looks, options.prefix) == picture_style::shaded;
+  scene_request request = page_request(options.prefix, options.choice, looks);
   request.dense_note = !shaded;
   scene shown;
   if (outcome failed = load_scene(request, shown, std::cerr))
@@ -163,10 +159,13 @@ int html_steps(html_options &options, std::string &doing)
   options.page.faces = faces;
   options.page.title = options.prefix;
   options.page.shaded = shaded;
-  options.page.colours_in_viewer = options.colours_chosen;
+  options.page.colours_in_viewer = looks.colours_chosen;
+  std::copy(looks.angles, looks.angles + 3, options.page.angles);
+  options.page.eye = looks.eye;
+  options.page.look = looks.look;
   // A flat model is seen square on in the shaded look, unless a camera
   // is asked for, as render sees it.
-  if (options.page.shaded && !options.angles_chosen)
+  if (options.page.shaded && !looks.camera_chosen)
     options.page.eye = square_on(shown.box);
   if (options.page.shaded && shown.how == drawing::faces
       && shaded_start_is_empty(shown, options.page.angles, options.page.eye))
@@ -200,8 +199,7 @@ subcommand add_html_command(CLI::App &app)
   CLI::App *html = app.add_subcommand(
       "html", "Write one self-contained HTML page that shows FILE turning, as the viewer or "
               "render shows it, in any browser and offline");
-  take_file_names(*html
-                       ->add_option("FILE", options->prefix,
+  take_file_names(*html->add_option("FILE", options->prefix,
                                     "Any file render reads: a file convert reads, or the PREFIX of "
                                     "our data set (PREFIX.xyz with PREFIX.xyzf or .xyzl when they "
                                     "exist)")
@@ -228,13 +226,6 @@ subcommand add_html_command(CLI::App &app)
           throw CLI::ValidationError("--size", "wants WxH, each 1 to 8192: " + text);
       },
       "A view of WxH pixels (default: the view fills the window)");
-  html->add_option_function<std::string>(
-      "--angles",
-      [options](const std::string &text) {
-        if (!parse_angles(text, options->page.angles))
-          throw CLI::ValidationError("--angles", "wants three degrees X,Y,Z: " + text);
-      },
-      "Start turned about x, y and z in degrees, as the viewer turns (default 0,0,0)");
   html->add_option("--speed", options->page.speed,
                    "Degrees a second the scene turns (default 12, a turn in 30 s)")
       ->check(CLI::Validator(
@@ -249,13 +240,8 @@ subcommand add_html_command(CLI::App &app)
   html->add_option("--max-points", options->page.max_points,
                    "Show at most N points of a point cloud, evenly spread (a note says so)")
       ->check(CLI::Range(1, 2147483647));
-  add_style_option(*html, options->style, "The look the page opens with (key s switches).");
-  add_color_by_option(*html, options->colours);
-  add_background_option(*html, [options](rgb_colour c) { options->page.background = c; });
-  html->parse_complete_callback([options, html] {
-    options->style_chosen = html->count("--style") > 0;
-    options->colours_chosen = html->count("--color-by") > 0;
-    options->angles_chosen = html->count("--angles") > 0;
-  });
+  add_look_options(*html, std::shared_ptr<look_choice>(options, &options->looks),
+                   "The look the page opens with (key s switches).");
+  html->parse_complete_callback([options, html] { note_look_choices(options->looks, *html); });
   return subcommand{ html, [options] { return run_html(*options); } };
 }

@@ -104,7 +104,7 @@ bool parse_up_axis(std::string_view text, up_axis &up)
 static void starting_theta(const render_options &options, GLfloat theta[3])
 {
   for (int k = 0; k < 3; k++)
-    theta[k] = static_cast<GLfloat>(options.angles[k]);
+    theta[k] = static_cast<GLfloat>(options.looks.angles[k]);
 }
 
 // The frames of a GIF, or the one frame of a PNG at the starting angles.
@@ -112,15 +112,15 @@ static turn_request frames_of(const render_options &options, const scene &shown,
 {
   turn_request request;
   request.shown = &shown;
-  request.look = options.look;
-  request.eye = options.eye;
+  request.look = options.looks.look;
+  request.eye = options.looks.eye;
   request.width = options.width;
   request.height = options.height;
   request.frames = frames;
   request.angles = [&options](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
     int axis = options.turn_axis;
-    theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
+    theta[axis] = static_cast<GLfloat>(options.looks.angles[axis] + 360.0 * k / options.frames);
   };
   return request;
 }
@@ -139,7 +139,7 @@ static outcome encode_still(const render_options &options, const scene &shown,
   bool shown_anything = false;
   outcome drawn =
       draw_turn(request, painting_for(1, shown, options.height), [&](const rgb_image &frame) {
-        shown_anything = shows_anything(frame, options.look);
+        shown_anything = shows_anything(frame, options.looks.look);
         return encode_png(frame, bytes);
       });
   if (!drawn && !shown_anything)
@@ -179,10 +179,10 @@ scene_request render_request(const render_options &options)
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;
-  request.style = options.style_chosen ? options.style : default_style(options.prefix);
-  request.colours_chosen = options.colours_chosen;
-  request.colours = options.colours;
-  request.columns = options.columns;
+  request.style = style_of(options.looks, options.prefix);
+  request.colours_chosen = options.looks.colours_chosen;
+  request.colours = options.looks.colours;
+  request.columns = options.looks.columns;
   return request;
 }
 
@@ -247,8 +247,8 @@ int run_render(const render_options &given)
     // A flat model is seen square on in the shaded style, unless a camera
     // is asked for.
     render_options options = given;
-    if (shown.how == drawing::shaded && !options.camera_chosen)
-      options.eye = square_on(shown.box);
+    if (shown.how == drawing::shaded && !options.looks.camera_chosen)
+      options.looks.eye = square_on(shown.box);
     doing = "drawing the picture";
     std::vector<unsigned char> bytes;
     if (outcome failed = draw_isolated(options, shown, bytes))
@@ -264,81 +264,11 @@ int run_render(const render_options &given)
 // throws CLI11's validation error, a usage error.
 static void check_combination(render_options &options, const CLI::App &render)
 {
-  options.style_chosen = render.count("--style") > 0;
-  options.colours_chosen = render.count("--color-by") > 0;
-  for (const char *view : { "--angles", "--azimuth", "--elevation", "--up", "--zoom" })
-    options.camera_chosen = options.camera_chosen || render.count(view) > 0;
+  note_look_choices(options.looks, render);
   if (!is_gif_path(options.out))
     for (const char *gif_only : { "--turn", "--frames", "--delay" })
       if (render.count(gif_only) > 0)
         throw CLI::ValidationError(gif_only, "applies to GIF output only");
-}
-
-// A real number of an option, finite and within low to high.
-static double real_of(const std::string &option, const std::string &text, double low, double high)
-{
-  std::optional<double> value = real_number(text);
-  if (!value || *value < low || *value > high)
-    throw CLI::ValidationError(option, "wants a number from " + CLI::detail::to_string(low) + " to "
-                                           + CLI::detail::to_string(high) + ": " + text);
-  return *value;
-}
-
-// --azimuth, --elevation, --up, --zoom.
-static void add_camera_options(CLI::App &render, const std::shared_ptr<render_options> &options)
-{
-  render.add_option_function<std::string>(
-      "--azimuth",
-      [options](const std::string &text) {
-        options->eye.azimuth = real_of("--azimuth", text, -36000, 36000);
-      },
-      "Degrees the camera goes round the up axis, to the right (default 0)");
-  render.add_option_function<std::string>(
-      "--elevation",
-      [options](const std::string &text) {
-        options->eye.elevation = real_of("--elevation", text, -90, 90);
-      },
-      "Degrees the camera rises above the horizon, -90 to 90 (default 0)");
-  render.add_option_function<std::string>(
-      "--up",
-      [options](const std::string &text) {
-        if (!parse_up_axis(text, options->eye.up))
-          throw CLI::ValidationError("--up", "wants +x, -x, +y, -y, +z or -z: " + text);
-      },
-      "The axis that points up the picture: +x, -x, +y, -y, +z or -z (default +y)");
-  render.add_option_function<std::string>(
-      "--zoom",
-      [options](const std::string &text) {
-        options->look.zoom = real_of("--zoom", text, 0.01, 100);
-      },
-      "Closer (above 1) or farther (below 1) than the style's framing (default 1)");
-}
-
-// --background, --transparent, --color, --color-by, --point-size,
-// --line-width.
-static void add_look_options(CLI::App &render, const std::shared_ptr<render_options> &options)
-{
-  add_background_option(render, [options](rgb_colour c) { options->look.background = c; });
-  render.add_flag_callback(
-      "--transparent", [options] { options->look.transparent = true; },
-      "A transparent background: PNG with alpha, GIF with a transparent colour");
-  render.add_option_function<std::string>(
-      "--color",
-      [options](const std::string &text) { options->look.model = colour_of("--color", text); },
-      "The model's colour: its faces, or its lines or points when it has none");
-  add_color_by_option(render, options->colours);
-  render.add_option_function<std::string>(
-      "--point-size",
-      [options](const std::string &text) {
-        options->look.point_size = static_cast<GLfloat>(real_of("--point-size", text, 0.5, 64));
-      },
-      "Points N pixels wide (default the style's: 1 to 6 by their number)");
-  render.add_option_function<std::string>(
-      "--line-width",
-      [options](const std::string &text) {
-        options->look.line_width = static_cast<GLfloat>(real_of("--line-width", text, 0.5, 64));
-      },
-      "Lines N pixels wide (default the style's)");
 }
 
 subcommand add_render_command(CLI::App &app)
@@ -377,14 +307,10 @@ subcommand add_render_command(CLI::App &app)
           throw CLI::ValidationError("--size", "wants WxH, each 1 to 8192: " + text);
       },
       "Picture size WxH in pixels, each 1 to 8192 (default 500x500)");
-  render->add_option_function<std::string>(
-      "--angles",
-      [options](const std::string &text) {
-        if (!parse_angles(text, options->angles))
-          throw CLI::ValidationError("--angles", "wants three degrees X,Y,Z: " + text);
-      },
-      "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
-  add_style_option(*render, options->style, "");
+  add_look_options(*render, std::shared_ptr<look_choice>(options, &options->looks), "");
+  render->add_flag_callback(
+      "--transparent", [options] { options->looks.look.transparent = true; },
+      "A transparent background: PNG with alpha, GIF with a transparent colour");
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
       ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));
@@ -394,9 +320,6 @@ subcommand add_render_command(CLI::App &app)
   add_whole_option(
       *render, "--delay", 0, 65535, [options](std::int64_t n) { options->delay = int(n); },
       "GIF: hundredths of a second a frame shows (default 4)");
-  add_columns_option(*render, options->columns);
-  add_camera_options(*render, options);
-  add_look_options(*render, options);
   render->parse_complete_callback([options, render] { check_combination(*options, *render); });
   return subcommand{ render, [options] { return run_render(*options); } };
 }

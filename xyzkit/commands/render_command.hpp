@@ -4,6 +4,7 @@
 #ifndef XYZKIT_RENDER_COMMAND_HPP
 #define XYZKIT_RENDER_COMMAND_HPP
 
+#include "look_options.hpp"
 #include "picture.hpp"
 #include "picture_style.hpp"
 #include "scene_load.hpp"
@@ -17,20 +18,14 @@ struct render_options {
   std::string prefix;
   std::string out;
   picture_choice choice = picture_choice::by_files;
-  picture_style style = picture_style::viewer;
-  bool style_chosen = false; // else default_style of the input
   int width = 500;
   int height = 500;
-  double angles[3] = { 0.0, 0.0, 0.0 }; // degrees about x, y, z
-  int turn_axis = 2;                    // GIF: the axis of the turn
+  int turn_axis = 2; // GIF: the axis of the turn
   int frames = 36;
   int delay = 4; // hundredths of a second a frame
-  camera eye;
-  picture_look look;
-  bool camera_chosen = false; // --angles, --azimuth, --elevation, --up or --zoom
-  bool colours_chosen = false;
-  colour_source colours = colour_source::style;
-  xyzio::colour_columns columns = xyzio::colour_columns::as_said;
+  // The look and the camera, as html takes them too; --transparent in
+  // looks.look.
+  look_choice looks;
 };
 
 // Adds "render" to the app, its options filling a render_options.

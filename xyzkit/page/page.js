@@ -18,7 +18,7 @@
     azimuth: scene.camera.azimuth,
     elevation: scene.camera.elevation,
     turning: !scene.still,
-    zoom: 1,
+    zoom: scene.zoom,
     style: scene.style,
     panel: false,
     webgl: 0,
@@ -385,6 +385,17 @@
     return look.colours[name].map((byte) => byte / 255);
   }
 
+  // The model's colour (--color), as render gives it to the faces, or to
+  // the lines or points alone; else own, the look's colour.
+  function model(own) {
+    return look.model ? look.model.map((byte) => byte / 255) : own;
+  }
+
+  // A size asked for (--point-size, --line-width), else the look's own.
+  function asked(size, own) {
+    return size > 0 ? size : own;
+  }
+
   // The drawing, once the arrays are on the GPU.
   function painter(made, data) {
     const gl = made.gl;
@@ -412,8 +423,9 @@
     const lineTints = ownViewer && !facesView ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null;
     const pointCount = data.xyz.length / 3;
     const scale = scene.size ? 1 : (window.devicePixelRatio || 1);
-    const lineWidth = (facesView ? look.facesLineWidth : look.linesLineWidth) * scale;
-    const pointSize = look.pointSize * scale;
+    const lineWidth =
+      asked(look.askedLineWidth, facesView ? look.facesLineWidth : look.linesLineWidth) * scale;
+    const pointSize = asked(look.askedPointSize, look.pointSize) * scale;
 
     function attribute(p, name, source, size, stride, offset, divisor) {
       const index = p.attributes[name];
@@ -478,7 +490,7 @@
         gl.useProgram(p.id);
         gl.uniformMatrix4fv(p.uniforms.transform, false, m);
         gl.uniformMatrix4fv(p.uniforms.turn, false, new Float32Array(turn()));
-        gl.uniform3fv(p.uniforms.colour, lit.face);
+        gl.uniform3fv(p.uniforms.colour, model(lit.face));
         gl.uniform3fv(p.uniforms.light, lit.light);
         gl.uniform1f(p.uniforms.ambient, lit.ambient);
         gl.uniform1f(p.uniforms.diffuse, lit.diffuse);
@@ -490,18 +502,20 @@
         gl.drawElements(gl.TRIANGLES, shaded.triangleCount, gl.UNSIGNED_INT, 0);
         finish(used);
       }
-      drawSegments(m, pixels(), shaded.lines, shaded.lineCount, lit.line, lit.lineWidth * scale,
+      drawSegments(m, pixels(), shaded.lines, shaded.lineCount, model(lit.line),
+                   asked(look.askedLineWidth, lit.lineWidth) * scale,
                    false, shaded.lineTints);
       // Smoothed points, kept at least 2 pixels across as Mesa keeps them.
-      drawPoints(m, pixels(), shaded.loose, shaded.looseCount, lit.line,
-                 Math.max(lit.pointSize * scale / 2, scale), true, shaded.looseTints);
+      drawPoints(m, pixels(), shaded.loose, shaded.looseCount, model(lit.line),
+                 Math.max(asked(look.askedPointSize, lit.pointSize) * scale / 2, scale), true,
+                 shaded.looseTints);
     }
 
     function drawFaces(m) {
       if (triangleCount === 0) return;
       gl.useProgram(faces.id);
       gl.uniformMatrix4fv(faces.uniforms.transform, false, m);
-      gl.uniform3fv(faces.uniforms.colour, colour('face'));
+      gl.uniform3fv(faces.uniforms.colour, model(colour('face')));
       const used = [attribute(faces, 'position', positions, 3, 0, 0, 0)]
         .concat(tint(faces, ['tint'], ownViewer ? tints : null, 0, 0));
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
@@ -532,7 +546,8 @@
     }
 
     function drawViewerSegments(m, pixels) {
-      drawSegments(m, pixels, ends, strips.count, colour(facesView ? 'outline' : 'line'), lineWidth,
+      drawSegments(m, pixels, ends, strips.count,
+                   facesView ? colour('outline') : model(colour('line')), lineWidth,
                    facesView && look.smooth, lineTints);
     }
 
@@ -568,7 +583,9 @@
     function drawViewerPoints(m, pixels) {
       const round = facesView && look.smooth;
       const radius = round ? Math.max(pointSize / 2, scale) : pointSize / 2;
-      drawPoints(m, pixels, positions, pointCount, colour('point'), radius, round,
+      const own = colour('point');
+      drawPoints(m, pixels, positions, pointCount,
+                 facesView && triangleCount === 0 ? model(own) : own, radius, round,
                  ownViewer ? tints : null);
     }
 
@@ -693,7 +710,7 @@
     view.azimuth = scene.camera.azimuth;
     view.elevation = scene.camera.elevation;
     view.axis = 2;
-    view.zoom = 1;
+    view.zoom = scene.zoom;
     view.turning = !scene.still;
   }
 
