@@ -91,8 +91,11 @@
       const n = sizes[f];
       count += closed ? (n >= 2 ? n : 0) : Math.max(n - 1, 0);
     }
-    const out = new Float32Array(6 * count);
-    const tints = rgb ? new Uint8Array(8 * count) : null;
+    // Room for whole rows of 4096 ends, so that a texture of them needs
+    // no copy.
+    const room = Math.ceil(count / 2048) * 2048;
+    const out = new Float32Array(6 * room);
+    const tints = rgb ? new Uint8Array(8 * room) : null;
     let at = 0;
     let start = 0;
     const put = (a, b) => {
@@ -193,6 +196,51 @@
                                    : vec4(2.0, 2.0, 2.0, 1.0);
       }`,
     fragment: faceShader.fragment,
+  };
+
+  // The same quad of a segment on WebGL 2 without instancing, which
+  // SwiftShader draws instance by instance: six corners of two triangles
+  // a segment, its ends (and their colours) fetched from textures of two
+  // texels a segment, by the number of the corner.
+  const segmentTextureShader = {
+    vertex: `#version 300 es
+      uniform highp sampler2D ends;
+      uniform lowp sampler2D endTints;
+      uniform int width;
+      uniform mat4 transform;
+      uniform vec2 pixels;
+      uniform float across;
+      uniform float along;
+      uniform float aliased;
+      out vec3 shade;
+      const vec2 corners[6] = vec2[6](vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(1.0, -1.0),
+                                      vec2(0.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0));
+      void main() {
+        int segment = gl_VertexID / 6;
+        vec2 corner = corners[gl_VertexID - 6 * segment];
+        int texel = 2 * segment;
+        ivec2 at = ivec2(texel % width, texel / width);
+        ivec2 next = at + ivec2(1, 0);
+        shade = corner.x < 0.5 ? texelFetch(endTints, at, 0).rgb : texelFetch(endTints, next, 0).rgb;
+        vec4 a = transform * vec4(texelFetch(ends, at, 0).rgb, 1.0);
+        vec4 b = transform * vec4(texelFetch(ends, next, 0).rgb, 1.0);
+        vec2 d = (b.xy - a.xy) * pixels * 0.5;
+        float length = max(abs(d.x), abs(d.y)) > 0.0 ? sqrt(dot(d, d)) : 0.0;
+        vec2 dir = length > 0.0 ? d / length : vec2(1.0, 0.0);
+        vec2 side = vec2(-dir.y, dir.x);
+        if (aliased > 0.5) side = abs(d.x) >= abs(d.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+        vec4 end = corner.x < 0.5 ? a : b;
+        vec2 shift = dir * (corner.x < 0.5 ? -along : along) + side * corner.y * across;
+        gl_Position = length > 0.0 ? vec4(end.xy + shift * 2.0 / pixels, end.z, 1.0)
+                                   : vec4(2.0, 2.0, 2.0, 1.0);
+      }`,
+    fragment: `#version 300 es
+      precision mediump float;
+      uniform vec3 colour;
+      uniform float own;
+      in vec3 shade;
+      out vec4 fragColour;
+      void main() { fragColour = vec4(own > 0.5 ? shade : colour, 1.0); }`,
   };
 
   // A point as a square of its size; a smoothed one keeps the pixels
@@ -402,6 +450,8 @@
     const faces = program(gl, faceShader);
     const lines = program(gl, segmentShader);
     const points = program(gl, pointShader);
+    const segmentTextures = view.webgl === 2;
+    const segmentTexturesProgram = segmentTextures ? program(gl, segmentTextureShader) : null;
     const corners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([0, -1, 0, 1, 1, -1, 1, 1]));
     const squareCorners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([-1, -1, -1, 1, 1, -1, 1, 1]));
     const largestPoint = gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE)[1];
@@ -415,12 +465,13 @@
       triangleBuffer = buffer(gl, gl.ELEMENT_ARRAY_BUFFER, list);
     }
     const strips = segments(data.xyz, data.sizes, data.corners, facesView, data.rgb);
-    const ends = buffer(gl, gl.ARRAY_BUFFER, strips.ends);
     // The points' colours, as render takes them: in the shaded look, and
     // in the viewer's when they were asked for.
     const tints = data.rgb ? buffer(gl, gl.ARRAY_BUFFER, data.rgb) : null;
     const ownViewer = tints !== null && scene.coloursInViewer;
-    const lineTints = ownViewer && !facesView ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null;
+    const viewerSegments =
+      segmentStore(strips.ends, ownViewer && !facesView ? strips.tints : null, strips.count);
+    strips.ends = strips.tints = null; // on the GPU now
     const pointCount = data.xyz.length / 3;
     const scale = scene.size ? 1 : (window.devicePixelRatio || 1);
     const lineWidth =
@@ -479,9 +530,7 @@
           loose: buffer(gl, gl.ARRAY_BUFFER, loose.positions),
           looseTints: tints ? buffer(gl, gl.ARRAY_BUFFER, loose.tints) : null,
           looseCount: loose.positions.length / 3,
-          lines: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
-          lineTints: tints ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null,
-          lineCount: strips.count,
+          lines: segmentStore(strips.ends, tints ? strips.tints : null, strips.count),
         };
       }
       const lit = look.shaded;
@@ -502,9 +551,9 @@
         gl.drawElements(gl.TRIANGLES, shaded.triangleCount, gl.UNSIGNED_INT, 0);
         finish(used);
       }
-      drawSegments(m, pixels(), shaded.lines, shaded.lineCount, model(lit.line),
+      drawSegments(m, pixels(), shaded.lines, model(lit.line),
                    asked(look.askedLineWidth, lit.lineWidth) * scale,
-                   false, shaded.lineTints);
+                   false);
       // Smoothed points, kept at least 2 pixels across as Mesa keeps them.
       drawPoints(m, pixels(), shaded.loose, shaded.looseCount, model(lit.line),
                  Math.max(asked(look.askedPointSize, lit.pointSize) * scale / 2, scale), true,
@@ -523,19 +572,72 @@
       finish(used);
     }
 
-    // count segments of source (the two ends of each in a row), width
-    // pixels wide, in one colour or the colours of their ends (ownTints).
-    function drawSegments(m, pixels, source, count, rgb, width, smooth, ownTints) {
-      if (count === 0) return;
-      gl.useProgram(lines.id);
-      gl.uniformMatrix4fv(lines.uniforms.transform, false, m);
-      gl.uniform2fv(lines.uniforms.pixels, pixels);
-      gl.uniform3fv(lines.uniforms.colour, rgb);
+    // A texture of the values, size a texel, width texels a row: null
+    // when the texture would be past the browser's largest.
+    function texture(values, size, width, internal, format, type) {
+      const rows = Math.max(1, Math.ceil(values.length / size / width));
+      if (rows > gl.getParameter(gl.MAX_TEXTURE_SIZE)) return null;
+      let padded = values;
+      if (values.length !== rows * width * size) {
+        padded = new values.constructor(rows * width * size);
+        padded.set(values);
+      }
+      const made = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, made);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, rows, 0, format, type, padded);
+      return made;
+    }
+
+    // The segments (ends: 6 coordinates each; tints: 8 bytes each, or
+    // null) in textures on WebGL 2, else in buffers for instancing.
+    function segmentStore(ends, tints, count) {
+      if (segmentTextures && count > 0) {
+        const width = Math.min(4096, gl.getParameter(gl.MAX_TEXTURE_SIZE)) & ~1;
+        const made = texture(ends, 3, width, gl.RGB32F, gl.RGB, gl.FLOAT);
+        const tinted = made && tints ? texture(tints, 4, width, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE) : null;
+        if (made && (tinted || !tints))
+          return { count: count, width: width, texture: made, tints: tinted };
+      }
+      return {
+        count: count,
+        buffer: buffer(gl, gl.ARRAY_BUFFER, ends),
+        tints: tints ? buffer(gl, gl.ARRAY_BUFFER, tints) : null,
+      };
+    }
+
+    // The segments of a store, width pixels wide, in one colour or the
+    // colours of their ends.
+    function drawSegments(m, pixels, store, rgb, width, smooth) {
+      if (store.count === 0) return;
+      const p = store.texture ? segmentTexturesProgram : lines;
+      gl.useProgram(p.id);
+      gl.uniformMatrix4fv(p.uniforms.transform, false, m);
+      gl.uniform2fv(p.uniforms.pixels, pixels);
+      gl.uniform3fv(p.uniforms.colour, rgb);
       // A smoothed line is one pixel wider than asked and half a pixel
       // longer at each end; an aliased one is the width asked.
-      gl.uniform1f(lines.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
-      gl.uniform1f(lines.uniforms.along, smooth ? 0.5 : 0);
-      gl.uniform1f(lines.uniforms.aliased, smooth ? 0 : 1);
+      gl.uniform1f(p.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
+      gl.uniform1f(p.uniforms.along, smooth ? 0.5 : 0);
+      gl.uniform1f(p.uniforms.aliased, smooth ? 0 : 1);
+      if (store.texture) {
+        gl.uniform1i(p.uniforms.width, store.width);
+        gl.uniform1f(p.uniforms.own, store.tints ? 1 : 0);
+        gl.activeTexture(gl.TEXTURE0);
+        gl.bindTexture(gl.TEXTURE_2D, store.texture);
+        gl.uniform1i(p.uniforms.ends, 0);
+        gl.activeTexture(gl.TEXTURE1);
+        gl.bindTexture(gl.TEXTURE_2D, store.tints || store.texture);
+        gl.uniform1i(p.uniforms.endTints, 1);
+        gl.activeTexture(gl.TEXTURE0);
+        gl.drawArrays(gl.TRIANGLES, 0, 6 * store.count);
+        return;
+      }
+      const source = store.buffer;
+      const ownTints = store.tints;
+      const count = store.count;
       const used = [
         attribute(lines, 'corner', corners, 2, 0, 0, 0),
         attribute(lines, 'from', source, 3, 24, 0, 1),
@@ -546,9 +648,9 @@
     }
 
     function drawViewerSegments(m, pixels) {
-      drawSegments(m, pixels, ends, strips.count,
+      drawSegments(m, pixels, viewerSegments,
                    facesView ? colour('outline') : model(colour('line')), lineWidth,
-                   facesView && look.smooth, lineTints);
+                   facesView && look.smooth);
     }
 
     // count points of source, discs when round, squares else, in one
