@@ -152,6 +152,27 @@ class PageMatchesRender(unittest.TestCase):
                               % (name, too_far, report, saved))
 
 
+    def test_webgl2_segments_as_webgl1_draws_them(self):
+        """WebGL 2 draws the segments from textures, WebGL 1 by
+        instancing: the same pixels, the ends' own colours included."""
+        cases = [("torus", os.path.join(SAMPLES, "torus"), []),
+                 ("knot by z", os.path.join(SAMPLES, "knot"), ["--color-by", "z"]),
+                 ("knot shaded", os.path.join(SAMPLES, "knot"),
+                  ["--style", "shaded", "--color-by", "y", "--line-width", "3"])]
+        for name, prefix, options in cases:
+            with self.subTest(name):
+                page = make_page(prefix, "segments", "--size", "300x300", "--still",
+                                 "--angles", "20,30,0", *options)
+                pictures = []
+                for webgl1 in (False, True):
+                    log = browser.open(page, webgl1=webgl1)
+                    self.assertEqual(console_errors(log), [])
+                    self.assertEqual(browser.state()["webgl"], 1 if webgl1 else 2)
+                    pictures.append(browser.canvas_picture())
+                self.assertGreater(len(set(pictures[0].getdata())), 2, "drawn")
+                self.assertEqual(pictures[0].tobytes(), pictures[1].tobytes())
+
+
 class ShadedLookMatchesRender(unittest.TestCase):
     """The key s switches to the shaded look, which is render's --style
     shaded: the pixels off by more than 2 in a channel are at most 1% of
