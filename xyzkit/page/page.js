@@ -91,11 +91,8 @@
       const n = sizes[f];
       count += closed ? (n >= 2 ? n : 0) : Math.max(n - 1, 0);
     }
-    // Room for whole rows of 4096 ends, so that a texture of them needs
-    // no copy.
-    const room = Math.ceil(count / 2048) * 2048;
-    const out = new Float32Array(6 * room);
-    const tints = rgb ? new Uint8Array(8 * room) : null;
+    const out = new Float32Array(6 * count);
+    const tints = rgb ? new Uint8Array(8 * count) : null;
     let at = 0;
     let start = 0;
     const put = (a, b) => {
@@ -117,6 +114,32 @@
       start += n;
     }
     return { ends: out, tints: tints, count: count };
+  }
+
+  // The segments' ends as the numbers of their points, two a segment, in
+  // room for whole rows of 4096 segments.
+  function segmentPairs(sizes, corners, closed) {
+    let count = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      count += closed ? (n >= 2 ? n : 0) : Math.max(n - 1, 0);
+    }
+    const out = new Int32Array(2 * Math.ceil(count / 4096) * 4096);
+    let at = 0;
+    let start = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      for (let j = 0; j + 1 < n; j++) {
+        out[at++] = corners[start + j];
+        out[at++] = corners[start + j + 1];
+      }
+      if (closed && n >= 2) {
+        out[at++] = corners[start + n - 1];
+        out[at++] = corners[start];
+      }
+      start += n;
+    }
+    return { pairs: out, count: count };
   }
 
   // WebGL 2 where there is one, else WebGL 1 with its extensions.
@@ -200,12 +223,14 @@
 
   // The same quad of a segment on WebGL 2 without instancing, which
   // SwiftShader draws instance by instance: six corners of two triangles
-  // a segment, its ends (and their colours) fetched from textures of two
-  // texels a segment, by the number of the corner.
+  // a segment, by the number of the corner; the numbers of its two points
+  // fetched from a texture of a texel a segment, their places and colours
+  // from textures of a texel a point (width texels a row, all three).
   const segmentTextureShader = {
     vertex: `#version 300 es
-      uniform highp sampler2D ends;
-      uniform lowp sampler2D endTints;
+      uniform highp isampler2D pairs;
+      uniform highp sampler2D places;
+      uniform lowp sampler2D colours;
       uniform int width;
       uniform mat4 transform;
       uniform vec2 pixels;
@@ -218,12 +243,12 @@
       void main() {
         int segment = gl_VertexID / 6;
         vec2 corner = corners[gl_VertexID - 6 * segment];
-        int texel = 2 * segment;
-        ivec2 at = ivec2(texel % width, texel / width);
-        ivec2 next = at + ivec2(1, 0);
-        shade = corner.x < 0.5 ? texelFetch(endTints, at, 0).rgb : texelFetch(endTints, next, 0).rgb;
-        vec4 a = transform * vec4(texelFetch(ends, at, 0).rgb, 1.0);
-        vec4 b = transform * vec4(texelFetch(ends, next, 0).rgb, 1.0);
+        ivec2 pair = texelFetch(pairs, ivec2(segment % width, segment / width), 0).rg;
+        ivec2 at = ivec2(pair.x % width, pair.x / width);
+        ivec2 next = ivec2(pair.y % width, pair.y / width);
+        shade = corner.x < 0.5 ? texelFetch(colours, at, 0).rgb : texelFetch(colours, next, 0).rgb;
+        vec4 a = transform * vec4(texelFetch(places, at, 0).rgb, 1.0);
+        vec4 b = transform * vec4(texelFetch(places, next, 0).rgb, 1.0);
         vec2 d = (b.xy - a.xy) * pixels * 0.5;
         float length = max(abs(d.x), abs(d.y)) > 0.0 ? sqrt(dot(d, d)) : 0.0;
         vec2 dir = length > 0.0 ? d / length : vec2(1.0, 0.0);
@@ -452,6 +477,7 @@
     const points = program(gl, pointShader);
     const segmentTextures = view.webgl === 2;
     const segmentTexturesProgram = segmentTextures ? program(gl, segmentTextureShader) : null;
+    let pointTextures; // see pointStore
     const corners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([0, -1, 0, 1, 1, -1, 1, 1]));
     const squareCorners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([-1, -1, -1, 1, 1, -1, 1, 1]));
     const largestPoint = gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE)[1];
@@ -464,14 +490,11 @@
       triangleCount = list.length;
       triangleBuffer = buffer(gl, gl.ELEMENT_ARRAY_BUFFER, list);
     }
-    const strips = segments(data.xyz, data.sizes, data.corners, facesView, data.rgb);
     // The points' colours, as render takes them: in the shaded look, and
     // in the viewer's when they were asked for.
     const tints = data.rgb ? buffer(gl, gl.ARRAY_BUFFER, data.rgb) : null;
     const ownViewer = tints !== null && scene.coloursInViewer;
-    const viewerSegments =
-      segmentStore(strips.ends, ownViewer && !facesView ? strips.tints : null, strips.count);
-    strips.ends = strips.tints = null; // on the GPU now
+    const viewerSegments = segmentStore(data.sizes, data.corners, facesView, ownViewer && !facesView);
     const pointCount = data.xyz.length / 3;
     const scale = scene.size ? 1 : (window.devicePixelRatio || 1);
     const lineWidth =
@@ -521,7 +544,6 @@
         const lineSizes = facesView ? data.lineSizes : data.sizes;
         const lineCorners = facesView ? data.lineCorners : data.corners;
         const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners], data.rgb);
-        const strips = segments(data.xyz, lineSizes, lineCorners, false, data.rgb);
         const split = data.split ? new Uint32Array(data.split.buffer) : null;
         shaded = {
           program: program(gl, shadedShader(view.webgl)),
@@ -530,7 +552,7 @@
           loose: buffer(gl, gl.ARRAY_BUFFER, loose.positions),
           looseTints: tints ? buffer(gl, gl.ARRAY_BUFFER, loose.tints) : null,
           looseCount: loose.positions.length / 3,
-          lines: segmentStore(strips.ends, tints ? strips.tints : null, strips.count),
+          lines: segmentStore(lineSizes, lineCorners, false, tints !== null),
         };
       }
       const lit = look.shaded;
@@ -591,20 +613,33 @@
       return made;
     }
 
-    // The segments (ends: 6 coordinates each; tints: 8 bytes each, or
-    // null) in textures on WebGL 2, else in buffers for instancing.
-    function segmentStore(ends, tints, count) {
-      if (segmentTextures && count > 0) {
-        const width = Math.min(4096, gl.getParameter(gl.MAX_TEXTURE_SIZE)) & ~1;
-        const made = texture(ends, 3, width, gl.RGB32F, gl.RGB, gl.FLOAT);
-        const tinted = made && tints ? texture(tints, 4, width, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE) : null;
-        if (made && (tinted || !tints))
-          return { count: count, width: width, texture: made, tints: tinted };
+    // The points' places and colours as textures for the segments, made
+    // once; null where they would be past the browser's largest.
+    function pointStore() {
+      if (pointTextures === undefined) {
+        const places = texture(data.xyz, 3, 4096, gl.RGB32F, gl.RGB, gl.FLOAT);
+        const colours = data.rgb ? texture(data.rgb, 4, 4096, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE)
+                                 : places;
+        pointTextures = places && colours ? { places: places, colours: colours } : null;
       }
+      return pointTextures;
+    }
+
+    // The segments of the items (closed outlines or open strips), with
+    // their ends' colours when tinted: textures on WebGL 2, else buffers
+    // for instancing.
+    function segmentStore(sizes, corners, closed, tinted) {
+      if (segmentTextures && gl.getParameter(gl.MAX_TEXTURE_SIZE) >= 4096 && pointStore()) {
+        const made = segmentPairs(sizes, corners, closed);
+        const pairs = made.count > 0 ? texture(made.pairs, 2, 4096, gl.RG32I, gl.RG_INTEGER, gl.INT) : null;
+        if (pairs || made.count === 0)
+          return { count: made.count, pairs: pairs, own: tinted, points: pointTextures };
+      }
+      const strips = segments(data.xyz, sizes, corners, closed, tinted ? data.rgb : null);
       return {
-        count: count,
-        buffer: buffer(gl, gl.ARRAY_BUFFER, ends),
-        tints: tints ? buffer(gl, gl.ARRAY_BUFFER, tints) : null,
+        count: strips.count,
+        buffer: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
+        tints: tinted ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null,
       };
     }
 
@@ -612,7 +647,7 @@
     // colours of their ends.
     function drawSegments(m, pixels, store, rgb, width, smooth) {
       if (store.count === 0) return;
-      const p = store.texture ? segmentTexturesProgram : lines;
+      const p = store.pairs ? segmentTexturesProgram : lines;
       gl.useProgram(p.id);
       gl.uniformMatrix4fv(p.uniforms.transform, false, m);
       gl.uniform2fv(p.uniforms.pixels, pixels);
@@ -622,15 +657,16 @@
       gl.uniform1f(p.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
       gl.uniform1f(p.uniforms.along, smooth ? 0.5 : 0);
       gl.uniform1f(p.uniforms.aliased, smooth ? 0 : 1);
-      if (store.texture) {
-        gl.uniform1i(p.uniforms.width, store.width);
-        gl.uniform1f(p.uniforms.own, store.tints ? 1 : 0);
-        gl.activeTexture(gl.TEXTURE0);
-        gl.bindTexture(gl.TEXTURE_2D, store.texture);
-        gl.uniform1i(p.uniforms.ends, 0);
-        gl.activeTexture(gl.TEXTURE1);
-        gl.bindTexture(gl.TEXTURE_2D, store.tints || store.texture);
-        gl.uniform1i(p.uniforms.endTints, 1);
+      if (store.pairs) {
+        gl.uniform1i(p.uniforms.width, 4096);
+        gl.uniform1f(p.uniforms.own, store.own ? 1 : 0);
+        const bound = [[store.pairs, 'pairs'], [store.points.places, 'places'],
+                       [store.points.colours, 'colours']];
+        bound.forEach(([made, name], k) => {
+          gl.activeTexture(gl.TEXTURE0 + k);
+          gl.bindTexture(gl.TEXTURE_2D, made);
+          gl.uniform1i(p.uniforms[name], k);
+        });
         gl.activeTexture(gl.TEXTURE0);
         gl.drawArrays(gl.TRIANGLES, 0, 6 * store.count);
         return;
