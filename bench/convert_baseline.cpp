@@ -5,7 +5,7 @@
 //                                         binary PLY)
 // Prints the counts it handled, so the work cannot be left out.
 #include "api/xyzio_read.hpp"
-#include "mesh_scene.hpp"
+#include "convert/mesh_scene.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -33,7 +33,7 @@ static int import_alone(const char *path)
 
 static int load_and_export(const char *prefix, const char *out)
 {
-  xyzkit::mesh_data mesh;
+  xyzio::mesh mesh;
   auto points = xyzio::read_points(std::string(prefix) + ".xyz");
   auto faces = xyzio::read_index(xyzio::index_kind::faces, std::string(prefix) + ".xyzf");
   if (!points || !faces) {

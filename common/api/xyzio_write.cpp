@@ -1,6 +1,7 @@
 #include "api/xyzio_write.hpp"
 
 #include "api/memory_refusal.hpp"
+#include "api/set_write.hpp"
 #include "files/atomic_file.hpp"
 #include "numbers/number_text.hpp"
 #include "numbers/real_text.hpp"
@@ -335,18 +336,14 @@ status write_set(const std::string &prefix, const point_set &points, index_kind 
   if (status s = check_all_index(kind, items, points.count(), options, index_file))
     return s;
 
-  atomic_file point_out;
-  atomic_file index_out;
-  if (status s = write_through(point_out, point_file, "XYZ_WRITE",
-                               [&](text_sink &sink) { return put_points(sink, points, options); }))
-    return s;
-  if (status s = write_through(index_out, index_file, title_of(kind),
-                               [&](text_sink &sink) { return put_index(sink, items, options); }))
-    return s;
   // The set the prefix names is replaced whole: a file of the other kind
   // would join the old set's lines (or faces) to the new points.
-  const index_kind other = kind == index_kind::faces ? index_kind::lines : index_kind::faces;
-  return commit_group({ &point_out, &index_out }, { prefix + suffix_of(other) });
+  set_contents set;
+  set.points = &points;
+  (kind == index_kind::faces ? set.faces : set.lines) = &items;
+  set.options = options;
+  return refuse_exhaustion<status>("XYZ_WRITE", point_file, "the file's contents",
+                                   [&] { return write_set_contents(prefix, set); });
 }
 
 } // namespace xyzio

@@ -51,6 +51,8 @@ status write_index(index_kind kind, const std::string &filename, const index_lis
 
 // PREFIX.xyz and PREFIX.xyzf (faces) or PREFIX.xyzl (lines), replaced
 // together once both are written; every reference must name a point.
+// Everything is checked before a file is made; the text is then made on
+// several threads and written as it is made (the library's set writer).
 // The set the prefix names is replaced whole: a PREFIX.xyzl beside new
 // faces (a PREFIX.xyzf beside new lines) is removed in the same step.  On
 // a refusal at any step every old file stays as it was (commit_group in

@@ -7,6 +7,7 @@
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/text_records.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
@@ -27,11 +28,6 @@ namespace {
 const char title[] = "OBJ";
 
 // ---- reading ----
-
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 const char *skip_blanks(const char *p, const char *end)
 {
@@ -421,9 +417,12 @@ private:
                       + " refers to point 0, and references count from 1 (or back from -1)",
                   item);
     if (huge || value > point_num || value < -point_num)
-      return fail(where(kind, item, corner) + " refers to point " + std::string(start, number_end)
-                      + ", and there are " + count_text(point_num) + " points before it",
-                  item);
+      return fail(
+          refers_outside(where(kind, item, corner),
+                         std::string_view(start, static_cast<std::size_t>(number_end - start)),
+                         point_num)
+              + " before it",
+          item);
     out = static_cast<int>(value > 0 ? value - 1 : point_num + value);
     return std::nullopt;
   }
@@ -943,33 +942,27 @@ result<mesh> read_obj(const source &from)
 }
 
 // The checks made before anything is written: the colours, and every
-// reference (with the points no face or line uses, found on the way).
-static status check_before_writing(const mesh_checks &check, obj_lone_points &lone)
+// reference (with the points no face or line uses, found on the way);
+// then the file.
+static status put_obj(const mesh &m, const obj_write_options & /* options */, const file_target &to)
 {
+  const mesh_checks check{ m, title, to.path, m.floats, real_colours::from_0_to_1, false };
   if (status s = check.colours())
     return s;
-  lone = lone_points(check);
-  return lone.refused;
+  const obj_lone_points lone = lone_points(check);
+  if (lone.refused)
+    return lone.refused;
+  return put_parts(to, title, obj_parts(check, lone.points));
 }
 
-result<std::string> obj_text(const mesh &m)
+result<std::string> obj_bytes(const mesh &m, const obj_write_options &options)
 {
-  const mesh_checks check{ m, title, "", m.floats, real_colours::from_0_to_1, false };
-  obj_lone_points lone;
-  if (status s = check_before_writing(check, lone))
-    return *s;
-  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents", [&] {
-    return text_in_parts(obj_parts(check, lone.points));
-  });
+  return write_to_bytes(title, [&](const file_target &to) { return put_obj(m, options, to); });
 }
 
-status write_obj(const mesh &m, const std::string &path)
+status write_obj(const mesh &m, const std::string &path, const obj_write_options &options)
 {
-  const mesh_checks check{ m, title, path, m.floats, real_colours::from_0_to_1, false };
-  obj_lone_points lone;
-  if (status s = check_before_writing(check, lone))
-    return s;
-  return write_parts(path, title, obj_parts(check, lone.points));
+  return write_to_file(path, title, [&](const file_target &to) { return put_obj(m, options, to); });
 }
 
 } // namespace xyzio

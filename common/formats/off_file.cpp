@@ -48,7 +48,7 @@ bool next_data_line(text_cursor &t)
 
 bool word_ends(const text_cursor &t, const char *p)
 {
-  return p == t.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '#';
+  return p == t.end || is_white(*p) || *p == '#';
 }
 
 // A real of the line; no_number when there is none or it is followed by
@@ -196,9 +196,7 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, int *fe
       return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
                     + " is not an integer");
     if (v < 0 || v >= point_num)
-      return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
-                    + " refers to point " + std::to_string(v) + ", and there are "
-                    + count_text(point_num) + " points");
+      return r.fail(corner_refers_outside("face", k, j + 1, v, point_num));
     if (j < few_corners)
       few[j] = static_cast<int>(v);
     else if (j == few_corners)
@@ -523,23 +521,24 @@ std::vector<mesh_part> off_parts(const mesh_checks &check)
   };
 }
 
-} // namespace
-
-result<std::string> off_text(const mesh &m, const std::string &path)
+status put_off(const mesh &m, const off_write_options & /* options */, const file_target &to)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
-    return *s;
-  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents",
-                                                [&] { return text_in_parts(off_parts(check)); });
-}
-
-status write_off(const mesh &m, const std::string &path)
-{
-  const mesh_checks check{ m, title, path, m.floats };
+  const mesh_checks check{ m, title, to.path, m.floats };
   if (status s = check.colours())
     return s;
-  return write_parts(path, title, off_parts(check));
+  return put_parts(to, title, off_parts(check));
+}
+
+} // namespace
+
+result<std::string> off_bytes(const mesh &m, const off_write_options &options)
+{
+  return write_to_bytes(title, [&](const file_target &to) { return put_off(m, options, to); });
+}
+
+status write_off(const mesh &m, const std::string &path, const off_write_options &options)
+{
+  return write_to_file(path, title, [&](const file_target &to) { return put_off(m, options, to); });
 }
 
 } // namespace xyzio

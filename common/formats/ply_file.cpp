@@ -4,6 +4,7 @@
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
+#include "formats/detail/byte_order.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -372,47 +373,6 @@ void name_dropped(const element &e, dropped_names &m)
 
 // ---- the values, as the body holds them ----
 
-std::uint16_t swap16(std::uint16_t v)
-{
-  return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-std::uint32_t swap32(std::uint32_t v)
-{
-  return __builtin_bswap32(v);
-}
-std::uint64_t swap64(std::uint64_t v)
-{
-  return __builtin_bswap64(v);
-}
-
-template <typename T>
-T load(const char *p, bool swap)
-{
-  T v;
-  if constexpr (sizeof(T) == 1) {
-    std::memcpy(&v, p, 1);
-  } else if constexpr (sizeof(T) == 2) {
-    std::uint16_t u;
-    std::memcpy(&u, p, 2);
-    if (swap)
-      u = swap16(u);
-    std::memcpy(&v, &u, 2);
-  } else if constexpr (sizeof(T) == 4) {
-    std::uint32_t u;
-    std::memcpy(&u, p, 4);
-    if (swap)
-      u = swap32(u);
-    std::memcpy(&v, &u, 4);
-  } else {
-    std::uint64_t u;
-    std::memcpy(&u, p, 8);
-    if (swap)
-      u = swap64(u);
-    std::memcpy(&v, &u, 8);
-  }
-  return v;
-}
-
 double load_real(ptype t, const char *p, bool swap)
 {
   switch (t) {
@@ -472,14 +432,6 @@ struct sink {
   bool refers(std::int64_t v) const { return v >= 0 && v < point_num; }
 };
 
-std::string reference_refusal(const char *what, std::int64_t item, std::int64_t corner,
-                              std::int64_t v, std::int64_t point_num)
-{
-  return std::string(what) + " " + std::to_string(item) + " corner " + std::to_string(corner)
-         + " refers to point " + std::to_string(v) + ", and there are " + count_text(point_num)
-         + " points";
-}
-
 void end_vertex(sink &s, const kept &k)
 {
   s.m.points.xyz.insert(s.m.points.xyz.end(), s.slots, s.slots + 3);
@@ -531,7 +483,7 @@ status end_record(body &b, const element &e, const kept &k, sink &s, std::int64_
   } else if (ends) {
     for (int j = 0; j < 2; j++)
       if (!s.refers(ends[j]))
-        return b.fail_here(reference_refusal("edge", item, j + 1, ends[j], s.point_num));
+        return b.fail_here(corner_refers_outside("edge", item, j + 1, ends[j], s.point_num));
     add_edge(s, static_cast<int>(ends[0]), static_cast<int>(ends[1]));
   }
   return std::nullopt;
@@ -738,9 +690,9 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   const std::size_t k = earliest.face;
   b.at = records + record * k;
   if (earliest.corner > 0)
-    failure = b.fail_here(reference_refusal("face", static_cast<std::int64_t>(k),
-                                            static_cast<std::int64_t>(earliest.corner),
-                                            earliest.value, s.point_num));
+    failure = b.fail_here(corner_refers_outside("face", static_cast<std::int64_t>(k),
+                                                static_cast<std::int64_t>(earliest.corner),
+                                                earliest.value, s.point_num));
   f.data.resize(k * n);
   f.pointer.resize(k + 1);
   return static_cast<std::int64_t>(k);
@@ -773,7 +725,7 @@ status read_faces_tight(binary_body &b, const element &e, sink &s)
     for (std::int64_t j = 0; j < n; j++, p += is) {
       std::int64_t v = static_cast<std::int64_t>(load<I>(p, b.swap));
       if (!s.refers(v))
-        return b.fail_here(reference_refusal("face", k, j + 1, v, s.point_num));
+        return b.fail_here(corner_refers_outside("face", k, j + 1, v, s.point_num));
       f.data.push_back(static_cast<int>(v));
     }
     if (f.data.size() > static_cast<std::size_t>(INT_MAX))
@@ -852,7 +804,7 @@ status read_records_binary(binary_body &b, const element &e, const kept &k, sink
         for (std::int64_t j = 0; j < n; j++) {
           std::int64_t v = load_integer(p.type, b.at + is * static_cast<std::size_t>(j), b.swap);
           if (!s.refers(v))
-            return b.fail_here(reference_refusal("face", item, j + 1, v, s.point_num));
+            return b.fail_here(corner_refers_outside("face", item, j + 1, v, s.point_num));
           s.corners.push_back(static_cast<int>(v));
         }
       b.at += is * static_cast<std::size_t>(n);
@@ -954,7 +906,7 @@ real_read typed_real(const text_cursor &c, ptype t, double &out)
 // Whether a value's text ends at p: the end, a blank or the line's end.
 bool value_ends(const text_cursor &c, const char *p)
 {
-  return p == c.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+  return p == c.end || is_white(*p);
 }
 
 // One value of type t as a double; an error names what is wrong.
@@ -1019,7 +971,7 @@ status text_record(text_body &b, const element &e, std::int64_t item, sink &s)
         continue;
       std::int64_t ref = static_cast<std::int64_t>(v);
       if (!s.refers(ref))
-        return b.fail_here(reference_refusal("face", item, j + 1, ref, s.point_num));
+        return b.fail_here(corner_refers_outside("face", item, j + 1, ref, s.point_num));
       s.corners.push_back(static_cast<int>(ref));
     }
   }
@@ -1428,27 +1380,6 @@ result<mesh> read_ply(const source &from)
 
 namespace {
 
-template <typename T>
-void put(char *&out, T value, bool swap)
-{
-  if constexpr (sizeof(T) == 4) {
-    std::uint32_t u;
-    std::memcpy(&u, &value, 4);
-    if (swap)
-      u = swap32(u);
-    std::memcpy(out, &u, 4);
-  } else if constexpr (sizeof(T) == 8) {
-    std::uint64_t u;
-    std::memcpy(&u, &value, 8);
-    if (swap)
-      u = swap64(u);
-    std::memcpy(out, &u, 8);
-  } else {
-    std::memcpy(out, &value, sizeof value);
-  }
-  out += sizeof value;
-}
-
 int most_corners(const index_list &f)
 {
   int most = 0;
@@ -1674,24 +1605,24 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
   return parts;
 }
 
+status put_ply(const mesh &m, const ply_write_options &options, const file_target &to)
+{
+  const mesh_checks check{ m, title, to.path, m.floats };
+  if (status s = check.colours())
+    return s;
+  return put_parts(to, title, ply_parts(check, options));
+}
+
 } // namespace
 
-result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
-                              const std::string &path)
+result<std::string> ply_bytes(const mesh &m, const ply_write_options &options)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
-    return *s;
-  return refuse_exhaustion<result<std::string>>(
-      title, "", "the file's contents", [&] { return text_in_parts(ply_parts(check, options)); });
+  return write_to_bytes(title, [&](const file_target &to) { return put_ply(m, options, to); });
 }
 
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
-    return s;
-  return write_parts(path, title, ply_parts(check, options));
+  return write_to_file(path, title, [&](const file_target &to) { return put_ply(m, options, to); });
 }
 
 } // namespace xyzio

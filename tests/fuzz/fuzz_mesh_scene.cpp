@@ -12,9 +12,9 @@
 #include "fuzz_support.hpp"
 
 #include "api/xyzio_write.hpp"
-#include "mesh_check.hpp"
-#include "mesh_scene.hpp"
-#include "mesh_wire.hpp"
+#include "convert/mesh_check.hpp"
+#include "convert/mesh_scene.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <assimp/scene.h>
 
@@ -121,7 +121,7 @@ position moved(const aiVector3D &v, const placement &p)
   return { at(v.x, p.shift), at(v.y, 0), at(v.z, 0) };
 }
 
-position point_of(const xyzkit::mesh_data &mesh, int i)
+position point_of(const xyzio::mesh &mesh, int i)
 {
   const double *p = &mesh.points.xyz[3 * static_cast<std::size_t>(i)];
   return { static_cast<float>(p[0]) + 0.0f, static_cast<float>(p[1]) + 0.0f,
@@ -137,8 +137,9 @@ void check_references(const xyzio::index_list &list, int point_num, int least, c
     fuzz_check(r >= 0 && r < point_num, what);
 }
 
-void check_joined(const built &b, const xyzkit::mesh_data &mesh)
+void check_joined(const built &b, const xyzkit::imported_mesh &set)
 {
+  const xyzio::mesh &mesh = set.mesh;
   std::set<position> expected;
   std::size_t corners = 0, lines = 0;
   for (const placement &p : b.nodes)
@@ -159,12 +160,12 @@ void check_joined(const built &b, const xyzkit::mesh_data &mesh)
              "a position is held by two points");
   fuzz_check(got == expected, "the points are not the scene's positions");
   fuzz_check(mesh.faces.data.size() == corners, "faces lost or gained corners");
-  fuzz_check(static_cast<std::size_t>(mesh.counts.segments) == lines, "segments miscounted");
+  fuzz_check(static_cast<std::size_t>(set.counts.segments) == lines, "segments miscounted");
   check_references(mesh.faces, mesh.points.count(), 3, "a face is wrong");
   check_references(mesh.lines, mesh.points.count(), 2, "a line is wrong");
 }
 
-void check_triangulated(xyzkit::mesh_data mesh)
+void check_triangulated(xyzio::mesh mesh)
 {
   std::size_t triangles = 0;
   for (int k = 0; k < mesh.faces.count(); k++)
@@ -179,12 +180,12 @@ void check_triangulated(xyzkit::mesh_data mesh)
 }
 
 // The exporters' scene read back holds the same points, faces and lines.
-void check_export_scene(const xyzkit::mesh_data &mesh)
+void check_export_scene(const xyzio::mesh &mesh)
 {
   std::unique_ptr<aiScene> scene = xyzkit::mesh_to_scene(mesh);
-  xyzio::result<xyzkit::mesh_data> again = xyzkit::scene_to_mesh(*scene);
+  xyzio::result<xyzkit::imported_mesh> again = xyzkit::scene_to_mesh(*scene);
   fuzz_check(static_cast<bool>(again), "the exporters' scene does not read back");
-  const xyzkit::mesh_data &m = again.value();
+  const xyzio::mesh &m = again.value().mesh;
   std::set<position> before, after;
   for (int i = 0; i < mesh.points.count(); i++)
     before.insert(point_of(mesh, i));
@@ -202,7 +203,7 @@ struct early_seen {
 };
 
 // What receive_mesh makes of bytes.
-xyzio::result<xyzkit::mesh_data> received(const std::string &bytes, early_seen &early)
+xyzio::result<xyzkit::imported_mesh> received(const std::string &bytes, early_seen &early)
 {
   std::size_t at = 0;
   xyzkit::early_hooks hooks;
@@ -236,7 +237,7 @@ xyzio::index_list faces_between(const xyzio::index_list &faces, int begin, int e
   return out;
 }
 
-void check_same_set(const xyzkit::mesh_data &back, const xyzkit::mesh_data &mesh)
+void check_same_set(const xyzio::mesh &back, const xyzio::mesh &mesh)
 {
   fuzz_check(back.points.xyz == mesh.points.xyz && back.faces.data == mesh.faces.data
                  && back.faces.pointer == mesh.faces.pointer && back.lines.data == mesh.lines.data
@@ -244,19 +245,20 @@ void check_same_set(const xyzkit::mesh_data &back, const xyzkit::mesh_data &mesh
              "the set came back changed");
 }
 
-void check_wire(const xyzkit::mesh_data &mesh)
+void check_wire(const xyzkit::imported_mesh &set)
 {
+  const xyzio::mesh &mesh = set.mesh;
   std::string bytes;
   const xyzkit::byte_sink sink = [&](const void *b, std::size_t n) {
     bytes.append(static_cast<const char *>(b), n);
     return true;
   };
   const std::vector<float> xyz(mesh.points.xyz.begin(), mesh.points.xyz.end());
-  xyzkit::send_mesh(mesh, sink);
+  xyzkit::send_mesh(set, sink);
   early_seen early;
-  xyzio::result<xyzkit::mesh_data> back = received(bytes, early);
+  xyzio::result<xyzkit::imported_mesh> back = received(bytes, early);
   fuzz_check(static_cast<bool>(back), "the set sent does not come back");
-  check_same_set(back.value(), mesh);
+  check_same_set(back.value().mesh, mesh);
   fuzz_check(early.points == mesh.points.count(), "the points were not handed over early");
   fuzz_check(early.faces.pointer == mesh.faces.pointer && early.faces.data == mesh.faces.data,
              "the faces were not handed over early");
@@ -264,8 +266,8 @@ void check_wire(const xyzkit::mesh_data &mesh)
   // Faces sent in batches as they are made come back as one list.
   bytes.clear();
   const int n = mesh.faces.count(), half = n / 2;
-  xyzkit::mesh_data rest = mesh;
-  rest.faces = faces_between(mesh.faces, half + (n - half) / 2, n);
+  xyzkit::imported_mesh rest = set;
+  rest.mesh.faces = faces_between(mesh.faces, half + (n - half) / 2, n);
   xyzkit::send_points(xyz, sink, n);
   if (half > 0)
     xyzkit::send_faces(faces_between(mesh.faces, 0, half), sink);
@@ -273,9 +275,9 @@ void check_wire(const xyzkit::mesh_data &mesh)
     xyzkit::send_faces(faces_between(mesh.faces, half, half + (n - half) / 2), sink);
   xyzkit::send_rest(rest, sink);
   early = early_seen{};
-  xyzio::result<xyzkit::mesh_data> batched = received(bytes, early);
+  xyzio::result<xyzkit::imported_mesh> batched = received(bytes, early);
   fuzz_check(static_cast<bool>(batched), "the set sent in batches does not come back");
-  check_same_set(batched.value(), mesh);
+  check_same_set(batched.value().mesh, mesh);
   fuzz_check(early.faces.pointer == mesh.faces.pointer && early.faces.data == mesh.faces.data,
              "the batches were not handed over in their order");
 
@@ -287,12 +289,12 @@ void check_wire(const xyzkit::mesh_data &mesh)
     xyzkit::send_faces(faces_between(mesh.faces, 0, half), sink);
   xyzkit::send_refusal("late", sink);
   early = early_seen{};
-  xyzio::result<xyzkit::mesh_data> late = received(bytes, early);
+  xyzio::result<xyzkit::imported_mesh> late = received(bytes, early);
   fuzz_check(!late && late.failure().explanation == "late", "a refusal after the points was lost");
   fuzz_check(early.faces.count() == half, "the faces before a refusal were not handed over");
 }
 
-void check_our_text(const xyzkit::mesh_data &mesh)
+void check_our_text(const xyzio::mesh &mesh)
 {
   xyzio::write_options options;
   options.floats = true;
@@ -310,7 +312,7 @@ void check_our_text(const xyzkit::mesh_data &mesh)
 void check_received(fuzz_input in)
 {
   std::size_t at = 0;
-  xyzio::result<xyzkit::mesh_data> got = xyzkit::receive_mesh(
+  xyzio::result<xyzkit::imported_mesh> got = xyzkit::receive_mesh(
       [&](void *b, std::size_t n) -> xyzio::status {
         if (in.size - at < n)
           return xyzkit::refusal("", "end of data");
@@ -320,8 +322,9 @@ void check_received(fuzz_input in)
       },
       xyzkit::count_limits{ 1 << 16, 1 << 16 });
   if (got) {
-    check_references(got.value().faces, got.value().points.count(), 0, "a received face");
-    check_references(got.value().lines, got.value().points.count(), 0, "a received line");
+    const xyzio::mesh &m = got.value().mesh;
+    check_references(m.faces, m.points.count(), 0, "a received face");
+    check_references(m.lines, m.points.count(), 0, "a received line");
   }
 }
 
@@ -336,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   built b = build_scene(in);
-  xyzio::result<xyzkit::mesh_data> mesh = xyzkit::scene_to_mesh(*b.scene);
+  xyzio::result<xyzkit::imported_mesh> mesh = xyzkit::scene_to_mesh(*b.scene);
   // Refused: a node naming a mesh not there, a face without corners or a
   // corner naming a vertex not there in a mesh a node names, or no
   // vertices in those meshes.
@@ -361,9 +364,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   fuzz_check(static_cast<bool>(mesh), "a sound scene was refused");
   check_joined(b, mesh.value());
-  check_triangulated(mesh.value());
-  check_export_scene(mesh.value());
+  check_triangulated(mesh.value().mesh);
+  check_export_scene(mesh.value().mesh);
   check_wire(mesh.value());
-  check_our_text(mesh.value());
+  check_our_text(mesh.value().mesh);
   return 0;
 }

@@ -28,6 +28,7 @@ import installed_files
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.join(HERE, "..", "..")
 PROGRAMS, RUNTIME, DEV = "spinviewers", "libxyzio1", installed_files.DEV_PACKAGE
+PYTHON = "python3-xyzio"
 # Every program and library in these packages links these, whatever the
 # distribution.
 ALWAYS = {"libc6", "libstdc++6", "libgcc-s1"}
@@ -149,6 +150,15 @@ def depends_problems(fields, programs, library):
         problems.append("%s: Depends lacks GLUT" % PROGRAMS)
     if fields[DEV]["Depends"] != "%s (= %s)" % (RUNTIME, version):
         problems.append("%s: Depends is %r" % (DEV, fields[DEV]["Depends"]))
+    if PYTHON in fields:
+        names = depends_names(fields[PYTHON]["Depends"])
+        modules = glob.glob(os.path.join(os.path.dirname(library), "..", "python", "xyzio",
+                                         "_xyzio*.so"))
+        wanted = set().union(*(needed_packages(m) for m in modules)) | {"python3",
+                                                                        "python3-numpy"}
+        if len(modules) != 1 or names != wanted:
+            problems.append("%s: Depends names %s, its module loads libraries of %s"
+                            % (PYTHON, sorted(names), sorted(wanted)))
     return problems
 
 
@@ -176,6 +186,9 @@ def unpacked_problems(debs, out, libdir, link_flags):
         problems.append("packaged xyzkit --version: status %d, output %r"
                         % (result.returncode, result.stdout[-200:]))
 
+    if PYTHON in debs:
+        problems += unpacked_module_problems(root, out)
+
     lib = os.path.join(root, "usr", libdir)
     sonames = example_install.dynamic_entries(os.path.join(lib, "libxyzio.so"), "SONAME")
     if sonames != [example_install.SONAME]:
@@ -186,6 +199,23 @@ def unpacked_problems(debs, out, libdir, link_flags):
         problems += example_install.linked_problems(built, static, lib)
         problems += example_install.example_problems(built, out)
     return problems
+
+
+def unpacked_module_problems(root, out):
+    """The packaged module, found by Debian's python3 where the package puts
+    it, reads the packaged cube."""
+    packages = os.path.join(root, "usr/lib/python3/dist-packages")
+    result = subprocess.run(
+        ["/usr/bin/python3", "-c",
+         "import sys, xyzio; m = xyzio.read(sys.argv[1]); "
+         "print(xyzio.__file__.startswith(sys.argv[2]), len(m.points), len(m.faces))",
+         os.path.join(root, "usr/share/spinviewers/samples/cube"), packages],
+        capture_output=True, text=True, cwd=out, timeout=60,
+        env=dict(os.environ, PYTHONPATH=packages))
+    if result.returncode != 0 or result.stdout != "True 8 6\n":
+        return ["packaged module: status %d, output %r %r"
+                % (result.returncode, result.stdout, result.stderr[-300:])]
+    return []
 
 
 def main():

@@ -14,8 +14,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEV_PACKAGE = "libxyzio-dev"
 
 
+# The package of the Python module, built only where pybind11 is found:
+# SPIN_PYTHON_MODULE=0 in the environment (tests/install/CMakeLists.txt
+# sets it) leaves it out.
+PYTHON_PACKAGE = "python3-xyzio"
+
+
 def expected(libdir):
-    """{package: [pattern, ...]} of installed_files.txt."""
+    """{package: [pattern, ...]} of installed_files.txt, the Python module's
+    package left out when the build has no module."""
     packages = {}
     current = None
     with open(os.path.join(HERE, "installed_files.txt")) as listing:
@@ -27,6 +34,8 @@ def expected(libdir):
                 current = packages.setdefault(line[1:-1], [])
             else:
                 current.append(line.replace("LIBDIR", libdir, 1))
+    if os.environ.get("SPIN_PYTHON_MODULE") == "0":
+        del packages[PYTHON_PACKAGE]
     return packages
 
 

@@ -183,7 +183,9 @@ class ShadedLookMatchesRender(unittest.TestCase):
 
     def compare(self, prefix, angles, webgl1=False, limit=0.01, options=()):
         png = os.path.join(work, "shaded.png")
-        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded", *options)
+        # render smooths the shaded style's edges; the page draws them aliased
+        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded",
+                     "--samples", "1", *options)
         self.assertEqual(run.returncode, 0, run.stderr)
         # Opened in the viewer's look (a model's own default is the shaded).
         log = browser.open(make_page(prefix, "shaded", "--size", "500x500", "--style", "viewer",
@@ -299,9 +301,10 @@ class PageColours(unittest.TestCase):
             with self.subTest(angles):
                 png = os.path.join(work, "colour-cloud.png")
                 run = xyzkit("render", cloud, png, "--size", "300x300", "--angles", angles,
-                             "--color-by", "z")
+                             "--color-by", "z", "--style", "viewer")
                 self.assertEqual(run.returncode, 0, run.stderr)
-                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z")
+                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z",
+                                  "--style", "viewer")
                 rendered = Image.open(png).convert("RGB")
                 a, b = shown.load(), rendered.load()
                 drawn = [(x, y) for y in range(300) for x in range(300)
@@ -328,7 +331,8 @@ class PageColours(unittest.TestCase):
                       "0 0 0.5 0 0 255\n"
                       "3 0 1 2\n3 0 2 3\n")
         png = os.path.join(work, "coloured.png")
-        run = xyzkit("render", ply, png, "--size", "300x300", "--angles", "20,30,0")
+        run = xyzkit("render", ply, png, "--size", "300x300", "--angles", "20,30,0",
+                     "--samples", "1")
         self.assertEqual(run.returncode, 0, run.stderr)
         shown = self.open(ply, "coloured", "--angles", "20,30,0")
         self.assertEqual(browser.state()["style"], "shaded")
@@ -671,7 +675,9 @@ class PageFile(unittest.TestCase):
                                                           a, a + side + 2, a + side + 1))
         page = os.path.join(work, "dense.html")
         note = "xyzkit: dense mesh: --style shaded shows its shape\n"
-        for options, expected in [((), note), (("--style", "shaded"), ""),
+        # A dense mesh opens shaded, as render draws it, unless the
+        # viewer's look is asked for.
+        for options, expected in [((), ""), (("--style", "shaded"), ""),
                                   (("--style", "viewer"), note)]:
             with self.subTest(options):
                 run = xyzkit("html", prefix, page, *options)

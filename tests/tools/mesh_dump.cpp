@@ -1,16 +1,15 @@
 // Prints what the library's mesh readers make of a file, for the tests'
 // independent readings to compare with:
 //
-//   mesh_dump obj|stl|off|ply FILE [OUT]
+//   mesh_dump obj|stl|ply|off FILE [OUT]
 //
 // prints "points N", "faces N", "lines N", "colours KIND", "floats 0|1",
 // a "dropped WHAT: COUNT" line for each part dropped, then "v x y z"
 // (17 significant digits, which read back as the same double), "c r g b"
 // for each colour, "f ..." and "l ..." with 0-based references.  A refused
 // file prints "refused line L: REASON" and ends with status 1.  With OUT
-// (.obj or .stl, after obj or stl), the mesh read is also written there,
-// by the library's writer of that format; a refusal prints "not written:
-// REASON", status 1.
+// (.obj or .stl), the mesh read is also written there, by the library's
+// writer of that format; a refusal prints "not written: REASON", status 1.
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
@@ -21,6 +20,26 @@
 #include <string>
 
 namespace {
+
+struct reader {
+  const char *name;
+  xyzio::result<xyzio::mesh> (*read)(const xyzio::source &from);
+};
+
+const reader readers[] = {
+  { "obj", xyzio::read_obj },
+  { "stl", xyzio::read_stl },
+  { "ply", xyzio::read_ply },
+  { "off", xyzio::read_off },
+};
+
+const reader *reader_named(const char *name)
+{
+  for (const reader &r : readers)
+    if (std::strcmp(r.name, name) == 0)
+      return &r;
+  return nullptr;
+}
 
 void print_list(const char *word, const xyzio::index_list &list)
 {
@@ -58,18 +77,12 @@ void print_mesh(const xyzio::mesh &m)
 
 int main(int argc, char *argv[])
 {
-  const std::string kind = argc >= 3 ? argv[1] : "";
-  const bool writes = kind == "obj" || kind == "stl";
-  if (argc < 3 || argc > 4 || (!writes && kind != "off" && kind != "ply")
-      || (argc == 4 && !writes)) {
-    std::fputs("usage: mesh_dump obj|stl|off|ply FILE [OUT]\n", stderr);
+  const reader *format = argc >= 3 ? reader_named(argv[1]) : nullptr;
+  if (argc < 3 || argc > 4 || format == nullptr) {
+    std::fputs("usage: mesh_dump obj|stl|ply|off FILE [OUT]\n", stderr);
     return 2;
   }
-  const xyzio::source from = xyzio::file_source(argv[2]);
-  const xyzio::result<xyzio::mesh> m = kind == "obj"   ? xyzio::read_obj(from)
-                                       : kind == "stl" ? xyzio::read_stl(from)
-                                       : kind == "off" ? xyzio::read_off(from)
-                                                       : xyzio::read_ply(from);
+  const xyzio::result<xyzio::mesh> m = format->read(xyzio::file_source(argv[2]));
   if (!m) {
     std::printf("refused line %ld: %s\n", m.failure().line, m.failure().explanation.c_str());
     return 1;

@@ -3,17 +3,9 @@
 #ifndef XYZKIT_HTML_COMMAND_HPP
 #define XYZKIT_HTML_COMMAND_HPP
 
-#include "look_options.hpp"
-#include "scene_load.hpp"
-#include "subcommand.hpp"
-
-#include <string>
+#include "commands/subcommand.hpp"
 
 // Adds "html" to the app.
 subcommand add_html_command(CLI::App &app);
-
-// The scene the page of INPUT carries.
-scene_request page_request(const std::string &input, picture_choice choice,
-                           const look_choice &looks = look_choice());
 
 #endif

@@ -1,12 +1,12 @@
-#include "look_options.hpp"
+#include "commands/look_options.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "option_numbers.hpp"
-#include "render_command.hpp"
-#include "set_options.hpp"
+#include "commands/option_numbers.hpp"
+#include "commands/option_words.hpp"
+#include "commands/render_command.hpp"
+#include "commands/set_options.hpp"
 
-#include <map>
 #include <optional>
 
 rgb_colour colour_of(const std::string &option, const std::string &text)
@@ -27,32 +27,6 @@ double real_of(const std::string &option, const std::string &text, double low, d
     throw CLI::ValidationError(option, "wants a number from " + CLI::detail::to_string(low) + " to "
                                            + CLI::detail::to_string(high) + ": " + text);
   return *value;
-}
-
-void add_style_option(CLI::App &command, picture_style &style, const std::string &what)
-{
-  std::map<std::string, picture_style> styles{ { "viewer", picture_style::viewer },
-                                               { "shaded", picture_style::shaded } };
-  command
-      .add_option("--style", style,
-                  (what.empty() ? what : what + " ")
-                      + "viewer: the viewer's own picture (the default for our data sets); "
-                        "shaded: lit faces, lines and points, framed whole (the default for "
-                        "other files)")
-      ->transform(CLI::CheckedTransformer(styles, CLI::ignore_case));
-}
-
-void add_color_by_option(CLI::App &command, colour_source &colours)
-{
-  std::map<std::string, colour_source> sources{ { "x", colour_source::x },
-                                                { "y", colour_source::y },
-                                                { "z", colour_source::z },
-                                                { "file", colour_source::file } };
-  command
-      .add_option("--color-by", colours,
-                  "Colour the points by height along x, y or z (viridis), or by the file's "
-                  "colours (the shaded default when it has them)")
-      ->transform(CLI::CheckedTransformer(sources, CLI::ignore_case));
 }
 
 // --angles, --azimuth, --elevation, --up, --zoom.
@@ -77,13 +51,13 @@ void add_camera_options(CLI::App &command, const std::shared_ptr<look_choice> &c
         choice->eye.elevation = real_of("--elevation", text, -90, 90);
       },
       "Degrees the camera rises above the horizon, -90 to 90 (default 0)");
-  command.add_option_function<std::string>(
-      "--up",
-      [choice](const std::string &text) {
-        if (!parse_up_axis(text, choice->eye.up))
-          throw CLI::ValidationError("--up", "wants +x, -x, +y, -y, +z or -z: " + text);
+  add_word_option(
+      command, "--up", { "+x", "-x", "+y", "-y", "+z", "-z" },
+      [choice](std::size_t k) {
+        choice->eye.up.axis = static_cast<int>(k / 2);
+        choice->eye.up.sign = k % 2 == 0 ? 1 : -1;
       },
-      "The axis that points up the picture: +x, -x, +y, -y, +z or -z (default +y)");
+      "The axis that points up the picture (default +y)");
   command.add_option_function<std::string>(
       "--zoom",
       [choice](const std::string &text) { choice->look.zoom = real_of("--zoom", text, 0.01, 100); },
@@ -103,7 +77,14 @@ void add_colour_options(CLI::App &command, const std::shared_ptr<look_choice> &c
       "--color",
       [choice](const std::string &text) { choice->look.model = colour_of("--color", text); },
       "The model's colour: its faces, or its lines or points when it has none");
-  add_color_by_option(command, choice->colours);
+  add_word_option<colour_source>(command, "--color-by",
+                                 { { "x", colour_source::x },
+                                   { "y", colour_source::y },
+                                   { "z", colour_source::z },
+                                   { "file", colour_source::file } },
+                                 choice->colours,
+                                 "Colour the points by height along x, y or z (viridis), or by "
+                                 "the file's colours (the shaded default when it has them)");
   command.add_option_function<std::string>(
       "--point-size",
       [choice](const std::string &text) {
@@ -121,9 +102,12 @@ void add_colour_options(CLI::App &command, const std::shared_ptr<look_choice> &c
 } // namespace
 
 void add_look_options(CLI::App &command, const std::shared_ptr<look_choice> &choice,
-                      const std::string &style_what)
+                      const std::string &style_help)
 {
-  add_style_option(command, choice->style, style_what);
+  add_word_option<picture_style>(
+      command, "--style",
+      { { "viewer", picture_style::viewer }, { "shaded", picture_style::shaded } }, choice->style,
+      style_help);
   add_columns_option(command, choice->columns);
   add_camera_options(command, choice);
   add_colour_options(command, choice);
@@ -132,12 +116,13 @@ void add_look_options(CLI::App &command, const std::shared_ptr<look_choice> &cho
 void note_look_choices(look_choice &choice, const CLI::App &command)
 {
   choice.style_chosen = command.count("--style") > 0;
-  choice.colours_chosen = command.count("--color-by") > 0;
-  for (const char *view : { "--angles", "--azimuth", "--elevation", "--up", "--zoom" })
+  // --color alone is the model's colour in place of the file's.
+  choice.colours_chosen = command.count("--color-by") > 0 || command.count("--color") > 0;
+  if (command.count("--color-by") == 0)
+    choice.colours = colour_source::style;
+  for (const char *view : { "--azimuth", "--elevation", "--up" })
+    choice.eye_chosen = choice.eye_chosen || command.count(view) > 0;
+  choice.camera_chosen = choice.eye_chosen;
+  for (const char *view : { "--angles", "--zoom" })
     choice.camera_chosen = choice.camera_chosen || command.count(view) > 0;
-}
-
-picture_style style_of(const look_choice &choice, const std::string &input)
-{
-  return choice.style_chosen ? choice.style : default_style(input);
 }

@@ -1,17 +1,18 @@
-#include "convert.hpp"
+#include "convert/convert.hpp"
 
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
+#include "convert/cloud_formats.hpp"
+#include "convert/mesh_check.hpp"
+#include "convert/mesh_formats.hpp"
 #include "formats/detail/message_text.hpp"
-#include "mesh_check.hpp"
-#include "mesh_formats.hpp"
-#include "set_write.hpp"
 
 #include <climits>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -48,7 +49,8 @@ xyzio::status read_list(xyzio::index_kind kind, const std::string &name, int poi
 
 // The limits an import is held to, for a file read here (our set
 // too).
-xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, const std::string &in)
+xyzio::status check_counts(const xyzio::mesh &mesh, const count_limits &limits,
+                           const std::string &in)
 {
   if (mesh.points.count() > limits.points)
     return refusal(in, "more points than " + std::to_string(limits.points));
@@ -58,11 +60,12 @@ xyzio::status check_counts(const mesh_data &mesh, const count_limits &limits, co
   return std::nullopt;
 }
 
-xyzio::result<mesh_data> read_our_set(const std::string &in, const count_limits &limits,
-                                      xyzio::colour_columns columns)
+xyzio::result<imported_mesh> read_our_set(const std::string &in, const count_limits &limits,
+                                          xyzio::colour_columns columns)
 {
   const std::string prefix = set_prefix(in);
-  mesh_data mesh;
+  imported_mesh set;
+  xyzio::mesh &mesh = set.mesh;
   xyzio::result<xyzio::point_set> points = xyzio::read_points(prefix + ".xyz");
   if (!points)
     return from_reader(points.failure());
@@ -87,7 +90,7 @@ xyzio::result<mesh_data> read_our_set(const std::string &in, const count_limits 
       return *s;
   if (xyzio::status s = check_counts(mesh, limits, in))
     return *s;
-  return mesh;
+  return set;
 }
 
 std::string plural(std::int64_t n, const char *one, const char *many)
@@ -95,7 +98,7 @@ std::string plural(std::int64_t n, const char *one, const char *many)
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string counts_text(const mesh_data &mesh)
+std::string counts_text(const xyzio::mesh &mesh)
 {
   return plural(mesh.points.count(), "point", "points") + ", "
          + plural(mesh.faces.count(), "face", "faces") + ", "
@@ -104,7 +107,7 @@ std::string counts_text(const mesh_data &mesh)
 
 // Two-point pieces (assimp's line segments, PLY's edges) joined where
 // they share their ends; nothing said when none were joined.
-void report_joined_lines(const mesh_data &mesh, const std::string &pieces, std::int64_t n,
+void report_joined_lines(const xyzio::mesh &mesh, const std::string &pieces, std::int64_t n,
                          std::ostream &report)
 {
   if (n <= mesh.lines.count())
@@ -185,10 +188,11 @@ std::string dropped_part_text(const xyzio::dropped_part &part, const std::string
 
 // The lines of what was read, and of what the reading left out; returns
 // how many things it left out.
-int report_reading(const std::string &in, const mesh_data &mesh, const output_format &format,
+int report_reading(const std::string &in, const imported_mesh &set, const output_format &format,
                    std::ostream &report)
 {
-  const import_counts &c = mesh.counts;
+  const xyzio::mesh &mesh = set.mesh;
+  const import_counts &c = set.counts;
   report << "xyzkit: read " << in << ": " << counts_text(mesh);
   if (c.meshes > 0)
     report << " (" << plural(c.meshes, "mesh", "meshes") << ")";
@@ -200,7 +204,7 @@ int report_reading(const std::string &in, const mesh_data &mesh, const output_fo
            << " distinct positions into as many points\n";
   report_joined_lines(mesh, plural(c.segments, "line segment", "line segments"), c.segments,
                       report);
-  report_joined_lines(mesh, plural(c.edges, "edge", "edges"), c.edges, report);
+  report_joined_lines(mesh, plural(mesh.edges, "edge", "edges"), mesh.edges, report);
   if (c.point_primitives > 0)
     report << "xyzkit: kept " << plural(c.point_primitives, "point primitive", "point primitives")
            << " as points\n";
@@ -221,6 +225,8 @@ int report_reading(const std::string &in, const mesh_data &mesh, const output_fo
     report << "xyzkit: dropped " << dropped_part_text(part, ext, format) << "\n";
     left_out++;
   }
+  for (const std::string &note : set.notes)
+    report << "xyzkit: " << note << "\n";
   return left_out;
 }
 
@@ -235,7 +241,7 @@ std::int64_t fan_references(const xyzio::index_list &faces)
 
 // Triangles where they are asked for or the format holds no others, else
 // a warning about polygons a viewer may draw wrong.
-xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
+xyzio::status shape_faces(xyzio::mesh &mesh, const output_format &format,
                           const convert_options &options, const std::string &out,
                           std::ostream &report)
 {
@@ -273,13 +279,14 @@ xyzio::status shape_faces(mesh_data &mesh, const output_format &format,
 // Our points file and OBJ hold red, green and blue; OFF and PLY the alpha
 // too.  Colours go where the format holds them (our set, OFF, PLY, OBJ);
 // the other formats are written without them.  Whether any was dropped.
-bool drop_colours(mesh_data &mesh, const output_format &format, std::ostream &report)
+bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (mesh.colours.empty())
     return false;
   const format_kind kind = format.kind;
+  const bool cloud_colours = kind == format_kind::cloud && format.cloud->colours;
   if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
-      && kind != format_kind::obj) {
+      && kind != format_kind::obj && !cloud_colours) {
     report << "xyzkit: dropped the colours of " << counted(mesh.points.count(), "point", "points")
            << ": " << format.name << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
@@ -300,7 +307,18 @@ bool drop_colours(mesh_data &mesh, const output_format &format, std::ostream &re
   return false;
 }
 
-bool drop_lines(mesh_data &mesh, const output_format &format, std::ostream &report)
+// A point cloud holds its points alone.
+bool drop_faces(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
+{
+  if (format.kind != format_kind::cloud || mesh.faces.count() == 0)
+    return false;
+  report << "xyzkit: dropped " << plural(mesh.faces.count(), "face", "faces") << ": " << format.name
+         << " holds points alone\n";
+  mesh.faces = xyzio::index_list{};
+  return true;
+}
+
+bool drop_lines(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (format.holds_lines || mesh.lines.count() == 0)
     return false;
@@ -314,7 +332,7 @@ bool drop_lines(mesh_data &mesh, const output_format &format, std::ostream &repo
 // are dropped here and said so, so that the report counts what the file
 // holds.  A set of points alone is written whole as a point cloud.
 // Whether any was dropped.
-bool drop_free_points(mesh_data &mesh, const output_format &format, std::ostream &report)
+bool drop_free_points(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (format.keeps_free_points || (mesh.faces.count() == 0 && mesh.lines.count() == 0))
     return false;
@@ -355,7 +373,7 @@ std::string names_text(const std::vector<std::string> &names)
   return text;
 }
 
-void report_writing(const written_files &written, const std::string &out, const mesh_data &mesh,
+void report_writing(const written_files &written, const std::string &out, const xyzio::mesh &mesh,
                     std::ostream &report)
 {
   report << "xyzkit: wrote " << (written.files.empty() ? out : names_text(written.files)) << ": "
@@ -365,6 +383,8 @@ void report_writing(const written_files &written, const std::string &out, const 
     report << "xyzkit: removed " << name << " (the new set has no " << (faces ? "faces" : "lines")
            << ")\n";
   }
+  for (const std::string &note : written.notes)
+    report << "xyzkit: " << note << "\n";
 }
 
 // The files a name stands for: our set's three, or the file itself.
@@ -389,9 +409,10 @@ bool out_is_in(const std::string &in, const std::string &out)
 
 // The writing's options, an export through assimp held to the import's
 // time and memory.
-export_options exporting(const convert_options &options)
+export_options exporting(const convert_options &options, const imported_mesh &read)
 {
   export_options output = options.output;
+  output.las_grid = read.las_grid;
   output.limits.seconds = options.limits.seconds;
   output.limits.memory_bytes = options.limits.memory_bytes;
   return output;
@@ -403,21 +424,23 @@ input_kind input_kind_of(const std::string &in)
 {
   if (is_our_set(in) || exists(in + ".xyz"))
     return input_kind::ours;
-  if (library_format_of(in))
+  if (library_format_of(in) || cloud_format_of(in))
     return input_kind::library;
   return assimp_reads(in) ? input_kind::assimp : input_kind::unknown;
 }
 
-xyzio::result<mesh_data> read_input(const std::string &in, const import_limits &limits,
-                                    xyzio::colour_columns columns)
+xyzio::result<imported_mesh> read_input(const std::string &in, const import_limits &limits,
+                                        xyzio::colour_columns columns)
 {
   switch (input_kind_of(in)) {
   case input_kind::ours:
     return read_our_set(in, limits.counts, columns);
   case input_kind::library: {
-    xyzio::result<mesh_data> mesh = read_library_format(*library_format_of(in), in);
+    const cloud_format *cloud = cloud_format_of(in);
+    xyzio::result<imported_mesh> mesh =
+        cloud ? cloud->read(in) : read_library_format(*library_format_of(in), in);
     if (mesh)
-      if (xyzio::status s = check_counts(mesh.value(), limits.counts, in))
+      if (xyzio::status s = check_counts(mesh.value().mesh, limits.counts, in))
         return *s;
     return mesh;
   }
@@ -449,7 +472,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   // the set is still on its way, and its faces file as the faces come,
   // unless they are still to be split.
   if (format.kind == format_kind::ours) {
-    if (xyzio::status s = check_set_names(set_prefix(out)))
+    if (xyzio::status s = check_our_set_names(set_prefix(out)))
       return s;
   } else if (std::string taken = xyzio::not_a_file(out); !taken.empty()) {
     return refusal(out, taken);
@@ -457,7 +480,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   // OUT that is IN is written only when nothing is dropped on the way,
   // which is known once IN is read: nothing is written early then.
   const bool in_place = out_is_in(in, out);
-  std::optional<set_writer> early;
+  std::optional<xyzio::set_writer> early;
   if (format.kind == format_kind::ours && input_kind_of(in) == input_kind::assimp && !in_place) {
     early.emplace(set_prefix(out));
     limits.early.points = [&early](const xyzio::point_set &points) {
@@ -467,28 +490,47 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
   doing = "reading the file";
-  xyzio::result<mesh_data> read = read_input(in, limits, options.columns);
+  if (options.progress)
+    options.progress("reading " + in);
+  xyzio::result<imported_mesh> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();
-  mesh_data &mesh = read.value();
+  xyzio::mesh &mesh = read.value().mesh;
   if (options.progress)
     options.progress("");
-  int dropped = report_reading(in, mesh, format, report);
+  int dropped = report_reading(in, read.value(), format, report);
+  // The line goes on while the mesh is made ready for OUT, which takes a
+  // while for a large one; what that says is held until the line is away.
+  std::ostringstream held;
+  std::ostream &notes = options.progress ? static_cast<std::ostream &>(held) : report;
+  const auto tell_held = [&] {
+    if (options.progress)
+      options.progress("");
+    report << held.str();
+  };
+  if (options.progress)
+    options.progress("preparing " + out);
   doing = "making the faces";
   if (int left_out = drop_unused_not_finite(mesh)) {
     dropped++;
-    if (mesh.points.count() == 0)
+    if (mesh.points.count() == 0) {
+      tell_held();
       return refusal(in, "no point has finite coordinates");
-    report << left_out_note(in, left_out) << "\n";
+    }
+    notes << left_out_note(in, left_out) << "\n";
     // The references have moved: what was written early is written again.
     if (early)
       early.emplace(set_prefix(out));
   }
-  dropped += drop_colours(mesh, format, report);
-  dropped += drop_lines(mesh, format, report);
-  if (xyzio::status s = shape_faces(mesh, format, options, out, report))
-    return s;
-  dropped += drop_free_points(mesh, format, report);
+  dropped += drop_colours(mesh, format, notes);
+  dropped += drop_faces(mesh, format, notes);
+  dropped += drop_lines(mesh, format, notes);
+  xyzio::status shaped = shape_faces(mesh, format, options, out, notes);
+  if (!shaped)
+    dropped += drop_free_points(mesh, format, notes);
+  tell_held();
+  if (shaped)
+    return shaped;
   if (in_place && dropped > 0)
     return usage_refusal(out, "OUT is IN, which would be written again without what is "
                               "dropped above: give another OUT");
@@ -498,9 +540,10 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   written_files written;
   if (early) {
     if (xyzio::status s = early->finish(mesh))
-      return s;
-    written = { early->files_written(), early->removed() };
-  } else if (xyzio::status s = export_mesh(mesh, out, format, exporting(options), &written)) {
+      return refusal_of(*s);
+    written = early->written();
+  } else if (xyzio::status s =
+                 export_mesh(mesh, out, format, exporting(options, read.value()), &written)) {
     return s;
   }
   if (options.progress)

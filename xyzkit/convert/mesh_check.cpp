@@ -1,4 +1,4 @@
-#include "mesh_check.hpp"
+#include "convert/mesh_check.hpp"
 
 #include "geometry/polygon_split.hpp"
 
@@ -85,7 +85,7 @@ bool is_convex_planar(const double *xyz, const int *corners, int n)
   return std::fabs(turning - 2 * pi) < 1e-6;
 }
 
-polygon_survey survey_polygons(const mesh_data &mesh)
+polygon_survey survey_polygons(const xyzio::mesh &mesh)
 {
   polygon_survey survey;
   const xyzio::index_list &f = mesh.faces;
@@ -99,7 +99,7 @@ polygon_survey survey_polygons(const mesh_data &mesh)
   return survey;
 }
 
-int triangulate(mesh_data &mesh, int *tangled)
+int triangulate(xyzio::mesh &mesh, int *tangled)
 {
   const xyzio::index_list &f = mesh.faces;
   xyzio::index_list out;
@@ -147,7 +147,7 @@ void renumber(xyzio::index_list &list, const std::vector<int> &new_index)
 
 } // namespace
 
-int drop_unused_not_finite(mesh_data &mesh)
+int drop_unused_not_finite(xyzio::mesh &mesh)
 {
   const int n = mesh.points.count();
   std::vector<double> &xyz = mesh.points.xyz;

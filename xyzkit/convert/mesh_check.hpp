@@ -3,7 +3,8 @@
 #ifndef XYZKIT_MESH_CHECK_HPP
 #define XYZKIT_MESH_CHECK_HPP
 
-#include "mesh_data.hpp"
+#include "api/xyzio_mesh.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <string>
 
@@ -16,7 +17,7 @@ struct polygon_survey {
   int first = -1;
 };
 
-polygon_survey survey_polygons(const mesh_data &mesh);
+polygon_survey survey_polygons(const xyzio::mesh &mesh);
 
 // Whether the face at corners[0..n) of the points is convex and planar.
 bool is_convex_planar(const double *xyz, const int *corners, int n);
@@ -28,13 +29,13 @@ bool is_convex_planar(const double *xyz, const int *corners, int n);
 // outside it; one that crosses itself or is far from planar by the fan.
 // Returns the number of faces split; adds those split as fans because
 // they cross themselves or are far from planar to *tangled when given.
-int triangulate(mesh_data &mesh, int *tangled = nullptr);
+int triangulate(xyzio::mesh &mesh, int *tangled = nullptr);
 
 // Leaves out the points with a coordinate that is not finite and that no
 // face or line uses (the missing points of a depth camera's cloud), their
 // colours with them, and renumbers the references; returns how many were
 // left out.  A point a face or line uses stays, for the reader's refusal.
-int drop_unused_not_finite(mesh_data &mesh);
+int drop_unused_not_finite(xyzio::mesh &mesh);
 
 // The line that tells of them: "xyzkit: left out N points of IN whose
 // coordinates are not finite and that no face or line uses".

@@ -1,15 +1,18 @@
-// The neutral set a conversion carries from the reader to the writer:
-// points as double x, y, z with their colours when the source has them,
-// faces and polylines as index lists of 0-based references, and what the
-// reading dropped or joined, for the report.
+// What a conversion carries from the reader to the writer: the library's
+// mesh (api/xyzio_mesh.hpp), as every reader gives it and every writer
+// takes it, and beside it what an import left out or merged, for the
+// report.
 #ifndef XYZKIT_MESH_DATA_HPP
 #define XYZKIT_MESH_DATA_HPP
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
+#include "base/refusal.hpp"
+#include "formats/las_file.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,55 +28,22 @@ struct import_counts {
   std::int64_t with_normals = 0;     // mesh instances whose normals were dropped
   std::int64_t with_colours = 0;     // ... vertex colours
   std::int64_t with_texcoords = 0;   // ... texture coordinates
-  // Two-point edges read by the library (PLY), joined as segments are;
-  // last, so that the child's counts (mesh_wire.cpp) keep their order.
-  std::int64_t edges = 0;
 };
 
-struct mesh_data {
-  xyzio::point_set points;
-  // A colour for each point, as the file gave them (the library's readers,
-  // our point files' colour columns); none from an import.
-  xyzio::point_colours colours;
-  xyzio::index_list faces;
-  xyzio::index_list lines;
-  bool floats = false; // the coordinates came as 32-bit floats
+// The mesh (its colours as the file gave them: the library's readers, our
+// point files' colour columns; none from an import) and the import's
+// counts, all zero for a file the library reads (whose own joins and
+// drops are the mesh's edges and dropped).
+struct imported_mesh {
+  xyzio::mesh mesh;
   import_counts counts;
-  // What the library's readers left out of the file, for the report.
-  std::vector<xyzio::dropped_part> dropped;
+  // What else the file told (a cloud's viewpoint, its classes), a line of
+  // the report each.
+  std::vector<std::string> notes;
+  // A LAS file's integers, scale and offset, which a LAS writer writes
+  // again as they were while the points are the ones read.
+  std::shared_ptr<const xyzio::las_grid> las_grid;
 };
-
-// A refusal: title "xyzkit", the reason as explanation, the file it is
-// about; printed as "xyzkit: cannot convert FILE: REASON".
-inline xyzio::error refusal(std::string file, std::string reason)
-{
-  return xyzio::error{ "xyzkit", std::move(reason), std::move(file) };
-}
-
-// The refusal of a file of no format read or written here, in every
-// subcommand: "unknown format".
-inline xyzio::error unknown_format(std::string file)
-{
-  return refusal(std::move(file), "unknown format");
-}
-
-// A refusal of the command line as given (status 2), not of the files.
-constexpr const char *usage_title = "xyzkit usage";
-
-inline xyzio::error usage_refusal(std::string file, std::string reason)
-{
-  return xyzio::error{ usage_title, std::move(reason), std::move(file) };
-}
-
-inline bool is_usage_refusal(const xyzio::error &e)
-{
-  return e.title == usage_title;
-}
-
-inline std::string refusal_text(const xyzio::error &e)
-{
-  return "xyzkit: cannot convert " + e.file + ": " + e.explanation;
-}
 
 } // namespace xyzkit
 

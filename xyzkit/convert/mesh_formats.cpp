@@ -1,7 +1,6 @@
-#include "mesh_formats.hpp"
+#include "convert/mesh_formats.hpp"
 
-#include "mesh_export.hpp"
-
+#include "convert/mesh_export.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
@@ -26,6 +25,18 @@ const library_format formats[] = {
 
 } // namespace
 
+std::string extension_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
 const library_format *library_format_of(const std::string &path)
 {
   const std::string ext = extension_of(path);
@@ -34,7 +45,8 @@ const library_format *library_format_of(const std::string &path)
   return found == std::end(formats) ? nullptr : found;
 }
 
-xyzio::result<mesh_data> read_library_format(const library_format &format, const std::string &path)
+xyzio::result<imported_mesh> read_library_format(const library_format &format,
+                                                 const std::string &path)
 {
   // A file that cannot be read is refused with the system's reason alone,
   // as for every other format.
@@ -51,32 +63,9 @@ xyzio::result<mesh_data> read_library_format(const library_format &format, const
   // alone), but our set cannot hold none: nothing is written from it.
   if (m.points.count() == 0)
     return refusal(path, "the file holds no points");
-  mesh_data mesh;
-  mesh.points = std::move(m.points);
-  mesh.colours = std::move(m.colours);
-  mesh.faces = std::move(m.faces);
-  mesh.lines = std::move(m.lines);
-  mesh.floats = m.floats;
-  mesh.counts.edges = m.edges;
-  mesh.dropped = std::move(m.dropped);
-  return mesh;
-}
-
-library_mesh_loan::library_mesh_loan(mesh_data &set) : set_(set)
-{
-  mesh_.points = std::move(set.points);
-  mesh_.colours = std::move(set.colours);
-  mesh_.faces = std::move(set.faces);
-  mesh_.lines = std::move(set.lines);
-  mesh_.floats = set.floats;
-}
-
-library_mesh_loan::~library_mesh_loan()
-{
-  set_.points = std::move(mesh_.points);
-  set_.colours = std::move(mesh_.colours);
-  set_.faces = std::move(mesh_.faces);
-  set_.lines = std::move(mesh_.lines);
+  imported_mesh set;
+  set.mesh = std::move(m);
+  return set;
 }
 
 } // namespace xyzkit

@@ -8,7 +8,7 @@
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
 #include "api/xyzio_read.hpp"
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <string>
 
@@ -20,28 +20,17 @@ struct library_format {
   xyzio::result<xyzio::mesh> (*read)(const xyzio::source &from);
 };
 
+// The extension of the name, lowercase, without the dot: "ply"; "" when
+// none (a dot in a folder's name is no extension).
+std::string extension_of(const std::string &path);
+
 // The library's format of path by its extension (any case), or null.
 const library_format *library_format_of(const std::string &path);
 
 // The file read with its format's reader, as the conversion carries it;
 // a refusal names the file, and the line where the reader tells one.
-xyzio::result<mesh_data> read_library_format(const library_format &format, const std::string &path);
-
-// The set's arrays lent to the library's writers without a copy: moved
-// into a library mesh for as long as the loan lives, and back after.
-class library_mesh_loan {
-public:
-  explicit library_mesh_loan(mesh_data &set);
-  ~library_mesh_loan();
-  library_mesh_loan(const library_mesh_loan &) = delete;
-  library_mesh_loan &operator=(const library_mesh_loan &) = delete;
-
-  const xyzio::mesh &mesh() const { return mesh_; }
-
-private:
-  mesh_data &set_;
-  xyzio::mesh mesh_;
-};
+xyzio::result<imported_mesh> read_library_format(const library_format &format,
+                                                 const std::string &path);
 
 } // namespace xyzkit
 

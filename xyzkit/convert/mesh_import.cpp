@@ -1,6 +1,7 @@
-#include "mesh_import.hpp"
+#include "convert/mesh_import.hpp"
 
-#include "mesh_wire.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -39,15 +40,6 @@ namespace xyzkit {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-std::string extension_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  return path.substr(dot);
-}
 
 std::string bytes_text(std::uint64_t bytes)
 {
@@ -170,7 +162,7 @@ void import_in_child(const std::string &path, const import_limits &limits, const
       points_sent = true;
     };
     hooks.faces = [&](const xyzio::index_list &faces) { send_faces(faces, sink); };
-    xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits.counts, hooks);
+    xyzio::result<imported_mesh> mesh = scene_to_mesh(*scene, limits.counts, hooks);
     if (!mesh)
       send_refusal(mesh.failure().explanation, sink);
     else if (points_sent)
@@ -322,8 +314,9 @@ bool child_out_of_memory()
 
 bool assimp_reads(const std::string &path)
 {
-  std::string ext = extension_of(path);
-  return !ext.empty() && Assimp::Importer().IsExtensionSupported(ext);
+  // assimp takes the extension with its dot, in any case.
+  const std::string ext = extension_of(path);
+  return !ext.empty() && Assimp::Importer().IsExtensionSupported("." + ext);
 }
 
 const char *memory_limit_method()
@@ -388,11 +381,11 @@ xyzio::status run_isolated(const std::string &path, const std::string &work,
   return std::nullopt;
 }
 
-xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits)
+xyzio::result<imported_mesh> import_isolated(const std::string &path, const import_limits &limits)
 {
   if (xyzio::status s = check_readable(path))
     return *s;
-  std::optional<xyzio::result<mesh_data>> mesh;
+  std::optional<xyzio::result<imported_mesh>> mesh;
   xyzio::status failed = run_isolated(
       path, "import", limits, [&](const byte_sink &sink) { import_in_child(path, limits, sink); },
       [](std::string_view reason, const byte_sink &sink) { send_refusal(reason, sink); },
@@ -407,7 +400,7 @@ xyzio::result<mesh_data> import_isolated(const std::string &path, const import_l
   return std::move(*mesh);
 }
 
-xyzio::result<mesh_data> import_here(const std::string &path, const count_limits &limits)
+xyzio::result<imported_mesh> import_here(const std::string &path, const count_limits &limits)
 {
   if (xyzio::status s = check_readable(path))
     return *s;
@@ -415,7 +408,7 @@ xyzio::result<mesh_data> import_here(const std::string &path, const count_limits
   const aiScene *scene = importer.ReadFile(path, 0);
   if (!scene)
     return refusal(path, importer.GetErrorString());
-  xyzio::result<mesh_data> mesh = scene_to_mesh(*scene, limits);
+  xyzio::result<imported_mesh> mesh = scene_to_mesh(*scene, limits);
   if (!mesh)
     return refusal(path, mesh.failure().explanation);
   return mesh;

@@ -17,9 +17,9 @@
 #define XYZKIT_MESH_IMPORT_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_scene.hpp"
-#include "mesh_wire.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_scene.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -50,7 +50,7 @@ bool assimp_reads(const std::string &path);
 const char *memory_limit_method();
 
 // The set of the model at path; refusals name path.
-xyzio::result<mesh_data> import_isolated(const std::string &path, const import_limits &limits);
+xyzio::result<imported_mesh> import_isolated(const std::string &path, const import_limits &limits);
 
 // What a child does, sending its answer through sink; how it sends a
 // refusal (its memory run out: "the export needs more memory than the
@@ -74,7 +74,7 @@ bool child_out_of_memory();
 
 // The import as the child runs it, in this process (for the benchmark and
 // the tests of the conversion alone).
-xyzio::result<mesh_data> import_here(const std::string &path, const count_limits &limits);
+xyzio::result<imported_mesh> import_here(const std::string &path, const count_limits &limits);
 
 } // namespace xyzkit
 

@@ -1,4 +1,4 @@
-#include "mesh_scene.hpp"
+#include "convert/mesh_scene.hpp"
 
 #include "formats/detail/point_join.hpp"
 
@@ -73,7 +73,7 @@ public:
   // Every instance's vertices joined first, then their faces: the points
   // are whole before any face is made.  The first failure in the order of
   // the instances is the one returned.
-  xyzio::result<mesh_data> run(const scene_hooks &hooks)
+  xyzio::result<imported_mesh> run(const scene_hooks &hooks)
   {
     const xyzio::status joining = walk();
     std::vector<float> xyz = joiner_.take_points();
@@ -91,8 +91,8 @@ public:
       return *joining;
     if (no_points)
       return refusal("", "the scene holds no points");
-    mesh_.points.xyz.assign(xyz.begin(), xyz.end());
-    mesh_.floats = true;
+    mesh_.mesh.points.xyz.assign(xyz.begin(), xyz.end());
+    mesh_.mesh.floats = true;
     return std::move(mesh_);
   }
 
@@ -196,8 +196,8 @@ private:
     std::int64_t room = limits_.references - references_;
     if (faces_ready_)
       room = std::min<std::int64_t>(room, 4 * section_faces);
-    grow(mesh_.faces.pointer, std::min(faces, room));
-    grow(mesh_.faces.data, std::min(references, room));
+    grow(mesh_.mesh.faces.pointer, std::min(faces, room));
+    grow(mesh_.mesh.faces.data, std::min(references, room));
   }
 
   // Room for more items, at least doubling, so that many small meshes
@@ -243,9 +243,9 @@ private:
     if (xyzio::status s = count_references(face.mNumIndices))
       return s;
     for (unsigned k = 0; k < face.mNumIndices; k++)
-      mesh_.faces.data.push_back(local_[face.mIndices[k]]);
-    mesh_.faces.pointer.push_back(static_cast<int>(mesh_.faces.data.size()));
-    if (faces_ready_ && mesh_.faces.count() >= section_faces)
+      mesh_.mesh.faces.data.push_back(local_[face.mIndices[k]]);
+    mesh_.mesh.faces.pointer.push_back(static_cast<int>(mesh_.mesh.faces.data.size()));
+    if (faces_ready_ && mesh_.mesh.faces.count() >= section_faces)
       hand_over_faces();
     return std::nullopt;
   }
@@ -253,16 +253,16 @@ private:
   // The faces made so far go; their room stays for the next ones.
   void hand_over_faces()
   {
-    faces_ready_(mesh_.faces);
-    mesh_.faces.pointer.resize(1);
-    mesh_.faces.data.clear();
+    faces_ready_(mesh_.mesh.faces);
+    mesh_.mesh.faces.pointer.resize(1);
+    mesh_.mesh.faces.data.clear();
   }
 
   // A segment that starts where the polyline before it ends continues it.
   xyzio::status add_segment(int a, int b)
   {
     mesh_.counts.segments++;
-    xyzio::index_list &lines = mesh_.lines;
+    xyzio::index_list &lines = mesh_.mesh.lines;
     if (open_line_ && lines.data.back() == a) {
       if (xyzio::status s = count_references(1))
         return s;
@@ -295,7 +295,7 @@ private:
   const aiScene &scene_;
   count_limits limits_;
   xyzio::point_joiner joiner_;
-  mesh_data mesh_;
+  imported_mesh mesh_;
   std::vector<instance> instances_;
   // Faces handed over as they are made, this many at a time.
   static constexpr int section_faces = 1 << 16;
@@ -316,13 +316,13 @@ void set_face(aiFace &face, std::initializer_list<int> corners)
 
 } // namespace
 
-xyzio::result<mesh_data> scene_to_mesh(const aiScene &scene, const count_limits &limits,
-                                       const scene_hooks &hooks)
+xyzio::result<imported_mesh> scene_to_mesh(const aiScene &scene, const count_limits &limits,
+                                           const scene_hooks &hooks)
 {
   return scene_reader(scene, limits).run(hooks);
 }
 
-std::unique_ptr<aiScene> mesh_to_scene(const mesh_data &mesh)
+std::unique_ptr<aiScene> mesh_to_scene(const xyzio::mesh &mesh)
 {
   auto scene = std::make_unique<aiScene>();
   scene->mRootNode = new aiNode();

@@ -1,4 +1,4 @@
-#include "mesh_wire.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -314,7 +314,7 @@ xyzio::status receive_faces(const byte_source &source, std::int64_t n, std::int6
 // The rest of the answer after the points: batches of faces, then the
 // last faces, the lines and the counts.
 xyzio::status receive_rest(const byte_source &source, const count_limits &limits, int point_num,
-                           hook_line &line, mesh_data &mesh)
+                           hook_line &line, imported_mesh &set)
 {
   header h;
   for (;;) {
@@ -327,7 +327,7 @@ xyzio::status receive_rest(const byte_source &source, const count_limits &limits
     if (h.sizes[1] < 1)
       return malformed("sizes");
     if (xyzio::status s =
-            receive_faces(source, h.sizes[1], h.sizes[2], limits, point_num, line, mesh.faces))
+            receive_faces(source, h.sizes[1], h.sizes[2], limits, point_num, line, set.mesh.faces))
       return s;
   }
   if (h.kind == kind_refusal)
@@ -335,17 +335,17 @@ xyzio::status receive_rest(const byte_source &source, const count_limits &limits
   if (h.kind != kind_mesh)
     return malformed("header");
   const std::int64_t *n = h.sizes;
-  if (xyzio::status s = receive_faces(source, n[1], n[2], limits, point_num, line, mesh.faces))
+  if (xyzio::status s = receive_faces(source, n[1], n[2], limits, point_num, line, set.mesh.faces))
     return s;
-  const std::int64_t face_refs = static_cast<std::int64_t>(mesh.faces.data.size());
+  const std::int64_t face_refs = static_cast<std::int64_t>(set.mesh.faces.data.size());
   if (n[3] < 0 || n[4] < 0 || n[3] > limits.references || n[4] > limits.references - face_refs)
     return malformed("sizes");
-  mesh.counts = unpack_counts(h.counts);
-  xyzio::status s = receive_array(source, n[3] + 1, mesh.lines.pointer);
+  set.counts = unpack_counts(h.counts);
+  xyzio::status s = receive_array(source, n[3] + 1, set.mesh.lines.pointer);
   if (!s)
-    s = receive_array(source, n[4], mesh.lines.data);
+    s = receive_array(source, n[4], set.mesh.lines.data);
   if (!s)
-    s = check_list(mesh.lines, 2, point_num, "line");
+    s = check_list(set.mesh.lines, 2, point_num, "line");
   return s;
 }
 
@@ -409,25 +409,25 @@ bool send_faces(const xyzio::index_list &faces, const byte_sink &sink)
   return sink(&h, sizeof h) && send_kept(faces.pointer, sink) && send_kept(faces.data, sink);
 }
 
-bool send_rest(mesh_data mesh, const byte_sink &sink)
+bool send_rest(imported_mesh set, const byte_sink &sink)
 {
   header h = header_of(kind_mesh);
-  pack_counts(mesh.counts, h.counts);
-  h.sizes[1] = mesh.faces.count();
-  h.sizes[2] = static_cast<std::int64_t>(mesh.faces.data.size());
-  h.sizes[3] = mesh.lines.count();
-  h.sizes[4] = static_cast<std::int64_t>(mesh.lines.data.size());
-  return sink(&h, sizeof h) && send_array(mesh.faces.pointer, sink)
-         && send_array(mesh.faces.data, sink) && send_array(mesh.lines.pointer, sink)
-         && send_array(mesh.lines.data, sink);
+  pack_counts(set.counts, h.counts);
+  h.sizes[1] = set.mesh.faces.count();
+  h.sizes[2] = static_cast<std::int64_t>(set.mesh.faces.data.size());
+  h.sizes[3] = set.mesh.lines.count();
+  h.sizes[4] = static_cast<std::int64_t>(set.mesh.lines.data.size());
+  return sink(&h, sizeof h) && send_array(set.mesh.faces.pointer, sink)
+         && send_array(set.mesh.faces.data, sink) && send_array(set.mesh.lines.pointer, sink)
+         && send_array(set.mesh.lines.data, sink);
 }
 
-bool send_mesh(mesh_data mesh, const byte_sink &sink)
+bool send_mesh(imported_mesh set, const byte_sink &sink)
 {
-  std::vector<float> xyz(mesh.points.xyz.begin(), mesh.points.xyz.end());
-  std::vector<double>().swap(mesh.points.xyz);
-  const int faces = mesh.faces.count();
-  return send_points(std::move(xyz), sink, faces) && send_rest(std::move(mesh), sink);
+  std::vector<float> xyz(set.mesh.points.xyz.begin(), set.mesh.points.xyz.end());
+  std::vector<double>().swap(set.mesh.points.xyz);
+  const int faces = set.mesh.faces.count();
+  return send_points(std::move(xyz), sink, faces) && send_rest(std::move(set), sink);
 }
 
 bool send_refusal(std::string_view reason, const byte_sink &sink)
@@ -437,8 +437,8 @@ bool send_refusal(std::string_view reason, const byte_sink &sink)
   return sink(&h, sizeof h) && sink(reason.data(), static_cast<std::size_t>(h.sizes[0]));
 }
 
-xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
-                                      const early_hooks &early)
+xyzio::result<imported_mesh> receive_mesh(const byte_source &source, const count_limits &limits,
+                                          const early_hooks &early)
 {
   header h;
   if (xyzio::status s = receive_header(source, kind_points, h))
@@ -447,22 +447,22 @@ xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_lim
   if (point_num < 1 || point_num > limits.points)
     return malformed("sizes");
 
-  mesh_data mesh;
-  mesh.floats = true;
-  if (xyzio::status s = receive_floats(source, 3 * point_num, mesh.points.xyz))
+  imported_mesh set;
+  set.mesh.floats = true;
+  if (xyzio::status s = receive_floats(source, 3 * point_num, set.mesh.points.xyz))
     return *s;
-  reserve_faces(h.sizes[1], limits, mesh.faces);
-  side_job points_job(early.points ? std::function<void()>([&] { early.points(mesh.points); })
+  reserve_faces(h.sizes[1], limits, set.mesh.faces);
+  side_job points_job(early.points ? std::function<void()>([&] { early.points(set.mesh.points); })
                                    : nullptr);
   hook_line faces_line(early.faces);
-  xyzio::status s = receive_rest(source, limits, static_cast<int>(point_num), faces_line, mesh);
+  xyzio::status s = receive_rest(source, limits, static_cast<int>(point_num), faces_line, set);
   faces_line.join();
   points_job.join();
   points_job.rethrow();
   faces_line.rethrow();
   if (s)
     return *s;
-  return mesh;
+  return set;
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #define XYZKIT_MESH_WIRE_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_scene.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_scene.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +37,9 @@ bool send_points(std::vector<float> xyz, const byte_sink &sink, std::int64_t fac
 bool send_faces(const xyzio::index_list &faces, const byte_sink &sink);
 // Then the rest of the set: its last faces, its lines and counts (not its
 // points).
-bool send_rest(mesh_data mesh, const byte_sink &sink);
+bool send_rest(imported_mesh mesh, const byte_sink &sink);
 // Points and rest, from one set.
-bool send_mesh(mesh_data mesh, const byte_sink &sink);
+bool send_mesh(imported_mesh mesh, const byte_sink &sink);
 // The reason is cut to 4096 bytes.
 bool send_refusal(std::string_view reason, const byte_sink &sink);
 
@@ -63,8 +63,8 @@ struct early_hooks {
 // with the bytes.  The points reach early before the rest is checked, and
 // the set returned holds the very point array the hook was given and the
 // faces batches one after the other.
-xyzio::result<mesh_data> receive_mesh(const byte_source &source, const count_limits &limits,
-                                      const early_hooks &early = {});
+xyzio::result<imported_mesh> receive_mesh(const byte_source &source, const count_limits &limits,
+                                          const early_hooks &early = {});
 
 // Files a child made, for its parent to write them (an export's, a
 // picture): each file's name and bytes, then the end; or a refusal

@@ -1,4 +1,4 @@
-#include "data_facts.hpp"
+#include "info/data_facts.hpp"
 
 #include "files/huge_pages.hpp"
 

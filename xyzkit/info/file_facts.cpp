@@ -1,13 +1,13 @@
-#include "file_facts.hpp"
+#include "info/file_facts.hpp"
 
-#include "convert.hpp"
-#include "data_set.hpp"
-#include "html_command.hpp"
-#include "mesh_formats.hpp"
-#include "private_folder.hpp"
-#include "render_command.hpp"
-#include "scene_load.hpp"
-#include "view_command.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/private_folder.hpp"
+#include "info/data_set.hpp"
+#include "page/page_file.hpp"
+#include "pictures/render.hpp"
+#include "pictures/scene_load.hpp"
+#include "view/viewer_run.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <cctype>
@@ -36,16 +36,16 @@ bool is_normals(const std::string &what)
 // What the reading left out: the library's readers name it; assimp's
 // import counts the meshes whose normals, colours and texture coordinates
 // it dropped.
-void gather_left_out(const xyzkit::mesh_data &mesh, file_facts &facts)
+void gather_left_out(const xyzkit::imported_mesh &set, file_facts &facts)
 {
-  for (const xyzio::dropped_part &part : mesh.dropped) {
+  for (const xyzio::dropped_part &part : set.mesh.dropped) {
     left_out_part item{ part.what, part.count, false };
     if (is_normals(part.what) && facts.normals.count == 0)
       facts.normals = item;
     else
       facts.left_out.push_back(item);
   }
-  const xyzkit::import_counts &c = mesh.counts;
+  const xyzkit::import_counts &c = set.counts;
   if (c.with_normals > 0)
     facts.normals = { "normals", c.with_normals, true };
   if (c.with_colours > 0)
@@ -54,8 +54,9 @@ void gather_left_out(const xyzkit::mesh_data &mesh, file_facts &facts)
     facts.left_out.push_back({ "texture coordinates", c.with_texcoords, true });
 }
 
-file_facts facts_of(const std::string &file, const xyzkit::mesh_data &mesh)
+file_facts facts_of(const std::string &file, const xyzkit::imported_mesh &set)
 {
+  const xyzio::mesh &mesh = set.mesh;
   file_facts facts;
   facts.file = file;
   facts.format = format_name(file);
@@ -68,7 +69,8 @@ file_facts facts_of(const std::string &file, const xyzkit::mesh_data &mesh)
   facts.line_references = static_cast<std::int64_t>(mesh.lines.data.size());
   facts.colours = !mesh.colours.empty();
   facts.alpha = facts.colours && mesh.colours.alpha;
-  gather_left_out(mesh, facts);
+  gather_left_out(set, facts);
+  facts.notes = set.notes;
   return facts;
 }
 
@@ -79,21 +81,21 @@ picture_choice picture_choice_of(index_choice choice)
   return choice == index_choice::lines ? picture_choice::lines : picture_choice::by_files;
 }
 
-// The reason of a picture's refusal, without "cannot render FILE: ".
-std::string picture_reason(const std::string &message, const std::string &file)
+// The reason of a picture's refusal, without "cannot render FILE: " when
+// it is about the file itself.
+std::string picture_reason(const xyzio::error &refused, const std::string &file)
 {
-  const std::string head = "cannot render " + file + ": ";
-  if (message.compare(0, head.size(), head) == 0)
-    return message.substr(head.size());
-  return message;
+  if (!refused.file.empty() && refused.file == file)
+    return refused.explanation;
+  return xyzkit::refusal_sentence(refused, "render");
 }
 
 command_verdict scene_verdict(const char *command, const scene_request &request)
 {
   scene shown;
   std::ostringstream notes;
-  outcome refused = load_scene(request, shown, notes);
-  return { command, !refused, refused ? picture_reason(refused->message, request.input) : "", "" };
+  xyzio::status refused = load_scene(request, shown, notes);
+  return { command, !refused, refused ? picture_reason(*refused, request.input) : "", "" };
 }
 
 viewer_choice viewer_choice_of(index_choice choice)
@@ -176,7 +178,7 @@ std::string bounds_line(const char *what, const double values[3])
 
 xyzio::result<file_facts> gather_file_facts(const std::string &file, index_choice choice)
 {
-  xyzio::result<xyzkit::mesh_data> read =
+  xyzio::result<xyzkit::imported_mesh> read =
       xyzkit::read_input(file, xyzkit::import_limits{}, xyzio::colour_columns::as_said);
   if (!read)
     return read.failure();
@@ -218,6 +220,8 @@ std::string file_facts_text(const file_facts &facts)
   text += "  normals: " + normals_text(facts.normals) + "\n";
   for (const left_out_part &part : facts.left_out)
     text += "  left out: " + left_out_text(part) + "\n";
+  for (const std::string &note : facts.notes)
+    text += "  told: " + note + "\n";
   for (const command_verdict &verdict : facts.verdicts) {
     text += std::string("  ") + verdict.command + ": ";
     if (!verdict.takes)
@@ -314,6 +318,14 @@ std::string file_facts_json(const file_facts &facts)
   for (const left_out_part &part : facts.left_out)
     part_object(out, part);
   out.end_array();
+  // What else the file told, where it told anything (a point cloud).
+  if (!facts.notes.empty()) {
+    out.key("told");
+    out.begin_array();
+    for (const std::string &note : facts.notes)
+      out.string(note);
+    out.end_array();
+  }
   out.key("commands");
   out.begin_array();
   for (const command_verdict &verdict : facts.verdicts)

@@ -1,9 +1,9 @@
 // The JSON report of info: an object for each prefix, with the fields of
 // the text report.
-#include "info_command.hpp"
+#include "info/prefix_facts.hpp"
 
-#include "data_set.hpp"
-#include "json_write.hpp"
+#include "info/data_set.hpp"
+#include "info/json_write.hpp"
 
 namespace {
 

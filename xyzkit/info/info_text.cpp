@@ -1,9 +1,9 @@
 // The text report of info: one block for a prefix, its first line the
 // prefix and a colon, every other line indented by two spaces and of the
 // form "what: value".
-#include "info_command.hpp"
+#include "info/prefix_facts.hpp"
 
-#include "data_set.hpp"
+#include "info/data_set.hpp"
 
 #include <cstdarg>
 #include <cstdio>

@@ -747,7 +747,10 @@
         drawShaded(transform(width, height, look.shaded.margin * radius, look.depthHalf * radius));
         return;
       }
-      const m = transform(width, height, look.orthoHalf, look.depthHalf);
+      // Once the camera is asked for, the viewer's look frames the sphere
+      // that holds the scene too, as render frames it then.
+      const sphere = look.wholeTurn ? look.shaded.margin * (look.shaded.radius || 1) : 0;
+      const m = transform(width, height, Math.max(look.orthoHalf, sphere), look.depthHalf);
       const size = pixels();
       if (facesView) {
         drawFaces(m);

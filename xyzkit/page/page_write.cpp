@@ -1,9 +1,9 @@
-#include "page_write.hpp"
+#include "page/page_write.hpp"
 
 #include "draw/scene_draw.hpp"
 #include "draw/viewer_look.hpp"
-#include "page_data.hpp"
-#include "page_sources.hpp"
+#include "page/page_data.hpp"
+#include "page/page_sources.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -161,10 +161,10 @@ static std::string json_look(const scene &shown, const page_options &options, in
          + ",\"pointSize\":" + json_number(viewer_point_size(set_points, large)) + ",\"smooth\":"
          + (options.faces ? "true" : "false") + ",\"shaded\":" + json_shaded_look(shown, set_points)
          + ",\"orthoHalf\":" + json_number(viewer_look::ortho_half)
-         + ",\"depthHalf\":" + json_number(viewer_look::depth_half)
-         + ",\"model\":" + (asked.model ? json_bytes(*asked.model) : "null")
-         + ",\"askedPointSize\":" + json_number(asked.point_size)
-         + ",\"askedLineWidth\":" + json_number(asked.line_width) + "}";
+         + ",\"depthHalf\":" + json_number(viewer_look::depth_half) + ",\"model\":"
+         + (asked.model ? json_bytes(*asked.model) : "null") + ",\"askedPointSize\":"
+         + json_number(asked.point_size) + ",\"askedLineWidth\":" + json_number(asked.line_width)
+         + ",\"wholeTurn\":" + (asked.whole_turn ? "true" : "false") + "}";
 }
 
 // The items as the number of corners of each, and the corners in a row.

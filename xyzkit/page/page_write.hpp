@@ -5,9 +5,9 @@
 #ifndef XYZKIT_PAGE_WRITE_HPP
 #define XYZKIT_PAGE_WRITE_HPP
 
-#include "colour_text.hpp"
-#include "picture.hpp"
-#include "scene_load.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <optional>
 #include <string>
@@ -28,7 +28,9 @@ struct page_options {
   // in the shaded look alone.
   bool colours_in_viewer = false;
   // The background, --color, --point-size, --line-width and --zoom, as
-  // render takes them (the sizes 0 for the looks' own).
+  // render takes them (the sizes 0 for the looks' own); whole_turn: the
+  // viewer's look frames the sphere that holds the scene, as the shaded
+  // look does.
   picture_look look;
 };
 

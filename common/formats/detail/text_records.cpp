@@ -1,6 +1,7 @@
 #include "formats/detail/text_records.hpp"
 
 #include "files/huge_pages.hpp"
+#include "numbers/blank_chars.hpp"
 #include "threads/parallel_read.hpp"
 
 #include <algorithm>
@@ -13,11 +14,6 @@
 
 namespace xyzio {
 namespace {
-
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 // What a stretch of text holds, counted byte by byte from its second
 // byte on (the first starts a line of its own).
@@ -41,9 +37,7 @@ void count_plainly(const unsigned char *c, std::size_t from, std::size_t last, c
     for (std::size_t i = block; i < end; i++) {
       const unsigned char x = c[i];
       const unsigned char start = c[i - 1] == '\n';
-      // ' ', '\t', '\v', '\f', '\r': '\t' to '\r' but '\n'.
-      const unsigned char blank =
-          (x == ' ') | (static_cast<unsigned char>(x - '\t') < 5 && x != '\n');
+      const unsigned char blank = is_blank(static_cast<char>(x));
       f += x == '\n';
       b += start & blank;
       s += start & (blank ^ 1) & (x != '\n') & ((x != hash) | no_comment);

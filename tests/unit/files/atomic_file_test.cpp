@@ -116,6 +116,9 @@ TEST_F(atomic_file_test, a_folder_that_is_not_there_or_not_writable_is_an_error)
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, "Cannot create a temporary file in the folder " + dir.path
                                 + "/none: No such file or directory.");
+  // The same as a phrase, for a line that goes on from it.
+  EXPECT_EQ(s->phrase, "cannot create a temporary file in the folder " + dir.path
+                           + "/none: No such file or directory");
   EXPECT_EQ(s->file, dir.path + "/none/f.bin");
 
   // Root writes through a folder's mode; a read-only mount stops it too.
@@ -430,6 +433,7 @@ TEST_F(atomic_file_test, a_target_that_is_not_a_file_is_refused_and_kept)
       xyzio::status s = file.open(given, "TEST");
       ASSERT_TRUE(s);
       EXPECT_EQ(s->explanation, given + " is " + node.kind + ", not a file.");
+      EXPECT_EQ(s->phrase, given + " is " + node.kind + ", not a file");
       EXPECT_EQ(s->file, given);
       EXPECT_EQ(names_in(dir.path), names);
       s = xyzio::write_file_atomic(given, "bytes\n");
@@ -457,6 +461,7 @@ TEST_F(atomic_file_test, a_node_put_at_the_target_meanwhile_is_not_replaced)
   xyzio::status s = file.commit();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, one + " is a FIFO, not a file.");
+  EXPECT_EQ(s->phrase, one + " is a FIFO, not a file");
   EXPECT_TRUE(S_ISFIFO(identity_of(one).mode));
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{ "one" });
 

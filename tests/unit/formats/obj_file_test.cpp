@@ -438,7 +438,7 @@ xyzio::mesh every_part()
 
 TEST(obj_write, the_text_holds_points_faces_lines_and_lone_points)
 {
-  xyzio::result<std::string> text = xyzio::obj_text(every_part());
+  xyzio::result<std::string> text = xyzio::obj_bytes(every_part());
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0.1 1e-300 -2.5e17\nv 7 7 7\nv 8 8 8\n"
                           "f 1 2 3\nf 1 3 2 4\nl 3 5\np 6\n");
@@ -449,7 +449,7 @@ TEST(obj_write, what_is_written_reads_back_the_same)
   xyzio::mesh m = every_part();
   m.colours.kind = xyzio::colour_kind::reals;
   m.colours.values = { 0.1, 0.2, 0.3, 1, 1, 1, 0, 0, 0, 0.5, 0.25, 0.125, 1, 0, 0, 0, 1, 0 };
-  xyzio::result<std::string> text = xyzio::obj_text(m);
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
   ASSERT_TRUE(text.ok());
   xyzio::mesh back = read_ok(text.value());
   EXPECT_EQ(back.points.xyz, m.points.xyz);
@@ -468,7 +468,7 @@ TEST(obj_write, byte_colours_become_reals_and_floats_stay_floats)
   m.colours.kind = xyzio::colour_kind::bytes;
   m.colours.alpha = true;
   m.colours.values = { 255, 0, 51, 9 };
-  xyzio::result<std::string> text = xyzio::obj_text(m);
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(), "v 0.1 0.2 0.3 1 0 0.2\np 1\n");
 }
@@ -529,7 +529,7 @@ TEST(obj_write, the_file_is_the_text_even_when_long)
   std::ifstream in(path, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  EXPECT_EQ(got.str(), xyzio::obj_text(m).value());
+  EXPECT_EQ(got.str(), xyzio::obj_bytes(m).value());
   xyzio::result<xyzio::mesh> back = xyzio::read_obj(xyzio::file_source(path));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back.value().points.xyz, m.points.xyz);

@@ -60,6 +60,22 @@ TEST(off_file, the_four_headers)
   }
 }
 
+// A vertical tab or a form feed parts values as a space does, after a
+// real as after an integer.
+TEST(off_file, every_blank_parts_the_values_of_a_line)
+{
+  for (const char *blank : { " ", "\t", "\v", "\f", "\r" }) {
+    SCOPED_TRACE(static_cast<int>(blank[0]));
+    const std::string b = blank;
+    xyzio::result<xyzio::mesh> m =
+        read_text("OFF\n3" + b + "1" + b + "0\n0" + b + "0" + b + "0\n1.5" + b + "0" + b + "0\n0"
+                  + b + "1" + b + "0.5" + b + "\n3" + b + "0" + b + "1" + b + "2\n");
+    ASSERT_TRUE(m.ok()) << m.failure().explanation;
+    EXPECT_EQ(m.value().points.xyz, (std::vector<double>{ 0, 0, 0, 1.5, 0, 0, 0, 1, 0.5 }));
+    EXPECT_EQ(m.value().faces.data, (std::vector<int>{ 0, 1, 2 }));
+  }
+}
+
 TEST(off_file, refusals_name_the_reason_and_the_line)
 {
   struct row {
@@ -120,7 +136,7 @@ TEST(off_file, what_the_writer_writes_reads_back_the_same)
       m.colours.values = { 255, 0, 1, 2, 3, 4, 5, 6, 7 };
     else if (kind == xyzio::colour_kind::reals)
       m.colours.values = { 1, 0, 1, 0, 0.5, 0.5, 0.5, 1, 0, 0, 0, 0 };
-    xyzio::result<std::string> text = xyzio::off_text(m);
+    xyzio::result<std::string> text = xyzio::off_bytes(m);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(text.value().substr(0, 5), kind == xyzio::colour_kind::none ? "OFF\n3" : "COFF\n");
     xyzio::result<xyzio::mesh> back = read_text(text.value());

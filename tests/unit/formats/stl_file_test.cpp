@@ -280,10 +280,10 @@ TEST_F(stl_write, refusals_leave_no_file)
   rows[1].m = one_triangle();
   rows[1].m.faces.data = { 0, 1, 2, 3 };
   rows[1].m.faces.pointer = { 0, 4 };
-  rows[1].explanation = "face 1 has 4 corners, and STL holds triangles only";
+  rows[1].explanation = "face 0 has 4 corners, and STL holds triangles only";
   rows[2].m = one_triangle();
   rows[2].m.faces.data = { 0, 1, 4 };
-  rows[2].explanation = "face 1 corner 3 refers to point 4, and there are 4 points";
+  rows[2].explanation = "face 0 corner 3 refers to point 4, and there are 4 points";
   rows[3].m = one_triangle();
   rows[3].m.points.xyz[4] = 1e39;
   rows[3].explanation = "point 1 has a coordinate that is no finite float";

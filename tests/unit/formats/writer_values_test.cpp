@@ -89,15 +89,21 @@ std::vector<writer> writers()
     };
   };
   const auto read_obj = [](const xyzio::source &from) { return xyzio::read_obj(from); };
+  const auto off = [](const xyzio::mesh &m, const std::string &path) {
+    return xyzio::write_off(m, path);
+  };
+  const auto obj = [](const xyzio::mesh &m, const std::string &path) {
+    return xyzio::write_obj(m, path);
+  };
   return {
-    { "OFF", "off", false, colour_room::as_given, xyzio::write_off, from_file(xyzio::read_off) },
+    { "OFF", "off", false, colour_room::as_given, off, from_file(xyzio::read_off) },
     { "ASCII PLY", "ply", false, colour_room::as_given, ply(xyzio::ply_encoding::ascii),
       from_file(xyzio::read_ply) },
     { "binary PLY", "ply", false, colour_room::as_given,
       ply(xyzio::ply_encoding::binary_little_endian), from_file(xyzio::read_ply) },
     { "big-endian PLY", "ply", false, colour_room::as_given,
       ply(xyzio::ply_encoding::binary_big_endian), from_file(xyzio::read_ply) },
-    { "OBJ", "obj", false, colour_room::unit_reals, xyzio::write_obj, from_file(read_obj) },
+    { "OBJ", "obj", false, colour_room::unit_reals, obj, from_file(read_obj) },
     { "binary STL", "stl", true, colour_room::none, stl(false), from_file(xyzio::read_stl) },
     { "ASCII STL", "stl", true, colour_room::none, stl(true), from_file(xyzio::read_stl) },
     { "our points file", "xyz", false, colour_room::bytes,
