@@ -6,6 +6,7 @@
 #include "commands/exhaustion.hpp"
 #include "commands/look_options.hpp"
 #include "commands/render_command.hpp"
+#include "commands/set_options.hpp"
 #include "page/page_file.hpp"
 #include "pictures/output_file.hpp"
 
@@ -48,10 +49,13 @@ subcommand add_html_command(CLI::App &app)
 {
   auto options = std::make_shared<html_options>();
   CLI::App *html = app.add_subcommand(
-      "html", "Write one self-contained HTML page that shows PREFIX turning as the viewer shows "
-              "it, in any browser and offline");
-  html->add_option("PREFIX", options->prefix, "Reads PREFIX.xyz and PREFIX.xyzf or .xyzl")
-      ->required();
+      "html", "Write one self-contained HTML page that shows FILE turning, as the viewer or "
+              "render shows it, in any browser and offline");
+  take_file_names(*html->add_option("FILE", options->prefix,
+                                    "Any file render reads: a file convert reads, or the PREFIX of "
+                                    "our data set (PREFIX.xyz with PREFIX.xyzf or .xyzl when they "
+                                    "exist)")
+                       ->required());
   html->add_option("OUT", options->out, "The page to write, ending in .html or .htm")
       ->required()
       ->check(CLI::Validator(
@@ -62,10 +66,10 @@ subcommand add_html_command(CLI::App &app)
           "OUT.html"));
   CLI::Option *faces = html->add_flag_callback(
       "--faces", [options] { options->choice = picture_choice::faces; },
-      "Show the faces viewer's scene (the default when PREFIX.xyzf exists)");
+      "Show the faces viewer's scene (the default when there are faces)");
   html->add_flag_callback(
           "--lines", [options] { options->choice = picture_choice::lines; },
-          "Show the lines viewer's scene of PREFIX.xyzl")
+          "Show the lines viewer's scene (the lines alone)")
       ->excludes(faces);
   html->add_option_function<std::string>(
       "--size",
@@ -74,13 +78,6 @@ subcommand add_html_command(CLI::App &app)
           throw CLI::ValidationError("--size", "wants WxH, each 1 to 8192: " + text);
       },
       "A view of WxH pixels (default: the view fills the window)");
-  html->add_option_function<std::string>(
-      "--angles",
-      [options](const std::string &text) {
-        if (!parse_angles(text, options->page.angles))
-          throw CLI::ValidationError("--angles", "wants three degrees X,Y,Z: " + text);
-      },
-      "Start turned about x, y and z in degrees, as the viewer turns (default 0,0,0)");
   html->add_option("--speed", options->page.speed,
                    "Degrees a second the scene turns (default 12, a turn in 30 s)")
       ->check(CLI::Validator(
@@ -95,16 +92,10 @@ subcommand add_html_command(CLI::App &app)
   html->add_option("--max-points", options->page.max_points,
                    "Show at most N points of a point cloud, evenly spread (a note says so)")
       ->check(CLI::Range(1, 2147483647));
-  add_style_option(*html, options->style,
+  add_look_options(*html, std::shared_ptr<look_choice>(options, &options->looks),
                    "The look the page opens with (key s switches; default render's for the "
                    "same file). viewer: the viewer's own picture; shaded: lit faces, lines and "
                    "points, framed whole");
-  add_color_by_option(*html, options->colours);
-  add_background_option(*html, [options](rgb_colour c) { options->page.background = c; });
-  html->parse_complete_callback([options, html] {
-    options->style_chosen = html->count("--style") > 0;
-    options->colours_chosen = html->count("--color-by") > 0;
-    options->angles_chosen = html->count("--angles") > 0;
-  });
+  html->parse_complete_callback([options, html] { note_look_choices(options->looks, *html); });
   return subcommand{ html, [options] { return run_html(*options); } };
 }

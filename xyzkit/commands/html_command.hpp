@@ -1,5 +1,5 @@
-// xyzkit html PREFIX OUT.html: one self-contained page that shows the
-// viewer's scene turning in any browser, offline.
+// xyzkit html FILE OUT.html: one self-contained page that shows the
+// scene turning in any browser, offline, in render's look and camera.
 #ifndef XYZKIT_HTML_COMMAND_HPP
 #define XYZKIT_HTML_COMMAND_HPP
 

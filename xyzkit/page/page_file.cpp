@@ -22,17 +22,34 @@ std::string megabytes(std::size_t bytes)
 }
 
 // v turned by the viewer's turns about x, y and z (degrees), as the page
-// turns the scene: about z first, then y, then x.
-void turn_vector(const double angles[3], double v[3])
+// turns the scene: about z first, then y, then x; then by the camera:
+// the up axis to the screen's y, about it by the azimuth, about x by the
+// elevation.
+void turn_vector(const double angles[3], const camera &eye, double v[3])
 {
   const double to_radians = 3.14159265358979323846 / 180.0;
-  for (int axis = 2; axis >= 0; axis--) {
-    const double c = std::cos(angles[axis] * to_radians), s = std::sin(angles[axis] * to_radians);
+  auto about = [&](int axis, double degrees) {
+    const double c = std::cos(degrees * to_radians), s = std::sin(degrees * to_radians);
     int a = (axis + 1) % 3, b = (axis + 2) % 3;
     const double va = v[a], vb = v[b];
     v[a] = c * va - s * vb;
     v[b] = s * va + c * vb;
+  };
+  for (int axis = 2; axis >= 0; axis--)
+    about(axis, angles[axis]);
+  const double s = eye.up.sign, x = v[0], y = v[1], z = v[2];
+  if (eye.up.axis == 1) {
+    v[0] = s * x;
+    v[1] = s * y;
+  } else if (eye.up.axis == 2) {
+    v[1] = s * z;
+    v[2] = -s * y;
+  } else {
+    v[0] = -s * y;
+    v[1] = s * x;
   }
+  about(1, -eye.azimuth);
+  about(0, eye.elevation);
 }
 
 // Newell's normal of face k of the scene.
@@ -51,10 +68,9 @@ void face_normal(const scene &shown, int k, double normal[3])
   }
 }
 
-// The shaded look at the page's starting angles would show nothing: no
-// line and no loose point, and every face seen edge on.  The page turns
-// about the axis it looks along, so it would stay so.
-bool shaded_start_is_empty(const scene &shown, const double angles[3])
+// The shaded look at the page's starting angles and camera would show
+// nothing: no line and no loose point, and every face seen edge on.
+bool shaded_start_is_empty(const scene &shown, const double angles[3], const camera &eye)
 {
   if (shown.lines.count() > 0)
     return false;
@@ -68,32 +84,17 @@ bool shaded_start_is_empty(const scene &shown, const double angles[3])
     face_normal(shown, k, normal);
     const double length =
         std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    turn_vector(angles, normal);
+    turn_vector(angles, eye, normal);
     if (length > 0.0 && std::fabs(normal[2]) > 1e-6 * length)
       return false;
   }
   return true;
 }
 
-// The page's starting angles that show a model flat along an axis square
-// on: turned about y for x, about x for y.
-void square_on_angles(const xyzio::bounds &box, double angles[3])
-{
-  for (int k = 0; k < 3; k++) {
-    if (box.range[k] != 0.0)
-      continue;
-    if (k == 0)
-      angles[1] = 90.0;
-    else if (k == 1)
-      angles[0] = 90.0;
-    return;
-  }
-}
-
 } // namespace
 
-scene_request page_request(const std::string &input, picture_choice choice, bool colours_chosen,
-                           colour_source colours)
+scene_request page_request(const std::string &input, picture_choice choice,
+                           const look_choice &looks)
 {
   scene_request request;
   request.input = input;
@@ -102,8 +103,9 @@ scene_request page_request(const std::string &input, picture_choice choice, bool
   request.lines_beside_faces = true;
   // The points stay in the viewer's box for both looks; the colours are
   // the ones chosen, else the file's, which the shaded look alone shows.
-  request.colours_chosen = colours_chosen;
-  request.colours = colours;
+  request.colours_chosen = looks.colours_chosen;
+  request.colours = looks.colours;
+  request.columns = looks.columns;
   request.file_colours_kept = true;
   request.shaded_look_too = true;
   return request;
@@ -112,8 +114,11 @@ scene_request page_request(const std::string &input, picture_choice choice, bool
 xyzio::status write_html_page(html_options &options, std::string &doing, std::ostream &notes)
 {
   doing = "reading the file";
-  const scene_request request =
-      page_request(options.prefix, options.choice, options.colours_chosen, options.colours);
+  const look_choice &looks = options.looks;
+  scene_request request = page_request(options.prefix, options.choice, looks);
+  // The note on a dense mesh is for a page that opens in the viewer's
+  // look: a dense mesh opens shaded unless --style viewer is asked for.
+  request.dense_note = looks.style_chosen && looks.style == picture_style::viewer;
   scene shown;
   if (xyzio::status failed = load_scene(request, shown, notes))
     return failed;
@@ -130,16 +135,24 @@ xyzio::status write_html_page(html_options &options, std::string &doing, std::os
   options.page.title = options.prefix;
   // The look asked for, else render's default for the set.
   const picture_style opening =
-      options.style_chosen ? options.style
-                           : default_style_of(shape_of_set(options.prefix, options.choice,
-                                                           shown.faces, shown.lines, false))
-                                 .style;
+      looks.style_chosen ? looks.style
+                         : default_style_of(shape_of_set(options.prefix, options.choice,
+                                                         shown.faces, shown.lines, false))
+                               .style;
   options.page.shaded = opening == picture_style::shaded;
-  options.page.colours_in_viewer = options.colours_chosen;
-  if (options.page.shaded && !options.angles_chosen)
-    square_on_angles(shown.box, options.page.angles);
+  options.page.colours_in_viewer = looks.colours_chosen;
+  std::copy(looks.angles, looks.angles + 3, options.page.angles);
+  options.page.eye = looks.eye;
+  options.page.look = looks.look;
+  // Once --azimuth, --elevation or --up is given, both looks frame the
+  // sphere that holds the scene, as render's picture does.
+  options.page.look.whole_turn = looks.eye_chosen;
+  // A flat model is seen square on in the shaded look, unless a camera
+  // is asked for, as render sees it.
+  if (options.page.shaded && !looks.camera_chosen)
+    options.page.eye = square_on(shown.box);
   if (options.page.shaded && shown.how == drawing::faces
-      && shaded_start_is_empty(shown, options.page.angles))
+      && shaded_start_is_empty(shown, options.page.angles, options.page.eye))
     return xyzkit::refusal("nothing of " + options.prefix
                            + " falls inside the picture: try another camera or --zoom");
   doing = "making the page";

@@ -1,11 +1,13 @@
 // The page of xyzkit html: the file read as the viewer shows it, a
-// point cloud thinned, a flat model in the shaded look seen square on,
-// and the page made and written whole.
+// point cloud thinned, the look and camera as render takes them (a flat
+// model in the shaded look seen square on), and the page made and
+// written whole.
 #ifndef XYZKIT_PAGE_FILE_HPP
 #define XYZKIT_PAGE_FILE_HPP
 
 #include "api/xyzio_error.hpp"
 #include "page/page_write.hpp"
+#include "pictures/look_choice.hpp"
 #include "pictures/picture_style.hpp"
 #include "pictures/scene_load.hpp"
 
@@ -16,18 +18,13 @@ struct html_options {
   std::string prefix;
   std::string out;
   picture_choice choice = picture_choice::by_files;
-  picture_style style = picture_style::viewer;
-  bool style_chosen = false;
-  colour_source colours = colour_source::style;
-  bool colours_chosen = false;
-  bool angles_chosen = false;
+  look_choice looks; // as render takes them
   page_options page;
 };
 
 // The scene the page of INPUT carries.
 scene_request page_request(const std::string &input, picture_choice choice,
-                           bool colours_chosen = false,
-                           colour_source colours = colour_source::style);
+                           const look_choice &looks = look_choice());
 
 // Reads the file, makes its page and writes it at options.out, with
 // notes on the file and a page too big to mail on notes; doing names the

@@ -40,7 +40,7 @@ bool is_png_path(std::string_view path)
 static void starting_theta(const render_options &options, GLfloat theta[3])
 {
   for (int k = 0; k < 3; k++)
-    theta[k] = static_cast<GLfloat>(options.angles[k]);
+    theta[k] = static_cast<GLfloat>(options.looks.angles[k]);
 }
 
 // The frames of a GIF, or the one frame of a PNG at the starting angles.
@@ -48,24 +48,24 @@ static turn_request frames_of(const render_options &options, const scene &shown,
 {
   turn_request request;
   request.shown = &shown;
-  request.look = options.look;
+  request.look = options.looks.look;
   // Once the camera is asked for, both styles frame the sphere that holds
   // the scene, as a whole turn does, so that no camera crops the model.
-  request.look.whole_turn = options.eye_chosen;
-  request.eye = options.eye;
+  request.look.whole_turn = options.looks.eye_chosen;
+  request.eye = options.looks.eye;
   request.width = options.width;
   request.height = options.height;
   request.frames = frames;
   // The shaded style's edges are smoothed; the viewer style is drawn as
   // the viewers draw it.
-  request.samples = shown.how == drawing::shaded ? options.samples : 1;
-  request.samples_most = !options.samples_chosen;
+  request.samples = shown.how == drawing::shaded ? options.looks.samples : 1;
+  request.samples_most = !options.looks.samples_chosen;
   const bool about_up = turns_about_up(shown.how == drawing::shaded, options.turn_chosen);
   request.angles = [&options, about_up](int k, GLfloat theta[3]) {
     starting_theta(options, theta);
     int axis = options.turn_axis;
     if (!about_up)
-      theta[axis] = static_cast<GLfloat>(options.angles[axis] + 360.0 * k / options.frames);
+      theta[axis] = static_cast<GLfloat>(options.looks.angles[axis] + 360.0 * k / options.frames);
   };
   if (about_up)
     request.azimuth_step = 360.0 / options.frames;
@@ -87,7 +87,7 @@ static xyzio::status encode_still(const render_options &options, const scene &sh
   bool shown_anything = false;
   xyzio::status drawn =
       draw_turn(request, painting_for(1, shown, options.height), [&](const rgb_image &frame) {
-        shown_anything = shows_anything(frame, options.look);
+        shown_anything = shows_anything(frame, options.looks.look);
         return encode_png(frame, bytes);
       });
   if (!drawn && !shown_anything)
@@ -129,11 +129,7 @@ scene_request render_request(const render_options &options)
   scene_request request;
   request.input = options.prefix;
   request.choice = options.choice;
-  request.style = options.style;
-  request.style_by_data = !options.style_chosen;
-  request.colours_chosen = options.colours_chosen;
-  request.colours = options.colours;
-  request.columns = options.columns;
+  request_looks(options.looks, request);
   return request;
 }
 
@@ -218,8 +214,8 @@ xyzio::status render_picture(const render_options &given, std::string &doing, st
   // A flat model is seen square on in the shaded style, unless a camera
   // is asked for.
   render_options options = given;
-  if (shown.how == drawing::shaded && !options.camera_chosen)
-    options.eye = square_on(shown.box);
+  if (shown.how == drawing::shaded && !options.looks.camera_chosen)
+    options.looks.eye = square_on(shown.box);
   doing = "drawing the picture";
   std::vector<unsigned char> bytes;
   progress.clear();

@@ -5,10 +5,8 @@
 #define XYZKIT_RENDER_HPP
 
 #include "api/xyzio_error.hpp"
-#include "pictures/picture.hpp"
-#include "pictures/picture_style.hpp"
+#include "pictures/look_choice.hpp"
 #include "pictures/scene_load.hpp"
-#include "sets/point_colours.hpp"
 
 #include <ostream>
 #include <string>
@@ -18,24 +16,15 @@ struct render_options {
   std::string prefix;
   std::string out;
   picture_choice choice = picture_choice::by_files;
-  picture_style style = picture_style::viewer;
-  bool style_chosen = false; // else the input's default (default_style_of)
   int width = 500;
   int height = 500;
-  double angles[3] = { 0.0, 0.0, 0.0 }; // degrees about x, y, z
-  int turn_axis = 2;                    // GIF: the model's axis of the turn
-  bool turn_chosen = false;             // else the style's: see turns_about_up
+  int turn_axis = 2;        // GIF: the model's axis of the turn
+  bool turn_chosen = false; // else the style's: see turns_about_up
   int frames = 36;
-  int delay = 4;               // hundredths of a second a frame
-  int samples = 4;             // a pixel in the shaded style; 1 for none
-  bool samples_chosen = false; // else as many up to 4 as the renderer offers
-  camera eye;
-  picture_look look;
-  bool camera_chosen = false; // --angles, --azimuth, --elevation, --up or --zoom
-  bool eye_chosen = false;    // --azimuth, --elevation or --up
-  bool colours_chosen = false;
-  colour_source colours = colour_source::style;
-  xyzio::colour_columns columns = xyzio::colour_columns::as_said;
+  int delay = 4; // hundredths of a second a frame
+  // The look and the camera, as html takes them too; --transparent and
+  // --samples in looks as well.
+  look_choice looks;
 };
 
 bool is_gif_path(std::string_view path); // ends in .gif, any case

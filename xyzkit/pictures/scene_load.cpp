@@ -305,7 +305,7 @@ xyzio::status load_scene(const scene_request &asked, scene &out, std::ostream &n
     return refused;
   if (!why.empty())
     notes << "xyzkit: " << why << "\n";
-  if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
+  if (out.how == drawing::faces && request.dense_note && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
   out.xyz.assign(mesh.points.xyz.begin(), mesh.points.xyz.end());
   out.faces = std::move(mesh.faces);

@@ -41,6 +41,9 @@ struct scene_request {
   // The faces are split for the shaded look though the scene is the
   // viewer's (the page holds both looks).
   bool shaded_look_too = false;
+  // The note on a dense mesh in the viewer's picture (a page that opens
+  // on the shaded look has no use for it).
+  bool dense_note = true;
   // Called now and then while an import runs, with its seconds so far.
   std::function<void(double seconds)> waiting;
 };
