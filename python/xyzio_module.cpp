@@ -12,8 +12,11 @@
 #include "api/xyzio_rules.hpp"
 #include "api/xyzio_write.hpp"
 #include "files/temp_cleanup.hpp"
+#include "formats/cloud_text.hpp"
+#include "formats/las_file.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
+#include "formats/pcd_file.hpp"
 #include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
 #include "sets/point_colours.hpp"
@@ -21,6 +24,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -49,6 +53,9 @@ struct read_request {
 struct write_request {
   bool ascii = false;
   bool big_endian = false;
+  xyzio::pcd_data pcd = xyzio::pcd_data::binary;
+  double las_scale = 0.001;
+  const xyzio::las_grid *grid = nullptr; // of the LAS file the mesh was read from
 };
 
 // A refusal: the library's error, or the system's errno for a file that
@@ -58,7 +65,15 @@ struct failure {
   int errno_value = 0;
 };
 
-using mesh_result = std::variant<xyzio::mesh, failure>;
+// What a reader made of a file: the mesh and, for PCD and LAS, what the
+// file told besides (its mesh moved out into mesh).
+struct reading {
+  xyzio::mesh mesh;
+  std::optional<xyzio::pcd_cloud> pcd;
+  std::optional<xyzio::las_cloud> las;
+};
+
+using mesh_result = std::variant<reading, failure>;
 
 failure library_failure(xyzio::error e, const std::string &path)
 {
@@ -71,7 +86,7 @@ mesh_result from_library(xyzio::result<xyzio::mesh> read, const std::string &pat
 {
   if (!read)
     return library_failure(read.failure(), path);
-  return std::move(read.value());
+  return reading{ std::move(read.value()), std::nullopt, std::nullopt };
 }
 
 // Our own set: PREFIX.xyz, and PREFIX.xyzf and PREFIX.xyzl where they are,
@@ -126,27 +141,64 @@ mesh_result read_set(const std::string &prefix, const read_request &request)
       if (std::optional<failure> f = read_items(kind, file, n, out))
         return std::move(*f);
   }
-  return m;
+  return reading{ std::move(m), std::nullopt, std::nullopt };
 }
 
-mesh_result read_ply_file(const std::string &path, const read_request &)
+xyzio::read_options options_of(const read_request &request)
 {
-  return from_library(xyzio::read_ply(xyzio::file_source(path)), path);
+  xyzio::read_options options;
+  options.threads = request.threads;
+  return options;
 }
 
-mesh_result read_off_file(const std::string &path, const read_request &)
+mesh_result read_ply_file(const std::string &path, const read_request &request)
 {
-  return from_library(xyzio::read_off(xyzio::file_source(path)), path);
+  return from_library(xyzio::read_ply_with(xyzio::file_source(path), options_of(request)), path);
+}
+
+mesh_result read_off_file(const std::string &path, const read_request &request)
+{
+  return from_library(xyzio::read_off_with(xyzio::file_source(path), options_of(request)), path);
 }
 
 mesh_result read_obj_file(const std::string &path, const read_request &request)
 {
-  return from_library(xyzio::read_obj(xyzio::file_source(path), 0, request.threads), path);
+  return from_library(xyzio::read_obj_with(xyzio::file_source(path), options_of(request)), path);
 }
 
-mesh_result read_stl_file(const std::string &path, const read_request &)
+mesh_result read_stl_file(const std::string &path, const read_request &request)
 {
-  return from_library(xyzio::read_stl(xyzio::file_source(path)), path);
+  return from_library(xyzio::read_stl_with(xyzio::file_source(path), options_of(request)), path);
+}
+
+mesh_result read_pcd_file(const std::string &path, const read_request &)
+{
+  xyzio::result<xyzio::pcd_cloud> read = xyzio::read_pcd(xyzio::file_source(path));
+  if (!read)
+    return library_failure(read.failure(), path);
+  reading r;
+  r.mesh = std::move(read.value().m);
+  r.pcd = std::move(read.value());
+  return r;
+}
+
+// LAS keeps its grid (the records' integers, scale and offset) with the
+// mesh, so that the same points are written back as the same integers.
+mesh_result read_las_file(const std::string &path, const read_request &)
+{
+  xyzio::result<xyzio::las_cloud> read = xyzio::read_las(xyzio::file_source(path));
+  if (!read)
+    return library_failure(read.failure(), path);
+  reading r;
+  r.mesh = std::move(read.value().m);
+  r.las = std::move(read.value());
+  return r;
+}
+
+template <xyzio::cloud_text_kind kind>
+mesh_result read_cloud_file(const std::string &path, const read_request &)
+{
+  return from_library(xyzio::read_cloud_text(kind, xyzio::file_source(path)), path);
 }
 
 xyzio::status write_set_files(const xyzio::mesh &m, const std::string &prefix,
@@ -190,6 +242,32 @@ xyzio::status write_stl_file(const xyzio::mesh &m, const std::string &path,
   return xyzio::write_stl(m, path, options);
 }
 
+xyzio::status write_pcd_file(const xyzio::mesh &m, const std::string &path,
+                             const write_request &request)
+{
+  xyzio::pcd_write_options options;
+  options.data = request.pcd;
+  return xyzio::write_pcd(m, path, options);
+}
+
+// The grid read with the mesh is written as it is when it gives exactly
+// the points written (the writer compares every coordinate); points that
+// were changed, in place or not, get a new grid of las_scale.
+xyzio::status write_las_file(const xyzio::mesh &m, const std::string &path,
+                             const write_request &request)
+{
+  xyzio::las_write_options options;
+  options.scale = request.las_scale;
+  options.grid = request.grid;
+  return xyzio::write_las(m, path, options);
+}
+
+template <xyzio::cloud_text_kind kind>
+xyzio::status write_cloud_file(const xyzio::mesh &m, const std::string &path, const write_request &)
+{
+  return xyzio::write_cloud_text(kind, m, path);
+}
+
 // Every format of the library, one row each: a new format is a new row.
 // "XYZ" is our own set, named by its prefix or its point file; its reader
 // and writer take the prefix.
@@ -205,10 +283,18 @@ struct format_row {
 
 const format_row formats[] = {
   { "XYZ", "xyz", read_set, write_set_files, false, false },
-  { "OFF", "off", read_off_file, write_off_file, false, false },
-  { "PLY", "ply", read_ply_file, write_ply_file, false, true },
+  { "OFF", "off", read_off_file, write_off_file, true, false },
+  { "PLY", "ply", read_ply_file, write_ply_file, true, true },
   { "OBJ", "obj", read_obj_file, write_obj_file, true, false },
-  { "STL", "stl", read_stl_file, write_stl_file, false, true },
+  { "STL", "stl", read_stl_file, write_stl_file, true, true },
+  { "PCD", "pcd", read_pcd_file, write_pcd_file, false, true },
+  { "LAS", "las", read_las_file, write_las_file, false, false },
+  { "XYZN", "xyzn", read_cloud_file<xyzio::cloud_text_kind::xyzn>,
+    write_cloud_file<xyzio::cloud_text_kind::xyzn>, false, true },
+  { "XYZRGB", "xyzrgb", read_cloud_file<xyzio::cloud_text_kind::xyzrgb>,
+    write_cloud_file<xyzio::cloud_text_kind::xyzrgb>, false, true },
+  { "PTS", "pts", read_cloud_file<xyzio::cloud_text_kind::pts>,
+    write_cloud_file<xyzio::cloud_text_kind::pts>, false, true },
 };
 
 const format_row *format_named(const std::string &name)
@@ -225,6 +311,7 @@ const format_row *format_named(const std::string &name)
 struct mesh_holder {
   xyzio::mesh mesh;
   py::dict library_pointers;
+  std::optional<xyzio::las_grid> grid; // of a LAS file, for writing it back
 
   // How many holders live, for the test that each goes with its arrays.
   static inline std::atomic<long> live{ 0 };
@@ -292,7 +379,64 @@ py::object normals_array(mesh_holder &, const py::capsule &)
   return py::none();
 }
 
-py::dict source_of(const format_row &format, const std::string &path, const xyzio::mesh &m)
+const char *pcd_data_name(xyzio::pcd_data data)
+{
+  switch (data) {
+  case xyzio::pcd_data::ascii:
+    return "ascii";
+  case xyzio::pcd_data::compressed:
+    return "compressed";
+  case xyzio::pcd_data::binary:
+    break;
+  }
+  return "binary";
+}
+
+template <typename T, std::size_t N>
+py::tuple tuple_of(const std::array<T, N> &values)
+{
+  py::tuple out(N);
+  for (std::size_t k = 0; k < N; k++)
+    out[k] = values[k];
+  return out;
+}
+
+// {value: count} of the values counted at least once.
+template <std::size_t N>
+py::dict counted(const std::array<std::int64_t, N> &counts)
+{
+  py::dict out;
+  for (std::size_t k = 0; k < N; k++)
+    if (counts[k] > 0)
+      out[py::int_(k)] = counts[k];
+  return out;
+}
+
+void pcd_facts(const xyzio::pcd_cloud &c, py::dict &source)
+{
+  source["data"] = pcd_data_name(c.data);
+  source["version"] = c.version;
+  source["width"] = c.width;
+  source["height"] = c.height;
+  source["viewpoint"] = tuple_of(c.viewpoint);
+  source["missing"] = c.missing;
+}
+
+void las_facts(const xyzio::las_cloud &c, py::dict &source)
+{
+  source["version"] = std::to_string(c.version_major) + "." + std::to_string(c.version_minor);
+  source["point_format"] = c.point_format;
+  source["scale"] = tuple_of(c.grid.scale);
+  source["offset"] = tuple_of(c.grid.offset);
+  source["classes"] = counted(c.classes);
+  source["returns"] = counted(c.returns);
+  source["extra_bytes"] = c.extra_bytes;
+  source["gps_time"] = c.gps_time;
+  source["colors_16_bit"] = c.colours_16_bit;
+}
+
+py::dict source_of(const format_row &format, const std::string &path, const xyzio::mesh &m,
+                   const reading &r)
 {
   py::dict source;
   source["format"] = format.name;
@@ -306,11 +450,15 @@ py::dict source_of(const format_row &format, const std::string &path, const xyzi
   for (const xyzio::dropped_part &part : m.dropped)
     dropped[py::str(part.what)] = part.count;
   source["dropped"] = dropped;
+  if (r.pcd)
+    pcd_facts(*r.pcd, source);
+  if (r.las)
+    las_facts(*r.las, source);
   return source;
 }
 
 py::dict arrays_of(std::unique_ptr<mesh_holder> holder, const format_row &format,
-                   const std::string &path)
+                   const std::string &path, const reading &r)
 {
   xyzio::mesh &m = holder->mesh;
   mesh_holder *kept = holder.get();
@@ -329,8 +477,9 @@ py::dict arrays_of(std::unique_ptr<mesh_holder> holder, const format_row &format
     out["color_kind"] = py::none();
   }
   out["normals"] = normals_array(*kept, owner);
-  out["source"] = source_of(format, path, m);
+  out["source"] = source_of(format, path, m, r);
   out["library_pointers"] = kept->library_pointers;
+  out["holder"] = owner;
   return out;
 }
 
@@ -396,8 +545,11 @@ py::dict read_file(const std::string &format_name, const std::string &path,
   }
   if (const failure *f = std::get_if<failure>(&*read))
     return error_dict(*f);
+  reading &r = std::get<reading>(*read);
   auto holder = std::make_unique<mesh_holder>();
-  holder->mesh = std::move(std::get<xyzio::mesh>(*read));
+  holder->mesh = std::move(r.mesh);
+  if (r.las)
+    holder->grid = std::move(r.las->grid);
   const xyzio::mesh &m = holder->mesh;
   holder->library_pointers["points"] = address(m.points.xyz.data());
   holder->library_pointers["face_indices"] = address(m.faces.data.data());
@@ -405,7 +557,7 @@ py::dict read_file(const std::string &format_name, const std::string &path,
   holder->library_pointers["line_indices"] = address(m.lines.data.data());
   holder->library_pointers["line_offsets"] = address(m.lines.pointer.data());
   holder->library_pointers["colors"] = address(m.colours.values.data());
-  return arrays_of(std::move(holder), *format, path);
+  return arrays_of(std::move(holder), *format, path, r);
 }
 
 // The arrays come checked and C-contiguous from xyzio/__init__.py: points
@@ -430,7 +582,8 @@ py::object write_file(const std::string &format_name, const std::string &path,
                       const py::array_t<int> &face_indices, const py::array_t<int> &face_offsets,
                       const py::array_t<int> &line_indices, const py::array_t<int> &line_offsets,
                       const py::object &colors, const std::string &color_kind, bool ascii,
-                      bool big_endian)
+                      bool big_endian, const std::string &pcd, double las_scale,
+                      const py::object &holder)
 {
   const format_row *format = format_named(format_name);
   if (format == nullptr)
@@ -438,6 +591,17 @@ py::object write_file(const std::string &format_name, const std::string &path,
   write_request request;
   request.ascii = ascii;
   request.big_endian = big_endian;
+  request.pcd = pcd == "ascii"        ? xyzio::pcd_data::ascii
+                : pcd == "compressed" ? xyzio::pcd_data::compressed
+                                      : xyzio::pcd_data::binary;
+  request.las_scale = las_scale;
+  // holder: the capsule of the reading the mesh written is (None for
+  // arrays, or when las_scale asks for a grid of its own).
+  if (!holder.is_none()) {
+    auto *read = static_cast<mesh_holder *>(holder.cast<py::capsule>().get_pointer());
+    if (read->grid)
+      request.grid = &*read->grid;
+  }
   std::optional<py::array_t<double>> colour_values;
   if (!colors.is_none())
     colour_values = colors.cast<py::array_t<double>>();
@@ -517,6 +681,7 @@ PYBIND11_MODULE(_xyzio, module)
   module.def("write", &write_file, py::arg("format"), py::arg("path"), py::arg("points"),
              py::arg("floats"), py::arg("face_indices"), py::arg("face_offsets"),
              py::arg("line_indices"), py::arg("line_offsets"), py::arg("colors"),
-             py::arg("color_kind"), py::arg("ascii"), py::arg("big_endian"),
+             py::arg("color_kind"), py::arg("ascii"), py::arg("big_endian"), py::arg("pcd"),
+             py::arg("las_scale"), py::arg("holder"),
              "Writes checked C-contiguous arrays as format; None or an error.");
 }

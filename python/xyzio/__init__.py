@@ -4,7 +4,9 @@ the xyzio library's own readers and writers.
 Formats, by the file's extension (or format=): our set ("XYZ": PREFIX.xyz
 with PREFIX.xyzf faces or PREFIX.xyzl lines, named by the prefix or the
 .xyz file), OFF (OFF, COFF, NOFF, CNOFF), PLY (ASCII and both binary
-byte orders), OBJ and STL (ASCII and binary).
+byte orders), OBJ and STL (ASCII and binary); point clouds: PCD (ascii,
+binary and compressed), LAS (1.0 to 1.4, uncompressed; LAZ is refused)
+and the text clouds .xyzn, .xyzrgb and .pts.
 
     mesh = xyzio.read("model.ply")        # mesh.points: float64 (n, 3)
     mesh.triangles                        # int32 (m, 3), when every face is one
@@ -139,9 +141,20 @@ class Mesh:
     color_kind  "bytes" (0 to 255 in the file) or "reals" (0 to 1), or None
     normals     None: the library's mesh holds no normals yet
     floats      the file held its coordinates as 32-bit floats (STL, PLY
-                float): a writer writes them back as floats
+                float, PCD float): a writer writes them back as floats
     source      dict: format, path, counts (points, faces, lines, edges),
-                floats, and dropped (what the library left out: its count)
+                floats, and dropped (what the library left out: its count);
+                PCD adds data ("ascii", "binary" or "compressed"), version,
+                width, height, viewpoint (tx ty tz qw qx qy qz) and missing
+                (points of an organised cloud left out, x, y or z not a
+                number); LAS adds version ("1.4"), point_format, scale and
+                offset (x, y, z), classes and returns ({value: points}),
+                extra_bytes, gps_time and colors_16_bit
+
+    A Mesh read from LAS keeps the file's integers (its grid): written as
+    LAS, the points that are still exactly as read are written as those
+    integers with their scale and offset; changed points (in place or by
+    a new array) get a new grid of las_scale.
     """
 
     def __init__(self, points, faces=None, lines=None, colors=None, color_kind=None,
@@ -154,6 +167,7 @@ class Mesh:
         self.normals = normals
         self.floats = floats
         self.source = source if source is not None else {}
+        self._holder = None  # the library's reading, for its LAS grid
 
     @property
     def triangles(self):
@@ -170,6 +184,9 @@ class Mesh:
 _FORMATS = _xyzio.formats()
 _BY_NAME = {row["name"]: row for row in _FORMATS}
 _BY_EXTENSION = {extension: row for row in _FORMATS for extension in row["extensions"]}
+# LAZ (compressed LAS) is read by the LAS reader, which refuses it by name;
+# it is never written.
+_READ_ONLY = {"laz": _BY_NAME["LAS"]}
 
 
 def formats():
@@ -177,7 +194,7 @@ def formats():
     return {row["name"]: list(row["extensions"]) for row in _FORMATS}
 
 
-def _format_of(path, format):
+def _format_of(path, format, reading=False):
     """The format row of path: format= by name, else the extension, else
     None."""
     if format is not None:
@@ -185,7 +202,11 @@ def _format_of(path, format):
         if row is None:
             raise ValueError("format: %r is none of %s" % (format, ", ".join(_BY_NAME)))
         return row
-    return _BY_EXTENSION.get(_os.path.splitext(path)[1][1:].lower())
+    extension = _os.path.splitext(path)[1][1:].lower()
+    row = _BY_EXTENSION.get(extension)
+    if row is None and reading:
+        row = _READ_ONLY.get(extension)
+    return row
 
 
 def _prefix_of(path):
@@ -195,7 +216,7 @@ def _prefix_of(path):
 
 def _read_target(path, format):
     """(format row, the path the reader takes, the file that must open)."""
-    row = _format_of(path, format)
+    row = _format_of(path, format, reading=True)
     if row is None and _os.path.exists(path + ".xyz"):
         row = _BY_NAME["XYZ"]
     if row is None:
@@ -228,17 +249,21 @@ def read(path, *, columns=None, max_count=None, threads=None, format=None):
     path       str or os.PathLike.  The format is told by the extension:
                .xyz (our set: PREFIX.xyz, with PREFIX.xyzf or PREFIX.xyzl
                where they are; a bare PREFIX names it too), .off, .ply,
-               .obj, .stl; format="PLY" (any case) says it instead.
+               .obj, .stl, and the point clouds .pcd, .las, .xyzn, .xyzrgb,
+               .pts (.laz is refused by the LAS reader, as LAZ);
+               format="PLY" (any case) says it instead.
     columns    our set's colours: None (the point file's colour line says
                whether it holds them), "xyz" (points alone), "xyzrgb" (the
                4th to 6th numbers of each line, whatever the file says).
     max_count  the most points, and the most references of faces and of
                lines, the file may hold; more is refused (None: no limit
                beyond the library's own).
-    threads    how many threads the reader may use: None, as the library
-               chooses.  The OBJ reader takes any count; the other readers
-               take none yet, and accept None or 1 (both: as the library
-               reads).
+    threads    how many threads the reader may use, from 1: the readers of
+               PLY, OFF, OBJ and STL take any count, and any count reads
+               the same mesh or the same error; None: as the library
+               chooses (XYZIO_THREADS, else a thread for each processor,
+               at most 16).  The other readers (our set, PCD, LAS and the
+               text clouds) take no count, and accept None or 1.
 
     Every value is as the library read it: no copy is made, coordinates
     that are not finite stay NaN or infinity, the faces of our set are
@@ -258,7 +283,7 @@ def read(path, *, columns=None, max_count=None, threads=None, format=None):
     max_count = _positive_count("max_count", max_count)
     threads = _positive_count("threads", threads)
     if threads not in (None, 1) and not row["thread_count"]:
-        raise ValueError("threads: the %s reader takes no thread count yet (None or 1)"
+        raise ValueError("threads: the %s reader takes no thread count (None or 1)"
                          % row["name"])
     got = _xyzio.read(row["name"], reader_path, opened, columns or "", threads or 0)
     if "error" in got:
@@ -267,6 +292,7 @@ def read(path, *, columns=None, max_count=None, threads=None, format=None):
                 got["colors"], got["color_kind"], got["normals"], got["source"]["floats"],
                 got["source"])
     mesh._library_pointers = got["library_pointers"]
+    mesh._holder = got["holder"]
     if max_count is not None:
         _check_max_count(mesh, max_count, opened)
     return mesh
@@ -427,14 +453,32 @@ def _check_folder(path):
         raise PermissionError(_errno.EACCES, _os.strerror(_errno.EACCES), path)
 
 
+def _cloud_options(row, pcd, las_scale):
+    """pcd and las_scale checked against the format written."""
+    if pcd is not None:
+        if row["name"] != "PCD":
+            raise ValueError("pcd: only PCD files have a body kind, not %s" % row["name"])
+        if pcd not in ("ascii", "binary", "compressed"):
+            raise ValueError("pcd: 'ascii', 'binary' or 'compressed', not %r" % (pcd,))
+    if las_scale is not None:
+        if row["name"] != "LAS":
+            raise ValueError("las_scale: only LAS files have a scale, not %s" % row["name"])
+        if isinstance(las_scale, bool) or not isinstance(las_scale, (int, float, _np.number)) \
+                or not _np.isfinite(las_scale) or not las_scale > 0:
+            raise ValueError("las_scale: a finite number above 0, not %r" % (las_scale,))
+        las_scale = float(las_scale)
+    return pcd, las_scale
+
+
 def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets=None,
           line_indices=None, line_offsets=None, colors=None, color_kind=None, normals=None,
-          ascii=False, big_endian=False, format=None):
+          ascii=False, big_endian=False, pcd=None, las_scale=None, format=None):
     """Writes a Mesh, or arrays, with the library's writer of the format.
 
     path       str or os.PathLike; the format by its extension (.xyz: our set,
                PREFIX.xyz with PREFIX.xyzf for faces or PREFIX.xyzl for lines,
-               replaced together; .off, .ply, .obj, .stl) or format=.
+               replaced together; .off, .ply, .obj, .stl, and the point
+               clouds .pcd, .las, .xyzn, .xyzrgb, .pts) or format=.
     mesh       an xyzio.Mesh (as read), or None and the arrays:
     points     (n, 3) float32 or float64, any layout; float32 is written as
                floats where the format holds floats (PLY float properties;
@@ -449,6 +493,12 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
     ascii      PLY and STL as text (binary by default); OFF, OBJ and our set
                are text anyway
     big_endian binary PLY in big-endian byte order
+    pcd        PCD's body: "ascii", "binary" (by default) or "compressed"
+    las_scale  LAS: the scale of every axis (a number above 0; 0.001 by
+               default), each coordinate written as the nearest integer of
+               it.  When None and mesh is a Mesh read from LAS whose points
+               are exactly as read, its own integers, scale and offset are
+               written instead
 
     The file is replaced whole or not at all, through the library's atomic
     writer, and the interpreter lock is released while it is written.
@@ -476,7 +526,12 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
             raise ValueError("our set holds faces or lines, not both")
         target = _prefix_of(path)
     _check_folder(path)
+    pcd, las_scale = _cloud_options(row, pcd, las_scale)
+    # The reading's grid goes with the mesh it read; the writer keeps it
+    # only where it gives exactly the points written.
+    holder = mesh._holder if isinstance(mesh, Mesh) and las_scale is None else None
     error = _xyzio.write(row["name"], target, points, floats, faces[0], faces[1], lines[0],
-                         lines[1], colors, color_kind or "", bool(ascii), bool(big_endian))
+                         lines[1], colors, color_kind or "", bool(ascii), bool(big_endian),
+                         pcd or "binary", 0.001 if las_scale is None else las_scale, holder)
     if error is not None:
         _raise_failure(error["error"])

@@ -50,12 +50,18 @@ class Mesh:
 
 def formats() -> Dict[str, List[str]]: ...
 
+# threads: any count from 1 for PLY, OFF, OBJ and STL (None: as the library
+# chooses); None or 1 for the other formats.
 def read(path: _Path, *, columns: Optional[str] = ..., max_count: Optional[int] = ...,
          threads: Optional[int] = ..., format: Optional[str] = ...) -> Mesh: ...
+
+# pcd: "ascii", "binary" or "compressed" (PCD only); las_scale: above 0 (LAS
+# only; None keeps the grid of a Mesh read from LAS whose points are as read).
 
 def write(path: _Path, mesh: Optional[Mesh] = ..., *, points: Optional[npt.ArrayLike] = ...,
           triangles: Optional[npt.ArrayLike] = ..., indices: Optional[npt.ArrayLike] = ...,
           offsets: Optional[npt.ArrayLike] = ..., line_indices: Optional[npt.ArrayLike] = ...,
           line_offsets: Optional[npt.ArrayLike] = ..., colors: Optional[npt.ArrayLike] = ...,
           color_kind: Optional[str] = ..., normals: Optional[npt.ArrayLike] = ...,
-          ascii: bool = ..., big_endian: bool = ..., format: Optional[str] = ...) -> None: ...
+          ascii: bool = ..., big_endian: bool = ..., pcd: Optional[str] = ...,
+          las_scale: Optional[float] = ..., format: Optional[str] = ...) -> None: ...

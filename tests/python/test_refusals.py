@@ -125,7 +125,7 @@ def test_unknown_format_and_bad_arguments(folder):
     with pytest.raises(ValueError, match="columns"):
         xyzio.read(path, format="ply", columns="xyzrgb")
     with pytest.raises(ValueError, match="threads"):
-        xyzio.read(path, format="ply", threads=4)
+        xyzio.read(path, format="pcd", threads=4)
     with pytest.raises(ValueError, match="threads"):
         xyzio.read(path, format="obj", threads=0)
 
