@@ -81,25 +81,33 @@ scene loaded(const char *name, picture_style style)
   return shown;
 }
 
-// The frames at the angles, drawn as render draws them.
-std::vector<rgb_image> turn_of(const scene &shown, turn_painting painting)
+// The frames at the angles, drawn as render draws them: as a turn, or
+// each as a still (whose bands share the points in the picture).
+std::vector<rgb_image> frames_of(const scene &shown, turn_painting painting, bool stills)
 {
   turn_request request;
   request.shown = &shown;
   request.width = side;
   request.height = side;
-  request.frames = angle_num;
-  request.angles = [](int k, GLfloat theta[3]) {
-    for (int i = 0; i < 3; i++)
-      theta[i] = angles[k][i];
-  };
+  request.frames = stills ? 1 : angle_num;
   std::vector<rgb_image> frames;
-  outcome drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
-    frames.push_back(frame);
-    return outcome{};
-  });
-  EXPECT_FALSE(drawn) << (drawn ? drawn->message : "");
+  for (int still = 0; still < (stills ? angle_num : 1); still++) {
+    request.angles = [stills, still](int k, GLfloat theta[3]) {
+      for (int i = 0; i < 3; i++)
+        theta[i] = angles[stills ? still : k][i];
+    };
+    outcome drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
+      frames.push_back(frame);
+      return outcome{};
+    });
+    EXPECT_FALSE(drawn) << (drawn ? drawn->message : "");
+  }
   return frames;
+}
+
+std::vector<rgb_image> turn_of(const scene &shown, turn_painting painting)
+{
+  return frames_of(shown, painting, false);
 }
 
 const turn_painting shared_out[] = { { 1, 1 }, { 1, 3 }, { 2, 4 }, { 1, 7 } };
@@ -115,27 +123,31 @@ TEST_P(PicturePaths, BandsAndPaintersDrawTheViewersPixels)
     for (const auto &theta : angles)
       called.push_back(viewer_calls(shown, theta));
   }
-  for (turn_painting painting : shared_out) {
-    std::vector<rgb_image> frames = turn_of(shown, painting);
-    ASSERT_EQ(frames.size(), called.size());
-    for (int k = 0; k < angle_num; k++)
-      EXPECT_EQ(differing(frames[k], called[k]), 0)
-          << GetParam() << " in " << painting.bands << " bands by " << painting.painters
-          << " painters at " << angles[k][0] << "," << angles[k][1] << "," << angles[k][2];
-  }
+  for (bool stills : { false, true })
+    for (turn_painting painting : shared_out) {
+      std::vector<rgb_image> frames = frames_of(shown, painting, stills);
+      ASSERT_EQ(frames.size(), called.size());
+      for (int k = 0; k < angle_num; k++)
+        EXPECT_EQ(differing(frames[k], called[k]), 0)
+            << GetParam() << (stills ? " stills" : " turn") << " in " << painting.bands
+            << " bands by " << painting.painters << " painters at " << angles[k][0] << ","
+            << angles[k][1] << "," << angles[k][2];
+    }
 }
 
 TEST_P(PicturePaths, ShadedInBandsIsTheWholePicture)
 {
   scene shown = loaded(GetParam(), picture_style::shaded);
   std::vector<rgb_image> whole = turn_of(shown, { 1, 1 });
-  for (turn_painting painting : shared_out) {
-    std::vector<rgb_image> frames = turn_of(shown, painting);
-    ASSERT_EQ(frames.size(), whole.size());
-    for (int k = 0; k < angle_num; k++)
-      EXPECT_EQ(differing(frames[k], whole[k]), 0)
-          << GetParam() << " in " << painting.bands << " bands at " << k;
-  }
+  for (bool stills : { false, true })
+    for (turn_painting painting : shared_out) {
+      std::vector<rgb_image> frames = frames_of(shown, painting, stills);
+      ASSERT_EQ(frames.size(), whole.size());
+      for (int k = 0; k < angle_num; k++)
+        EXPECT_EQ(differing(frames[k], whole[k]), 0)
+            << GetParam() << (stills ? " stills" : " turn") << " in " << painting.bands
+            << " bands at " << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PicturePaths, ::testing::Values("cube", "torus", "knot"));

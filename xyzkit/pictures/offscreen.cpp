@@ -140,7 +140,7 @@ static outcome open_display(offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_context(EGLDisplay display, offscreen &out)
+static outcome open_context(EGLDisplay display, EGLContext shared, offscreen &out)
 {
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
@@ -151,7 +151,7 @@ static outcome open_context(EGLDisplay display, offscreen &out)
     return missing("EGL offers no desktop OpenGL");
   const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT_KHR, EGL_NONE };
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, shared, attributes);
   if (context == EGL_NO_CONTEXT)
     return missing("no OpenGL compatibility context from EGL");
   out.context = std::make_unique<egl_context>(display, context);
@@ -180,7 +180,7 @@ outcome open_offscreen(int width, int height, offscreen &out, int samples)
 {
   if (outcome failed = open_display(out))
     return failed;
-  if (outcome failed = open_context(out.display->get(), out))
+  if (outcome failed = open_context(out.display->get(), EGL_NO_CONTEXT, out))
     return failed;
   return open_target(width, height, samples, out);
 }
@@ -188,7 +188,7 @@ outcome open_offscreen(int width, int height, offscreen &out, int samples)
 outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
                               int samples)
 {
-  if (outcome failed = open_context(first.display->get(), out))
+  if (outcome failed = open_context(first.display->get(), first.context->get(), out))
     return failed;
   return open_target(width, height, samples, out);
 }

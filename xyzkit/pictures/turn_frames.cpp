@@ -112,13 +112,22 @@ struct painter_place {
   int bands = 1;
 };
 
-void paint_frames(const turn_request &request, const scene_references &all,
-                  const offscreen &display, painter_place place, frame_queue &queue)
+// What the painters share: the first context, the scene's references and
+// buffers, and a still's points in the picture.
+struct painters_share {
+  const offscreen &display;
+  const scene_references &all;
+  const scene_buffers &whole;
+  still_points *still;
+};
+
+void paint_frames(const turn_request &request, const painters_share &share, painter_place place,
+                  frame_queue &queue)
 {
   {
     offscreen gl;
-    if (outcome failed =
-            open_offscreen_beside(display, request.width, request.height, gl, request.samples)) {
+    if (outcome failed = open_offscreen_beside(share.display, request.width, request.height, gl,
+                                               request.samples)) {
       queue.stop(failed);
       return;
     }
@@ -128,8 +137,8 @@ void paint_frames(const turn_request &request, const scene_references &all,
       queue.stop(failure{ std::string("cannot light the faces: ") + light.log().data() });
       return;
     }
-    band_painter painter(shown, all, request.look, place.band, place.bands, request.width,
-                         request.height);
+    band_painter painter(shown, share.all, share.whole, request.look, place.band, place.bands,
+                         request.width, request.height, share.still);
     if (queue.frames() == 1)
       painter.bound_queue();
     for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
@@ -147,11 +156,11 @@ void paint_frames(const turn_request &request, const scene_references &all,
 
 // A painter's thread: what its drawing throws (bad_alloc) ends the turn
 // as a failure, told on the thread that takes the frames.
-void paint(const turn_request &request, const scene_references &all, const offscreen &display,
-           painter_place place, frame_queue &queue)
+void paint(const turn_request &request, const painters_share &share, painter_place place,
+           frame_queue &queue)
 {
   try {
-    paint_frames(request, all, display, place, queue);
+    paint_frames(request, share, place, queue);
   } catch (const std::bad_alloc &) {
     queue.stop(failure{ "cannot render: out of memory while drawing the picture" });
   } catch (const std::system_error &e) {
@@ -206,6 +215,17 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
     drawn.samples = std::min(request.samples, most_samples());
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
+  scene_buffers whole = shared_buffers(shown, all, painting.bands);
+  if (draws_whole(shown, painting.bands)) {
+    // The renderer holds the items of every frame until they are drawn:
+    // in pieces of a million triangles or so, a turn of a large mesh takes
+    // its time and less than half the memory.
+    whole.bound_queue(3000000);
+    all = scene_references{}; // the painters draw whole
+  }
+  glFinish(); // before the other contexts use the buffers
+  still_points still;
+  painters_share share{ display, all, whole, request.frames == 1 ? &still : nullptr };
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
   // Every painter has its frames and band: without one, the turn is
   // refused, the painters that started stopped.
@@ -214,7 +234,7 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
     threads.reserve(static_cast<std::size_t>(painting.painters * painting.bands));
     for (int p = 0; p < painting.painters; p++)
       for (int b = 0; b < painting.bands; b++)
-        threads.emplace_back(paint, std::cref(drawn), std::cref(all), std::cref(display),
+        threads.emplace_back(paint, std::cref(drawn), std::cref(share),
                              painter_place{ p, painting.painters, b, painting.bands },
                              std::ref(queue));
   } catch (const std::system_error &e) {
