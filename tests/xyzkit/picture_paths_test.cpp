@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +185,37 @@ TEST(PictureBands, CoverTheRowsOnce)
     }
     EXPECT_EQ(next, c.height) << c.what;
   }
+}
+
+// A mesh of points and triangles, of the size that painting_for weighs.
+scene mesh_of(drawing how, int points, int triangles)
+{
+  scene shown;
+  shown.how = how;
+  shown.xyz.assign(3 * static_cast<std::size_t>(points), 0.0f);
+  shown.faces.data.assign(3 * static_cast<std::size_t>(triangles), 0);
+  shown.faces.pointer.resize(static_cast<std::size_t>(triangles) + 1);
+  for (int f = 0; f <= triangles; f++)
+    shown.faces.pointer[static_cast<std::size_t>(f)] = 3 * f;
+  return shown;
+}
+
+// The memory a turn queues grows with its samples: a large mesh's
+// multisampled turn gets fewer painters, at most two, and its still in the
+// viewer's style fewer bands; a small mesh keeps every context's help.
+TEST(PicturePainting, TheSamplesAndTheSizeCutThePainters)
+{
+  int contexts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  scene large = mesh_of(drawing::shaded, 2000000, 4000000);
+  EXPECT_LE(painting_for(36, large, 500, 4).painters, std::min(contexts, 2));
+  EXPECT_EQ(painting_for(36, large, 500, 4).bands, 1);
+  EXPECT_EQ(painting_for(36, large, 500, 1).painters, contexts);
+  scene small = mesh_of(drawing::shaded, 1000, 2000);
+  EXPECT_EQ(painting_for(36, small, 500, 4).painters, contexts);
+  scene large_viewer = mesh_of(drawing::faces, 2000000, 4000000);
+  EXPECT_LE(painting_for(1, large_viewer, 500).bands, std::min(contexts, 2));
+  scene small_viewer = mesh_of(drawing::faces, 1000, 2000);
+  EXPECT_EQ(painting_for(1, small_viewer, 500).bands, contexts);
 }
 
 } // namespace

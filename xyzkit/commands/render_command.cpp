@@ -139,11 +139,11 @@ static outcome encode_still(const render_options &options, const scene &shown,
   progress.say("drawing " + options.out);
   turn_request request = frames_of(options, shown, 1);
   bool shown_anything = false;
-  outcome drawn =
-      draw_turn(request, painting_for(1, shown, options.height), [&](const rgb_image &frame) {
-        shown_anything = shows_anything(frame, options.look);
-        return encode_png(frame, bytes);
-      });
+  outcome drawn = draw_turn(request, painting_for(1, shown, options.height, request.samples),
+                            [&](const rgb_image &frame) {
+                              shown_anything = shows_anything(frame, options.look);
+                              return encode_png(frame, bytes);
+                            });
   if (!drawn && !shown_anything)
     return nothing_inside(options);
   return drawn;
@@ -164,13 +164,14 @@ static outcome encode_turn(const render_options &options, const scene &shown,
   const std::string of_frames = " of " + std::to_string(options.frames);
   int done = 0;
   bool shown_anything = false;
-  outcome drawn = draw_turn(
-      request, painting_for(options.frames, shown, options.height), [&](const rgb_image &frame) {
-        shown_anything = shown_anything || shows_anything(frame, request.look);
-        outcome added = animation.add_frame(frame);
-        progress.say("frame " + std::to_string(++done) + of_frames);
-        return added;
-      });
+  outcome drawn =
+      draw_turn(request, painting_for(options.frames, shown, options.height, request.samples),
+                [&](const rgb_image &frame) {
+                  shown_anything = shown_anything || shows_anything(frame, request.look);
+                  outcome added = animation.add_frame(frame);
+                  progress.say("frame " + std::to_string(++done) + of_frames);
+                  return added;
+                });
   if (drawn)
     return drawn;
   if (!shown_anything)

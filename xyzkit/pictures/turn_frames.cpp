@@ -16,6 +16,9 @@
 
 namespace {
 
+// The most references a painter of the whole scene queues at once.
+constexpr std::size_t whole_piece = 3000000;
+
 // The frames on their way: at most window of them drawn and not yet
 // taken, so that a long turn of large frames is never held whole.
 class frame_queue {
@@ -171,7 +174,7 @@ void paint(const turn_request &request, const painters_share &share, painter_pla
 
 } // namespace
 
-turn_painting painting_for(int frames, const scene &shown, int height)
+turn_painting painting_for(int frames, const scene &shown, int height, int samples)
 {
   // What a context holds, as measured with Mesa's software renderer: some
   // 24 bytes a reference it draws at most (the outlines' wide lines cost
@@ -188,6 +191,18 @@ turn_painting painting_for(int frames, const scene &shown, int height)
   bool banded = shown.how == drawing::faces && shown.faces.count() > 0;
   int most_bands = banded ? std::max(1, height / 8) : 1;
   turn_painting painting;
+  if (frames > 1 && !banded) {
+    // Painters of the whole scene share its buffers; each context holds
+    // the pieces queued (whole_piece references at most), some 16 bytes a
+    // reference and as many again a sample, measured on a 4M-triangle
+    // mesh: 120 MiB a painter with one sample, 260 MiB with 4.  Past two
+    // painters, multisampled ones drew no faster there (the renderer's
+    // threads keep the processors busy), so the samples cut the painters.
+    double queued = std::min(references, static_cast<double>(whole_piece));
+    double room = 640.0 * 1024 * 1024 / std::max(1.0, queued * (16.0 + 16.0 * samples));
+    painting.painters = std::clamp(std::min({ contexts, frames, static_cast<int>(room) }), 1, 4);
+    return painting;
+  }
   if (frames > 1) {
     // Whole frames side by side, each painter keeping every item; the
     // contexts that the copies leave room for draw the frames in bands.
@@ -196,9 +211,12 @@ turn_painting painting_for(int frames, const scene &shown, int height)
     painting.bands = std::clamp(contexts / painting.painters, 1, most_bands);
     return painting;
   }
-  // One frame in bands, each context holding about its share of items.
+  // One frame in bands, each context holding about its share of items
+  // and some of its own: measured on a 4M-triangle mesh (38M references
+  // as counted here), each band past the first about 42 MiB, the picture
+  // in one band 430 MiB; the bands past the first get some 64 MiB.
   int bands = contexts;
-  while (bands > 1 && bands * (200.0 * 1024 * 1024 + 24.0 * references / bands) > budget)
+  while (bands > 1 && (bands - 1) * 1.2 * references > 64.0 * 1024 * 1024)
     bands--;
   painting.bands = std::clamp(bands, 1, most_bands);
   return painting;
@@ -220,10 +238,11 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
     // The renderer holds the items of every frame until they are drawn:
     // in pieces of a million triangles or so, a turn of a large mesh takes
     // its time and less than half the memory.
-    whole.bound_queue(3000000);
+    whole.bound_queue(whole_piece);
     all = scene_references{}; // the painters draw whole
   }
-  glFinish(); // before the other contexts use the buffers
+  all.all.shrink_to_fit(); // grown by doubling, kept while the painters draw
+  glFinish();              // before the other contexts use the buffers
   still_points still;
   painters_share share{ display, all, whole, request.frames == 1 ? &still : nullptr };
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
