@@ -129,6 +129,20 @@ const window_points &band_painter::points_in_picture()
   return still_->at;
 }
 
+// A still's band picks about its share of the parts' items (the bands
+// hold as many points each), which is kept for them at once rather than
+// grown to twice that by doubling.
+void band_painter::reserve_share(unsigned parts)
+{
+  if (still_ == nullptr)
+    return;
+  std::size_t items = 0;
+  for (unsigned part = part_faces; part <= part_loose_points; part <<= 1)
+    if (const scene_references::range *r = all_.find(part & parts))
+      items += r->count;
+  near_.all.reserve(items / bands_ + items / 8);
+}
+
 // The renderer keeps its own copy of the items: a still's is dropped.
 void band_painter::set_near(const scene_references &near)
 {
@@ -157,6 +171,7 @@ rgb_image band_painter::draw(const shaded_light &light, const camera &eye, const
     near_rows near{ at.y.data(), band.first - reach, band.first + band.count + reach };
     begin_frame(eye, theta);
     if (culled_) {
+      reserve_share(part_faces);
       select_items(all_, part_faces, near, near_);
       set_near(near_);
       draw_scene(shown_, *buffers_, light, look_, scene_step::faces);
@@ -164,6 +179,7 @@ rgb_image band_painter::draw(const shaded_light &light, const camera &eye, const
       auto shown = [&](const std::uint32_t *corners, int n) {
         return near(corners, n) && !hidden_item(depth, at, corners, n);
       };
+      reserve_share(part_outlines | part_points);
       select_items(all_, part_outlines | part_points, shown, near_);
       set_near(near_);
       draw_scene(shown_, *buffers_, light, look_, scene_step::after_faces);

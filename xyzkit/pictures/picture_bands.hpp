@@ -82,6 +82,7 @@ public:
 
 private:
   const window_points &points_in_picture();
+  void reserve_share(unsigned parts);
   void set_near(const scene_references &near);
 
   const scene &shown_;
