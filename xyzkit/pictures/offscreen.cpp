@@ -186,9 +186,10 @@ outcome open_offscreen(int width, int height, offscreen &out, int samples)
 }
 
 outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
-                              int samples)
+                              int samples, bool shared)
 {
-  if (outcome failed = open_context(first.display->get(), first.context->get(), out))
+  EGLContext objects = shared ? first.context->get() : EGL_NO_CONTEXT;
+  if (outcome failed = open_context(first.display->get(), objects, out))
     return failed;
   return open_target(width, height, samples, out);
 }

@@ -92,11 +92,11 @@ struct offscreen {
 outcome open_offscreen(int width, int height, offscreen &out, int samples = 1);
 
 // One more context with its framebuffer, current in the calling thread,
-// on the display of first, which must outlive it: it shares first's
-// buffer objects, so that one copy of a scene's points serves every
-// context (first made them and finished before this one draws them).
+// on the display of first, which must outlive it: when shared, it shares
+// first's buffer objects, so that one copy of a scene's points serves
+// every context (first made them and finished before this one draws them).
 outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
-                              int samples = 1);
+                              int samples = 1, bool shared = false);
 
 // The framebuffer's pixels after the drawing, the top row first, with
 // their alpha when asked.

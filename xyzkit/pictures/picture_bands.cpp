@@ -66,20 +66,26 @@ bool draws_whole(const scene &shown, int bands)
   return bands == 1 && !(shown.how == drawing::faces && shown.faces.count() > 0);
 }
 
-scene_buffers shared_buffers(const scene &shown, const scene_references &all, int bands)
+void make_shared_buffers(const scene &shown, const scene_references &all, int bands,
+                         std::optional<scene_buffers> &out)
 {
-  return scene_buffers(shown.arrays(), draws_whole(shown, bands) ? all : none_of(all));
+  if (draws_whole(shown, bands))
+    out.emplace(shown.arrays(), all);
+  else
+    out.emplace(shown.arrays(), none_of(all));
 }
 
 band_painter::band_painter(const scene &shown, const scene_references &all,
-                           const scene_buffers &whole, const picture_look &look, int b, int bands,
+                           const scene_buffers *whole, const picture_look &look, int b, int bands,
                            int width, int height, still_points *still)
     : shown_(shown), all_(all), look_(look), b_(b), bands_(bands), width_(width), height_(height),
-      culled_(shown.how == drawing::faces && shown.faces.count() > 0), buffers_(&whole),
+      culled_(shown.how == drawing::faces && shown.faces.count() > 0), buffers_(whole),
       still_(still)
 {
-  if (!draws_whole(shown, bands))
-    buffers_ = &own_.emplace(whole, none_of(all));
+  if (whole == nullptr)
+    buffers_ = &own_.emplace(shown.arrays(), none_of(all));
+  else if (!draws_whole(shown, bands))
+    buffers_ = &own_.emplace(*whole, none_of(all));
   set_up_picture(shown, look, width, height);
   if (bands > 1)
     glEnable(GL_SCISSOR_TEST);

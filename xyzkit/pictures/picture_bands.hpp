@@ -43,7 +43,8 @@ bool draws_whole(const scene &shown, int bands);
 // The buffers that a turn's painters share, made in the first context:
 // the points and their colours, and every reference of all when the
 // painters draw the whole scene.
-scene_buffers shared_buffers(const scene &shown, const scene_references &all, int bands);
+void make_shared_buffers(const scene &shown, const scene_references &all, int bands,
+                         std::optional<scene_buffers> &out);
 
 // The points of a still's frame in the picture, found once by the first
 // of its bands and read by all of them.
@@ -55,15 +56,16 @@ struct still_points {
 
 // What the context of band b of bands keeps from frame to frame: the
 // references of the items near its band of the frame last drawn, beside
-// the points of whole (made in a context whose objects this one shares),
-// or whole itself when it draws the whole scene (draws_whole).  A still's
+// the points of whole (made in a context whose objects this one shares)
+// or its own copy of them when whole is null, or whole itself when it
+// draws the whole scene (draws_whole).  A still's
 // bands share its points in the picture (still, null for a turn), and
 // drop their copies of the items once the renderer has them.
 class band_painter {
 public:
   // In the current context, which must outlive the painter; the picture
   // is set up (set_up_picture).
-  band_painter(const scene &shown, const scene_references &all, const scene_buffers &whole,
+  band_painter(const scene &shown, const scene_references &all, const scene_buffers *whole,
                const picture_look &look, int b, int bands, int width, int height,
                still_points *still = nullptr);
 

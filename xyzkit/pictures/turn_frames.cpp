@@ -115,12 +115,14 @@ struct painter_place {
   int bands = 1;
 };
 
-// What the painters share: the first context, the scene's references and
-// buffers, and a still's points in the picture.
+// What the painters share: the first context, the scene's references,
+// the buffers made in the first context (null: each painter its own; a
+// turn's bands keep theirs, which measured less than sharing them), and a
+// still's points in the picture.
 struct painters_share {
   const offscreen &display;
   const scene_references &all;
-  const scene_buffers &whole;
+  const scene_buffers *whole;
   still_points *still;
 };
 
@@ -130,7 +132,7 @@ void paint_frames(const turn_request &request, const painters_share &share, pain
   {
     offscreen gl;
     if (outcome failed = open_offscreen_beside(share.display, request.width, request.height, gl,
-                                               request.samples)) {
+                                               request.samples, share.whole != nullptr)) {
       queue.stop(failed);
       return;
     }
@@ -233,18 +235,21 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
     drawn.samples = std::min(request.samples, most_samples());
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
-  scene_buffers whole = shared_buffers(shown, all, painting.bands);
+  std::optional<scene_buffers> whole;
+  if (request.frames == 1 || draws_whole(shown, painting.bands))
+    make_shared_buffers(shown, all, painting.bands, whole);
   if (draws_whole(shown, painting.bands)) {
     // The renderer holds the items of every frame until they are drawn:
     // in pieces of a million triangles or so, a turn of a large mesh takes
     // its time and less than half the memory.
-    whole.bound_queue(whole_piece);
+    whole->bound_queue(whole_piece);
     all = scene_references{}; // the painters draw whole
   }
   all.all.shrink_to_fit(); // grown by doubling, kept while the painters draw
   glFinish();              // before the other contexts use the buffers
   still_points still;
-  painters_share share{ display, all, whole, request.frames == 1 ? &still : nullptr };
+  painters_share share{ display, all, whole ? &*whole : nullptr,
+                        request.frames == 1 ? &still : nullptr };
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
   // Every painter has its frames and band: without one, the turn is
   // refused, the painters that started stopped.
