@@ -166,6 +166,13 @@ scene_buffers::scene_buffers(const scene_arrays &scene, const scene_references &
   set_references(references);
 }
 
+scene_buffers::scene_buffers(const scene_buffers &points, const scene_references &references)
+    : vertices_(points.vertices_), colours_(points.colours_), own_points_(false)
+{
+  glGenBuffers(1, &references_);
+  set_references(references);
+}
+
 void scene_buffers::set_references(const scene_references &references)
 {
   ranges_.parts = references.parts;
@@ -191,8 +198,8 @@ void scene_buffers::set_references(const scene_references &references)
 
 scene_buffers::~scene_buffers()
 {
-  const GLuint buffers[3] = { vertices_, colours_, references_ };
-  glDeleteBuffers(3, buffers);
+  const GLuint buffers[3] = { references_, vertices_, colours_ };
+  glDeleteBuffers(own_points_ ? 3 : 1, buffers);
 }
 
 void scene_buffers::draw(unsigned part, bool coloured) const

@@ -91,6 +91,10 @@ class scene_buffers {
 public:
   scene_buffers(const scene_arrays &scene, unsigned parts);
   scene_buffers(const scene_arrays &scene, const scene_references &references);
+  // The points and their colours of points, whose buffers another context
+  // made that shares its objects with the current one (points outlives
+  // these), and references of its own.
+  scene_buffers(const scene_buffers &points, const scene_references &references);
   scene_buffers(const scene_buffers &) = delete;
   scene_buffers &operator=(const scene_buffers &) = delete;
   ~scene_buffers();
@@ -113,6 +117,7 @@ private:
   GLuint vertices_ = 0;
   GLuint colours_ = 0;
   GLuint references_ = 0;
+  bool own_points_ = true;  // vertices_ and colours_ are deleted with these
   std::size_t stored_ = 0;  // bytes the references' store holds
   scene_references ranges_; // the ranges alone
   std::size_t queued_ = 0;  // references queued at most, 0 for no bound

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,25 +83,33 @@ scene loaded(const char *name, picture_style style)
   return shown;
 }
 
-// The frames at the angles, drawn as render draws them.
-std::vector<rgb_image> turn_of(const scene &shown, turn_painting painting)
+// The frames at the angles, drawn as render draws them: as a turn, or
+// each as a still (whose bands share the points in the picture).
+std::vector<rgb_image> frames_of(const scene &shown, turn_painting painting, bool stills)
 {
   turn_request request;
   request.shown = &shown;
   request.width = side;
   request.height = side;
-  request.frames = angle_num;
-  request.angles = [](int k, GLfloat theta[3]) {
-    for (int i = 0; i < 3; i++)
-      theta[i] = angles[k][i];
-  };
+  request.frames = stills ? 1 : angle_num;
   std::vector<rgb_image> frames;
-  xyzio::status drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
-    frames.push_back(frame);
-    return xyzio::status{};
-  });
-  EXPECT_FALSE(drawn) << (drawn ? drawn->explanation : "");
+  for (int still = 0; still < (stills ? angle_num : 1); still++) {
+    request.angles = [stills, still](int k, GLfloat theta[3]) {
+      for (int i = 0; i < 3; i++)
+        theta[i] = angles[stills ? still : k][i];
+    };
+    xyzio::status drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
+      frames.push_back(frame);
+      return xyzio::status{};
+    });
+    EXPECT_FALSE(drawn) << (drawn ? drawn->explanation : "");
+  }
   return frames;
+}
+
+std::vector<rgb_image> turn_of(const scene &shown, turn_painting painting)
+{
+  return frames_of(shown, painting, false);
 }
 
 const turn_painting shared_out[] = { { 1, 1 }, { 1, 3 }, { 2, 4 }, { 1, 7 } };
@@ -115,27 +125,31 @@ TEST_P(PicturePaths, BandsAndPaintersDrawTheViewersPixels)
     for (const auto &theta : angles)
       called.push_back(viewer_calls(shown, theta));
   }
-  for (turn_painting painting : shared_out) {
-    std::vector<rgb_image> frames = turn_of(shown, painting);
-    ASSERT_EQ(frames.size(), called.size());
-    for (int k = 0; k < angle_num; k++)
-      EXPECT_EQ(differing(frames[k], called[k]), 0)
-          << GetParam() << " in " << painting.bands << " bands by " << painting.painters
-          << " painters at " << angles[k][0] << "," << angles[k][1] << "," << angles[k][2];
-  }
+  for (bool stills : { false, true })
+    for (turn_painting painting : shared_out) {
+      std::vector<rgb_image> frames = frames_of(shown, painting, stills);
+      ASSERT_EQ(frames.size(), called.size());
+      for (int k = 0; k < angle_num; k++)
+        EXPECT_EQ(differing(frames[k], called[k]), 0)
+            << GetParam() << (stills ? " stills" : " turn") << " in " << painting.bands
+            << " bands by " << painting.painters << " painters at " << angles[k][0] << ","
+            << angles[k][1] << "," << angles[k][2];
+    }
 }
 
 TEST_P(PicturePaths, ShadedInBandsIsTheWholePicture)
 {
   scene shown = loaded(GetParam(), picture_style::shaded);
   std::vector<rgb_image> whole = turn_of(shown, { 1, 1 });
-  for (turn_painting painting : shared_out) {
-    std::vector<rgb_image> frames = turn_of(shown, painting);
-    ASSERT_EQ(frames.size(), whole.size());
-    for (int k = 0; k < angle_num; k++)
-      EXPECT_EQ(differing(frames[k], whole[k]), 0)
-          << GetParam() << " in " << painting.bands << " bands at " << k;
-  }
+  for (bool stills : { false, true })
+    for (turn_painting painting : shared_out) {
+      std::vector<rgb_image> frames = frames_of(shown, painting, stills);
+      ASSERT_EQ(frames.size(), whole.size());
+      for (int k = 0; k < angle_num; k++)
+        EXPECT_EQ(differing(frames[k], whole[k]), 0)
+            << GetParam() << (stills ? " stills" : " turn") << " in " << painting.bands
+            << " bands at " << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PicturePaths, ::testing::Values("cube", "torus", "knot"));
@@ -171,6 +185,37 @@ TEST(PictureBands, CoverTheRowsOnce)
     }
     EXPECT_EQ(next, c.height) << c.what;
   }
+}
+
+// A mesh of points and triangles, of the size that painting_for weighs.
+scene mesh_of(drawing how, int points, int triangles)
+{
+  scene shown;
+  shown.how = how;
+  shown.xyz.assign(3 * static_cast<std::size_t>(points), 0.0f);
+  shown.faces.data.assign(3 * static_cast<std::size_t>(triangles), 0);
+  shown.faces.pointer.resize(static_cast<std::size_t>(triangles) + 1);
+  for (int f = 0; f <= triangles; f++)
+    shown.faces.pointer[static_cast<std::size_t>(f)] = 3 * f;
+  return shown;
+}
+
+// The memory a turn queues grows with its samples: a large mesh's
+// multisampled turn gets fewer painters, at most two, and its still in the
+// viewer's style fewer bands; a small mesh keeps every context's help.
+TEST(PicturePainting, TheSamplesAndTheSizeCutThePainters)
+{
+  int contexts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  scene large = mesh_of(drawing::shaded, 2000000, 4000000);
+  EXPECT_LE(painting_for(36, large, 500, 4).painters, std::min(contexts, 2));
+  EXPECT_EQ(painting_for(36, large, 500, 4).bands, 1);
+  EXPECT_EQ(painting_for(36, large, 500, 1).painters, contexts);
+  scene small = mesh_of(drawing::shaded, 1000, 2000);
+  EXPECT_EQ(painting_for(36, small, 500, 4).painters, contexts);
+  scene large_viewer = mesh_of(drawing::faces, 2000000, 4000000);
+  EXPECT_LE(painting_for(1, large_viewer, 500).bands, std::min(contexts, 2));
+  scene small_viewer = mesh_of(drawing::faces, 1000, 2000);
+  EXPECT_EQ(painting_for(1, small_viewer, 500).bands, contexts);
 }
 
 } // namespace

@@ -140,7 +140,7 @@ static xyzio::status open_display(offscreen &out)
   return std::nullopt;
 }
 
-static xyzio::status open_context(EGLDisplay display, offscreen &out)
+static xyzio::status open_context(EGLDisplay display, EGLContext shared, offscreen &out)
 {
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
@@ -151,7 +151,7 @@ static xyzio::status open_context(EGLDisplay display, offscreen &out)
     return missing("EGL offers no desktop OpenGL");
   const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT_KHR, EGL_NONE };
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, shared, attributes);
   if (context == EGL_NO_CONTEXT)
     return missing("no OpenGL compatibility context from EGL");
   out.context = std::make_unique<egl_context>(display, context);
@@ -180,15 +180,16 @@ xyzio::status open_offscreen(int width, int height, offscreen &out, int samples)
 {
   if (xyzio::status failed = open_display(out))
     return failed;
-  if (xyzio::status failed = open_context(out.display->get(), out))
+  if (xyzio::status failed = open_context(out.display->get(), EGL_NO_CONTEXT, out))
     return failed;
   return open_target(width, height, samples, out);
 }
 
 xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
-                                    int samples)
+                                    int samples, bool shared)
 {
-  if (xyzio::status failed = open_context(first.display->get(), out))
+  EGLContext objects = shared ? first.context->get() : EGL_NO_CONTEXT;
+  if (xyzio::status failed = open_context(first.display->get(), objects, out))
     return failed;
   return open_target(width, height, samples, out);
 }

@@ -42,6 +42,7 @@ public:
   egl_context(const egl_context &) = delete;
   egl_context &operator=(const egl_context &) = delete;
   ~egl_context();
+  EGLContext get() const { return context_; }
 
 private:
   EGLDisplay display_;
@@ -91,9 +92,11 @@ struct offscreen {
 xyzio::status open_offscreen(int width, int height, offscreen &out, int samples = 1);
 
 // One more context with its framebuffer, current in the calling thread,
-// on the display of first, which must outlive it.
+// on the display of first, which must outlive it: when shared, it shares
+// first's buffer objects, so that one copy of a scene's points serves
+// every context (first made them and finished before this one draws them).
 xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
-                                    int samples = 1);
+                                    int samples = 1, bool shared = false);
 
 // The framebuffer's pixels after the drawing, the top row first, with
 // their alpha when asked.

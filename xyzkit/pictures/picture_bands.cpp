@@ -61,12 +61,31 @@ scene_references none_of(const scene_references &all)
 
 } // namespace
 
-band_painter::band_painter(const scene &shown, const scene_references &all,
-                           const picture_look &look, int b, int bands, int width, int height)
-    : shown_(shown), all_(all), look_(look), b_(b), bands_(bands), width_(width), height_(height),
-      culled_(shown.how == drawing::faces && shown.faces.count() > 0),
-      buffers_(shown.arrays(), bands == 1 && !culled_ ? all : none_of(all))
+bool draws_whole(const scene &shown, int bands)
 {
+  return bands == 1 && !(shown.how == drawing::faces && shown.faces.count() > 0);
+}
+
+void make_shared_buffers(const scene &shown, const scene_references &all, int bands,
+                         std::optional<scene_buffers> &out)
+{
+  if (draws_whole(shown, bands))
+    out.emplace(shown.arrays(), all);
+  else
+    out.emplace(shown.arrays(), none_of(all));
+}
+
+band_painter::band_painter(const scene &shown, const scene_references &all,
+                           const scene_buffers *whole, const picture_look &look, int b, int bands,
+                           int width, int height, still_points *still)
+    : shown_(shown), all_(all), look_(look), b_(b), bands_(bands), width_(width), height_(height),
+      culled_(shown.how == drawing::faces && shown.faces.count() > 0), buffers_(whole),
+      still_(still)
+{
+  if (whole == nullptr)
+    buffers_ = &own_.emplace(shown.arrays(), none_of(all));
+  else if (!draws_whole(shown, bands))
+    buffers_ = &own_.emplace(*whole, none_of(all));
   set_up_picture(shown, look, width, height);
   if (bands > 1)
     glEnable(GL_SCISSOR_TEST);
@@ -99,43 +118,81 @@ struct near_rows {
 void band_painter::bound_queue()
 {
   if (culled_)
-    buffers_.bound_queue(100000);
+    own_->bound_queue(100000);
+}
+
+const window_points &band_painter::points_in_picture()
+{
+  if (still_ == nullptr) {
+    find_window_points(shown_, width_, height_, at_);
+    return at_;
+  }
+  std::lock_guard<std::mutex> lock(still_->mutex);
+  if (!still_->found) {
+    find_window_points(shown_, width_, height_, still_->at);
+    still_->found = true;
+  }
+  return still_->at;
+}
+
+// A still's band picks about its share of the parts' items (the bands
+// hold as many points each), which is kept for them at once rather than
+// grown to twice that by doubling.
+void band_painter::reserve_share(unsigned parts)
+{
+  if (still_ == nullptr)
+    return;
+  std::size_t items = 0;
+  for (unsigned part = part_faces; part <= part_loose_points; part <<= 1)
+    if (const scene_references::range *r = all_.find(part & parts))
+      items += r->count;
+  near_.all.reserve(items / bands_ + items / 8);
+}
+
+// The renderer keeps its own copy of the items: a still's is dropped.
+void band_painter::set_near(const scene_references &near)
+{
+  own_->set_references(near);
+  if (still_ != nullptr)
+    near_ = scene_references{};
 }
 
 rgb_image band_painter::draw(const shaded_light &light, const camera &eye, const GLfloat theta[3],
                              picture_band &band)
 {
   band = picture_band{ 0, height_ };
-  if (bands_ == 1 && !culled_) {
+  if (!own_) {
     begin_frame(eye, theta);
-    draw_scene(shown_, buffers_, light, look_);
+    draw_scene(shown_, *buffers_, light, look_);
   } else {
     // The model-view matrix of the frame first, to find the band and the
     // items near it; then the frame begins within it.
     look_from(eye, theta);
-    find_window_points(shown_, width_, height_, at_);
+    const window_points &at = points_in_picture();
     float reach = item_reach();
     if (bands_ > 1) {
-      band = band_of(b_, bands_, height_, at_.y);
+      band = band_of(b_, bands_, height_, at.y);
       glScissor(0, band.first, width_, band.count);
     }
-    near_rows near{ at_.y.data(), band.first - reach, band.first + band.count + reach };
+    near_rows near{ at.y.data(), band.first - reach, band.first + band.count + reach };
     begin_frame(eye, theta);
     if (culled_) {
+      reserve_share(part_faces);
       select_items(all_, part_faces, near, near_);
-      buffers_.set_references(near_);
-      draw_scene(shown_, buffers_, light, look_, scene_step::faces);
+      set_near(near_);
+      draw_scene(shown_, *buffers_, light, look_, scene_step::faces);
       faces_depth depth(width_, band.first, band.count, reach);
       auto shown = [&](const std::uint32_t *corners, int n) {
-        return near(corners, n) && !hidden_item(depth, at_, corners, n);
+        return near(corners, n) && !hidden_item(depth, at, corners, n);
       };
+      reserve_share(part_outlines | part_points);
       select_items(all_, part_outlines | part_points, shown, near_);
-      buffers_.set_references(near_);
-      draw_scene(shown_, buffers_, light, look_, scene_step::after_faces);
+      set_near(near_);
+      draw_scene(shown_, *buffers_, light, look_, scene_step::after_faces);
     } else {
       select_items(all_, ~0u, near, near_);
-      buffers_.set_references(near_);
-      draw_scene(shown_, buffers_, light, look_);
+      set_near(near_);
+      draw_scene(shown_, *buffers_, light, look_);
     }
   }
   glFlush();

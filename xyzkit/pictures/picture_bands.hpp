@@ -14,6 +14,8 @@
 #include "pictures/rgb_image.hpp"
 #include "pictures/scene_load.hpp"
 
+#include <mutex>
+#include <optional>
 #include <vector>
 
 // Rows first to first + count - 1, counted from the bottom as OpenGL
@@ -33,15 +35,39 @@ picture_band band_of(int b, int bands, int height, const std::vector<float> &row
 // current point size and line width, with a spare one.
 float item_reach();
 
-// What the context of band b of bands keeps from frame to frame: its
-// scene's buffers hold the items near its band of the frame last drawn,
-// or all the items when there is one band.
+// Whether a painter of bands draws every item of the scene as it stands
+// (the whole scene's references, made once for all painters), rather
+// than the items it picks each frame: one band, no hidden items.
+bool draws_whole(const scene &shown, int bands);
+
+// The buffers that a turn's painters share, made in the first context:
+// the points and their colours, and every reference of all when the
+// painters draw the whole scene.
+void make_shared_buffers(const scene &shown, const scene_references &all, int bands,
+                         std::optional<scene_buffers> &out);
+
+// The points of a still's frame in the picture, found once by the first
+// of its bands and read by all of them.
+struct still_points {
+  std::mutex mutex;
+  bool found = false;
+  window_points at;
+};
+
+// What the context of band b of bands keeps from frame to frame: the
+// references of the items near its band of the frame last drawn, beside
+// the points of whole (made in a context whose objects this one shares)
+// or its own copy of them when whole is null, or whole itself when it
+// draws the whole scene (draws_whole).  A still's
+// bands share its points in the picture (still, null for a turn), and
+// drop their copies of the items once the renderer has them.
 class band_painter {
 public:
   // In the current context, which must outlive the painter; the picture
   // is set up (set_up_picture).
-  band_painter(const scene &shown, const scene_references &all, const picture_look &look, int b,
-               int bands, int width, int height);
+  band_painter(const scene &shown, const scene_references &all, const scene_buffers *whole,
+               const picture_look &look, int b, int bands, int width, int height,
+               still_points *still = nullptr);
 
   // The viewer's wide smoothed outlines cost the renderer most memory a
   // queued item, in each band's context: a bounded queue keeps the peak
@@ -57,6 +83,10 @@ public:
                  picture_band &band);
 
 private:
+  const window_points &points_in_picture();
+  void reserve_share(unsigned parts);
+  void set_near(const scene_references &near);
+
   const scene &shown_;
   const scene_references &all_;
   picture_look look_;
@@ -65,7 +95,9 @@ private:
   int width_;
   int height_;
   bool culled_; // the faces hide outlines and points
-  scene_buffers buffers_;
+  std::optional<scene_buffers> own_;
+  const scene_buffers *buffers_; // own_, or the whole scene's
+  still_points *still_;
   window_points at_;
   scene_references near_;
 };

@@ -85,11 +85,11 @@ static xyzio::status encode_still(const render_options &options, const scene &sh
   progress.say("drawing " + options.out);
   turn_request request = frames_of(options, shown, 1);
   bool shown_anything = false;
-  xyzio::status drawn =
-      draw_turn(request, painting_for(1, shown, options.height), [&](const rgb_image &frame) {
-        shown_anything = shows_anything(frame, options.looks.look);
-        return encode_png(frame, bytes);
-      });
+  xyzio::status drawn = draw_turn(request, painting_for(1, shown, options.height, request.samples),
+                                  [&](const rgb_image &frame) {
+                                    shown_anything = shows_anything(frame, options.looks.look);
+                                    return encode_png(frame, bytes);
+                                  });
   if (!drawn && !shown_anything)
     return nothing_inside(options);
   return drawn;
@@ -110,13 +110,14 @@ static xyzio::status encode_turn(const render_options &options, const scene &sho
   const std::string of_frames = " of " + std::to_string(options.frames);
   int done = 0;
   bool shown_anything = false;
-  xyzio::status drawn = draw_turn(
-      request, painting_for(options.frames, shown, options.height), [&](const rgb_image &frame) {
-        shown_anything = shown_anything || shows_anything(frame, request.look);
-        xyzio::status added = animation.add_frame(frame);
-        progress.say("frame " + std::to_string(++done) + of_frames);
-        return added;
-      });
+  xyzio::status drawn =
+      draw_turn(request, painting_for(options.frames, shown, options.height, request.samples),
+                [&](const rgb_image &frame) {
+                  shown_anything = shown_anything || shows_anything(frame, request.look);
+                  xyzio::status added = animation.add_frame(frame);
+                  progress.say("frame " + std::to_string(++done) + of_frames);
+                  return added;
+                });
   if (drawn)
     return drawn;
   if (!shown_anything)

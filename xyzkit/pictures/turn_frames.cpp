@@ -16,6 +16,9 @@
 
 namespace {
 
+// The most references a painter of the whole scene queues at once.
+constexpr std::size_t whole_piece = 3000000;
+
 // The frames on their way: at most window of them drawn and not yet
 // taken, so that a long turn of large frames is never held whole.
 class frame_queue {
@@ -112,13 +115,24 @@ struct painter_place {
   int bands = 1;
 };
 
-void paint_frames(const turn_request &request, const scene_references &all,
-                  const offscreen &display, painter_place place, frame_queue &queue)
+// What the painters share: the first context, the scene's references,
+// the buffers made in the first context (null: each painter its own; a
+// turn's bands keep theirs, which measured less than sharing them), and a
+// still's points in the picture.
+struct painters_share {
+  const offscreen &display;
+  const scene_references &all;
+  const scene_buffers *whole;
+  still_points *still;
+};
+
+void paint_frames(const turn_request &request, const painters_share &share, painter_place place,
+                  frame_queue &queue)
 {
   {
     offscreen gl;
-    if (xyzio::status failed =
-            open_offscreen_beside(display, request.width, request.height, gl, request.samples)) {
+    if (xyzio::status failed = open_offscreen_beside(share.display, request.width, request.height,
+                                                     gl, request.samples, share.whole != nullptr)) {
       queue.stop(failed);
       return;
     }
@@ -128,8 +142,8 @@ void paint_frames(const turn_request &request, const scene_references &all,
       queue.stop(xyzkit::refusal(std::string("cannot light the faces: ") + light.log().data()));
       return;
     }
-    band_painter painter(shown, all, request.look, place.band, place.bands, request.width,
-                         request.height);
+    band_painter painter(shown, share.all, share.whole, request.look, place.band, place.bands,
+                         request.width, request.height, share.still);
     if (queue.frames() == 1)
       painter.bound_queue();
     for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
@@ -147,11 +161,11 @@ void paint_frames(const turn_request &request, const scene_references &all,
 
 // A painter's thread: what its drawing throws (bad_alloc) ends the turn
 // as a failure, told on the thread that takes the frames.
-void paint(const turn_request &request, const scene_references &all, const offscreen &display,
-           painter_place place, frame_queue &queue)
+void paint(const turn_request &request, const painters_share &share, painter_place place,
+           frame_queue &queue)
 {
   try {
-    paint_frames(request, all, display, place, queue);
+    paint_frames(request, share, place, queue);
   } catch (const std::bad_alloc &) {
     queue.stop(xyzkit::refusal("cannot render: out of memory while drawing the picture"));
   } catch (const std::system_error &e) {
@@ -162,7 +176,7 @@ void paint(const turn_request &request, const scene_references &all, const offsc
 
 } // namespace
 
-turn_painting painting_for(int frames, const scene &shown, int height)
+turn_painting painting_for(int frames, const scene &shown, int height, int samples)
 {
   // What a context holds, as measured with Mesa's software renderer: some
   // 24 bytes a reference it draws at most (the outlines' wide lines cost
@@ -179,6 +193,18 @@ turn_painting painting_for(int frames, const scene &shown, int height)
   bool banded = shown.how == drawing::faces && shown.faces.count() > 0;
   int most_bands = banded ? std::max(1, height / 8) : 1;
   turn_painting painting;
+  if (frames > 1 && !banded) {
+    // Painters of the whole scene share its buffers; each context holds
+    // the pieces queued (whole_piece references at most), some 16 bytes a
+    // reference and as many again a sample, measured on a 4M-triangle
+    // mesh: 120 MiB a painter with one sample, 260 MiB with 4.  Past two
+    // painters, multisampled ones drew no faster there (the renderer's
+    // threads keep the processors busy), so the samples cut the painters.
+    double queued = std::min(references, static_cast<double>(whole_piece));
+    double room = 640.0 * 1024 * 1024 / std::max(1.0, queued * (16.0 + 16.0 * samples));
+    painting.painters = std::clamp(std::min({ contexts, frames, static_cast<int>(room) }), 1, 4);
+    return painting;
+  }
   if (frames > 1) {
     // Whole frames side by side, each painter keeping every item; the
     // contexts that the copies leave room for draw the frames in bands.
@@ -187,9 +213,12 @@ turn_painting painting_for(int frames, const scene &shown, int height)
     painting.bands = std::clamp(contexts / painting.painters, 1, most_bands);
     return painting;
   }
-  // One frame in bands, each context holding about its share of items.
+  // One frame in bands, each context holding about its share of items
+  // and some of its own: measured on a 4M-triangle mesh (38M references
+  // as counted here), each band past the first about 42 MiB, the picture
+  // in one band 430 MiB; the bands past the first get some 64 MiB.
   int bands = contexts;
-  while (bands > 1 && bands * (200.0 * 1024 * 1024 + 24.0 * references / bands) > budget)
+  while (bands > 1 && (bands - 1) * 1.2 * references > 64.0 * 1024 * 1024)
     bands--;
   painting.bands = std::clamp(bands, 1, most_bands);
   return painting;
@@ -206,6 +235,21 @@ xyzio::status draw_turn(const turn_request &request, turn_painting painting,
     drawn.samples = std::min(request.samples, most_samples());
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
+  std::optional<scene_buffers> whole;
+  if (request.frames == 1 || draws_whole(shown, painting.bands))
+    make_shared_buffers(shown, all, painting.bands, whole);
+  if (draws_whole(shown, painting.bands)) {
+    // The renderer holds the items of every frame until they are drawn:
+    // in pieces of a million triangles or so, a turn of a large mesh takes
+    // its time and less than half the memory.
+    whole->bound_queue(whole_piece);
+    all = scene_references{}; // the painters draw whole
+  }
+  all.all.shrink_to_fit(); // grown by doubling, kept while the painters draw
+  glFinish();              // before the other contexts use the buffers
+  still_points still;
+  painters_share share{ display, all, whole ? &*whole : nullptr,
+                        request.frames == 1 ? &still : nullptr };
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
   // Every painter has its frames and band: without one, the turn is
   // refused, the painters that started stopped.
@@ -214,7 +258,7 @@ xyzio::status draw_turn(const turn_request &request, turn_painting painting,
     threads.reserve(static_cast<std::size_t>(painting.painters * painting.bands));
     for (int p = 0; p < painting.painters; p++)
       for (int b = 0; b < painting.bands; b++)
-        threads.emplace_back(paint, std::cref(drawn), std::cref(all), std::cref(display),
+        threads.emplace_back(paint, std::cref(drawn), std::cref(share),
                              painter_place{ p, painting.painters, b, painting.bands },
                              std::ref(queue));
   } catch (const std::system_error &e) {

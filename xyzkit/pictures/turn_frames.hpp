@@ -32,13 +32,15 @@ struct turn_painting {
   int bands = 1;
 };
 
-// The sharing for a turn of frames of the scene height rows high on this
-// machine, a context a couple of processors, at most 4, and no more than
-// about 2 GiB of copies of the scene in the renderer between them: for
-// several frames, as many painters as there is room for, each frame in
-// bands when contexts are left; for one frame, as many bands.  Only the
-// faces viewer's picture of faces is drawn in bands.
-turn_painting painting_for(int frames, const scene &shown, int height);
+// The sharing for a turn of frames of the scene height rows high, of
+// samples a pixel, on this machine, a context a couple of processors, at
+// most 4: for several frames, as many painters as the memory they queue
+// leaves room for (some 640 MiB between painters of the whole scene, which
+// share its buffers and hold more a sample; about 2 GiB for the faces
+// viewer's, which pick their items), each frame in bands when contexts
+// are left; for one frame, as many bands as some 64 MiB of their own
+// allows.  Only the faces viewer's picture of faces is drawn in bands.
+turn_painting painting_for(int frames, const scene &shown, int height, int samples = 1);
 
 // Calls take with frame 0, 1, ... in the calling thread while the painters
 // draw the next ones; the first failure, a painter's or take's, ends it.
