@@ -302,6 +302,37 @@ bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &
   return false;
 }
 
+// Normals go where the format holds them: OBJ holds them per point or per
+// corner, OFF and PLY per point, the rest (our set, STL, assimp's formats)
+// none.  Normals per corner into OFF or PLY are made per point, the points
+// whose corners disagree split so that each corner keeps its normal
+// (nothing is lost, and a smooth mesh, whose corners agree, stays as it
+// is); the split is told.  Whether any normal was dropped.
+bool shape_normals(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
+{
+  if (mesh.normals.empty())
+    return false;
+  const format_kind kind = format.kind;
+  if (kind == format_kind::obj)
+    return false;
+  if (kind == format_kind::off || kind == format_kind::ply) {
+    const int before = mesh.points.count();
+    if (int split = split_for_point_normals(mesh); split > 0)
+      report << "xyzkit: split " << counted(split, "point", "points") << " to keep their normals ("
+             << xyzio::count_text(before) << " points, now "
+             << xyzio::count_text(mesh.points.count()) << "): " << format.name
+             << " holds one normal a point\n";
+    return false;
+  }
+  const bool per_point = mesh.normals.kind == xyzio::normal_kind::per_point;
+  const std::int64_t n = static_cast<std::int64_t>(mesh.normals.xyz.size() / 3);
+  report << "xyzkit: dropped the normals of "
+         << (per_point ? counted(n, "point", "points") : counted(n, "face corner", "face corners"))
+         << ": " << no_place(format, false) << "\n";
+  mesh.normals = xyzio::point_normals{};
+  return true;
+}
+
 bool drop_lines(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (format.holds_lines || mesh.lines.count() == 0)
@@ -490,6 +521,7 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   dropped += drop_lines(mesh, format, report);
   if (xyzio::status s = shape_faces(mesh, format, options, out, report))
     return s;
+  dropped += shape_normals(mesh, format, report);
   dropped += drop_free_points(mesh, format, report);
   if (in_place && dropped > 0)
     return usage_refusal(out, "OUT is IN, which would be written again without what is "

@@ -206,18 +206,22 @@ std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::s
   return std::min(room, static_cast<std::int64_t>(fit));
 }
 
+void grow_values(std::vector<double> &values, std::size_t each, std::int64_t count)
+{
+  if (values.empty())
+    return;
+  std::vector<double> grown = huge_page_vector<double>(each * static_cast<std::size_t>(count));
+  std::copy(values.begin(), values.end(), grown.begin());
+  values = std::move(grown);
+}
+
 void grow_points(point_set &points, point_colours &colours, std::int64_t count)
 {
   const std::size_t n = static_cast<std::size_t>(count);
-  const std::size_t channels = static_cast<std::size_t>(colours.channels());
   std::vector<double> xyz = huge_page_vector<double>(3 * n);
   std::copy(points.xyz.begin(), points.xyz.end(), xyz.begin());
   points.xyz = std::move(xyz);
-  if (colours.values.empty())
-    return;
-  std::vector<double> values = huge_page_vector<double>(channels * n);
-  std::copy(colours.values.begin(), colours.values.end(), values.begin());
-  colours.values = std::move(values);
+  grow_values(colours.values, static_cast<std::size_t>(colours.channels()), count);
 }
 
 std::size_t bytes_of(const std::vector<record_part> &parts)
