@@ -29,6 +29,9 @@ struct scene_arrays {
   // fan GL_POLYGON draws.
   int split_num = 0;
   const int *split = nullptr;
+  // Normals, 3 floats a point, that the lit faces are shaded by (smooth),
+  // or none: each face is lit by its own slope.
+  const float *normals = nullptr;
 };
 
 // Which parts the buffers hold, as bits.
@@ -96,6 +99,7 @@ public:
   ~scene_buffers();
 
   bool has_colours() const { return colours_ != 0; }
+  bool has_normals() const { return normals_ != 0; }
   bool has_part(unsigned part) const;
 
   // Draws the references given from now on, of the same parts.
@@ -113,6 +117,7 @@ public:
 private:
   GLuint vertices_ = 0;
   GLuint colours_ = 0;
+  GLuint normals_ = 0;
   GLuint references_ = 0;
   std::size_t stored_ = 0;  // bytes the references' store holds
   scene_references ranges_; // the ranges alone
@@ -120,9 +125,11 @@ private:
 };
 
 // Lit faces: a program that shades each face by the slope of its surface
-// towards the eye (found per pixel, so the mesh needs no normals), lit
-// from above the eye's left and seen from both sides, in the current
-// colour or the points' colours.  Points and lines are drawn unlit.
+// towards the eye (found per pixel, so the mesh needs no normals), or by
+// the points' normals where the buffers hold them (use(true): smooth, the
+// normal of each pixel between those of its face's corners), lit from
+// above the eye's left and seen from both sides, in the current colour or
+// the points' colours.  Points and lines are drawn unlit.
 class shaded_light {
 public:
   shaded_light();
@@ -134,7 +141,7 @@ public:
   bool ready() const { return program_ != 0; }
   const std::vector<char> &log() const { return log_; }
 
-  void use() const;
+  void use(bool by_normals = false) const;
   static void stop();
 
 private:

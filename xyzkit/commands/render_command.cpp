@@ -183,6 +183,7 @@ scene_request render_request(const render_options &options)
   request.colours_chosen = options.colours_chosen;
   request.colours = options.colours;
   request.columns = options.columns;
+  request.face_normals = options.face_normals;
   return request;
 }
 
@@ -385,6 +386,12 @@ subcommand add_render_command(CLI::App &app)
       },
       "Turn about x, y and z in degrees, as the viewer turns (default 0,0,0)");
   add_style_option(*render, options->style, "");
+  std::map<std::string, bool> normal_words{ { "file", false }, { "faces", true } };
+  render
+      ->add_option("--normals", options->face_normals,
+                   "The shaded style lights by the file's normals (file, the default, where "
+                   "it has them) or by each face's own slope (faces)")
+      ->transform(CLI::CheckedTransformer(normal_words, CLI::ignore_case));
   std::map<std::string, int> axes{ { "x", 0 }, { "y", 1 }, { "z", 2 } };
   render->add_option("--turn", options->turn_axis, "GIF: the axis of the turn (default z)")
       ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case));

@@ -31,6 +31,7 @@ struct render_options {
   bool colours_chosen = false;
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said;
+  bool face_normals = false; // --normals faces: the shaded style lights by face
 };
 
 // Adds "render" to the app, its options filling a render_options.
