@@ -115,6 +115,24 @@ class Normals(unittest.TestCase):
         self.assertIn("vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0.5 -0.5 0.7071067811865476\n", text)
         self.assertIn("f 1//1 2//2 3//3\nf 2//4 4//5 3//6\n", text)
 
+    def test_triangles_keep_their_corners_normals(self):
+        # A quad whose corners each name their own normal, split in two.
+        self.fixture("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                 "vn 0 0 1\nvn 0.1 0 1\nvn 0.1 0.1 1\nvn 0 0.1 1\n"
+                                 "f 1//1 2//2 3//3 4//4\n")
+        self.assertIn("xyzkit: split 1 polygon into triangles",
+                      self.convert("--triangulate", "quad.obj", "tri.obj"))
+        by_point = {}
+        text = open(self.path("tri.obj")).read().splitlines()
+        vn = [tuple(map(float, l.split()[1:])) for l in text if l.startswith("vn ")]
+        corners = [c for l in text if l.startswith("f ") for c in l.split()[1:]]
+        self.assertEqual(len(corners), 6)
+        for c in corners:
+            point, _, normal = c.split("/")
+            by_point.setdefault(int(point), set()).add(vn[int(normal) - 1])
+        self.assertEqual(by_point, {1: {(0, 0, 1)}, 2: {(0.1, 0, 1)}, 3: {(0.1, 0.1, 1)},
+                                    4: {(0, 0.1, 1)}})
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -207,6 +207,11 @@ int split_for_point_normals(xyzio::mesh &mesh)
 {
   if (mesh.normals.kind != xyzio::normal_kind::per_corner)
     return 0;
+  if (mesh.normals.xyz.size() != 3 * mesh.faces.data.size()) {
+    // Not the corners' normals: none rather than wrong ones.
+    mesh.normals = xyzio::point_normals{};
+    return 0;
+  }
   const std::size_t n = static_cast<std::size_t>(mesh.points.count());
   const std::vector<double> corner = std::move(mesh.normals.xyz);
   std::vector<double> normals(3 * n, 0.0);

@@ -257,6 +257,9 @@ static std::vector<float> point_normals_of(xyzio::mesh &mesh)
     return {};
   xyzkit::split_for_point_normals(mesh);
   const std::vector<double> &n = mesh.normals.xyz;
+  if (mesh.normals.kind != xyzio::normal_kind::per_point
+      || n.size() != 3 * static_cast<std::size_t>(mesh.points.count()))
+    return {};
   std::vector<bool> used(static_cast<std::size_t>(mesh.points.count()), false);
   for (int p : mesh.faces.data)
     used[static_cast<std::size_t>(p)] = true;
