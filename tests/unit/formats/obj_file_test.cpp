@@ -42,8 +42,10 @@ void expect_same(const xyzio::result<xyzio::mesh> &a, const xyzio::result<xyzio:
   EXPECT_EQ(x.lines.data, y.lines.data) << what;
   EXPECT_EQ(x.normals.kind, y.normals.kind) << what;
   ASSERT_EQ(x.normals.xyz.size(), y.normals.xyz.size()) << what;
-  EXPECT_EQ(std::memcmp(x.normals.xyz.data(), y.normals.xyz.data(), x.normals.xyz.size() * 8), 0)
-      << what;
+  if (!x.normals.xyz.empty()) {
+    EXPECT_EQ(std::memcmp(x.normals.xyz.data(), y.normals.xyz.data(), x.normals.xyz.size() * 8), 0)
+        << what;
+  }
   ASSERT_EQ(x.dropped.size(), y.dropped.size()) << what;
   for (std::size_t i = 0; i < x.dropped.size(); i++) {
     EXPECT_EQ(x.dropped[i].what, y.dropped[i].what) << what;
