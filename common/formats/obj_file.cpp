@@ -834,18 +834,24 @@ void join_polylines(index_list &lines, const std::vector<obj_part> &parts)
 }
 
 // The normals per corner, when every corner of every face refers to one;
-// else none, and the vn statements are dropped.
-bool keep_normals(mesh &m, const obj_normals &normals)
+// else none, and the vn statements are dropped.  Gathered in ranges of
+// corners on threads.
+bool keep_normals(mesh &m, const obj_normals &normals, unsigned threads)
 {
-  if (normals.corner.empty() || m.faces.data.empty())
+  const std::vector<int> &corner = normals.corner;
+  if (corner.empty() || m.faces.data.empty())
     return false;
-  for (int n : normals.corner)
-    if (n < 0)
-      return false;
-  std::vector<double> xyz = huge_page_vector<double>(3 * normals.corner.size());
-  for (std::size_t c = 0; c < normals.corner.size(); c++)
-    std::copy_n(normals.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(normals.corner[c]), 3,
-                xyz.begin() + 3 * static_cast<std::ptrdiff_t>(c));
+  if (std::find(corner.begin(), corner.end(), -1) != corner.end())
+    return false;
+  std::vector<double> xyz = huge_page_vector<double>(3 * corner.size());
+  const std::size_t parts = std::min(corner.size(), parts_for(24 * corner.size(), threads));
+  run_parts(parts, threads, [&](std::size_t part) {
+    const std::size_t first = corner.size() * part / parts;
+    const std::size_t last = corner.size() * (part + 1) / parts;
+    for (std::size_t c = first; c < last; c++)
+      std::copy_n(normals.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(corner[c]), 3,
+                  xyz.begin() + 3 * static_cast<std::ptrdiff_t>(c));
+  });
   m.normals.kind = normal_kind::per_corner;
   m.normals.xyz = std::move(xyz);
   return true;
@@ -1103,7 +1109,7 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
     if (part.fault)
       return *part.fault;
   join_polylines(m.lines, pieces);
-  const bool normals_kept = keep_normals(m, normals);
+  const bool normals_kept = keep_normals(m, normals, threads);
   note_dropped(m, pieces, normals_kept);
   return m;
 }
