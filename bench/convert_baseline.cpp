@@ -5,7 +5,7 @@
 //                                         binary PLY)
 // Prints the counts it handled, so the work cannot be left out.
 #include "api/xyzio_read.hpp"
-#include "mesh_scene.hpp"
+#include "convert/mesh_scene.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>

@@ -11,11 +11,11 @@
 // write of a run starts from the one mesh read from IN, as each writer
 // holds it.  "n/a" when the library or assimp has no reader or writer of
 // the format (assimp writes no OFF).
+#include "convert/mesh_formats.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
-#include "mesh_formats.hpp"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>

@@ -3,7 +3,8 @@
 // errors as values, their named readers and printers, the colour columns
 // of a point file, the rules the viewers apply to them, the writers with
 // their number text, the text scanners and numeric helpers, the mesh
-// formats (OFF, PLY, OBJ, STL), and the replacement of a file whole.
+// formats (OFF, PLY, OBJ, STL), the point cloud formats (PCD, LAS, the text
+// clouds), and the replacement of a file whole.
 #ifndef XYZIO_HPP
 #define XYZIO_HPP
 
@@ -16,8 +17,11 @@
 #include "api/xyzio_write.hpp"
 #include "files/atomic_file.hpp"
 #include "files/temp_cleanup.hpp"
+#include "formats/cloud_text.hpp"
+#include "formats/las_file.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
+#include "formats/pcd_file.hpp"
 #include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
 #include "numbers/number_text.hpp"

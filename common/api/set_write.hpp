@@ -40,6 +40,7 @@ namespace xyzio {
 struct written_files {
   std::vector<std::string> files;
   std::vector<std::string> removed;
+  std::vector<std::string> notes; // what a writer tells of what it made, a line each
 };
 
 // The files of one set: the points, and the faces and lines each written

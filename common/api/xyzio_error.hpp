@@ -17,6 +17,10 @@ struct error {
   std::string file;        // the file it is about; empty when it is about none
   long line = 0;           // line of that file from 1, comments and blanks counted; 0: none
   long item = -1;          // the point, face or line it is about, as numbered; -1: none
+  // The explanation as a phrase of a longer line, where the reporter
+  // gives one: "cannot replace out.png: Is a directory" (a file replaced
+  // whole, files/atomic_file.hpp); empty otherwise.
+  std::string phrase = {};
 };
 
 // Nothing when the call did its work, else what stopped it.

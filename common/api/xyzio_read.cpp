@@ -94,7 +94,7 @@ static result<point_set> read_whole(const source &from, const line_note &note)
   if (status failure = count_points(from, point_num))
     return *failure;
   point_set points;
-  points.xyz = huge_page_vector(3 * static_cast<std::size_t>(point_num), 0.0);
+  points.xyz.assign(3 * static_cast<std::size_t>(point_num), 0.0);
   status failure = note ? fill_points_noting(from, point_num, points.xyz.data(), note)
                         : fill_points(from, point_num, points.xyz.data());
   if (failure)
@@ -239,8 +239,8 @@ static result<index_list> read_whole(index_kind kind, const source &from, const 
   if (status failure = count_index(kind, from, item_num, data_num))
     return *failure;
   index_list list;
-  list.pointer = huge_page_vector<int>(static_cast<std::size_t>(item_num) + 1);
-  list.data = huge_page_vector<int>(static_cast<std::size_t>(data_num));
+  list.pointer.assign(static_cast<std::size_t>(item_num) + 1, 0);
+  list.data.assign(static_cast<std::size_t>(data_num), 0);
   if (status failure = fill_index_noting(format_of(kind), from, item_num, data_num,
                                          list.pointer.data(), list.data.data(), note))
     return *failure;

@@ -28,6 +28,15 @@ struct source {
 source file_source(std::string filename);
 source text_source(std::string_view text, std::string name);
 
+// How the readers of the mesh formats (OFF, PLY, OBJ, STL) read: on at
+// most threads threads, the calling one among them.  0 takes the count in
+// the environment's XYZIO_THREADS (a whole number from 1), else one
+// thread for each processor the process may run on, at most 16.  Any
+// count gives the same mesh or the same error.
+struct read_options {
+  unsigned threads = 0;
+};
+
 // Told, during a reading, of each data line read but not in the usual
 // shape: the number of the line (from 1, comments and blanks counted) and
 // its text, valid for the call only.  The usual shape of a point line is

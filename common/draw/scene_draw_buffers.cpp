@@ -151,11 +151,6 @@ scene_references make_references(const scene_arrays &scene, unsigned parts)
   return out;
 }
 
-bool scene_buffers::has_part(unsigned part) const
-{
-  return (ranges_.parts & part) != 0;
-}
-
 scene_buffers::scene_buffers(const scene_arrays &scene, unsigned parts)
     : scene_buffers(scene, make_references(scene, parts))
 {

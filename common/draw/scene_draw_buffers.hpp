@@ -100,7 +100,6 @@ public:
 
   bool has_colours() const { return colours_ != 0; }
   bool has_normals() const { return normals_ != 0; }
-  bool has_part(unsigned part) const;
 
   // Draws the references given from now on, of the same parts.
   void set_references(const scene_references &references);

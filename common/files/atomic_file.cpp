@@ -1,6 +1,7 @@
 #include "files/atomic_file.hpp"
 
 #include "files/commit_pause.hpp"
+#include "files/path_parts.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -27,14 +28,6 @@ constexpr std::size_t direct_size = 1 << 16;
 
 // Bytes written between requests to start putting them on the disk.
 constexpr off_t writeback_step = off_t{ 1 } << 23;
-
-std::string folder_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // path with every symbolic link at its end followed, up to the system's
 // limit on links; a dangling link gives the file it would create.
@@ -67,12 +60,6 @@ void sync_folder(const std::string &folder)
     fsync(fd);
     close(fd);
   }
-}
-
-std::string base_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The process's umask, read rather than set and put back: two threads
@@ -218,15 +205,18 @@ void atomic_file::discard()
   registration_.release();
 }
 
-status atomic_file::fail(const std::string &what, int errno_value)
+status atomic_file::fail(const std::string &doing, int errno_value)
 {
-  return refuse(what + ": " + std::strerror(errno_value));
+  const std::string why = doing + ": " + std::strerror(errno_value);
+  return refuse("Cannot " + why + ".", "cannot " + why);
 }
 
-status atomic_file::refuse(const std::string &why)
+status atomic_file::refuse(std::string sentence, std::string phrase)
 {
   discard();
-  return error{ title_, why + ".", path_ };
+  error refused{ title_, std::move(sentence), path_ };
+  refused.phrase = std::move(phrase);
+  return refused;
 }
 
 status atomic_file::open(const std::string &path, const std::string &title)
@@ -238,12 +228,14 @@ status atomic_file::open(const std::string &path, const std::string &title)
   written_ = 0;
   writeback_from_ = 0;
   if (!follow_links(path, target_))
-    return fail("Cannot follow the link " + path, errno);
+    return fail("follow the link " + path, errno);
 
   struct stat st;
   if (stat(target_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      return refuse(node_text(path, st.st_mode));
+    if (!S_ISREG(st.st_mode)) {
+      const std::string taken = node_text(path, st.st_mode);
+      return refuse(taken + ".", taken);
+    }
     mode_ = st.st_mode & 07777;
   } else {
     mode_ = plain_create_mode();
@@ -253,12 +245,12 @@ status atomic_file::open(const std::string &path, const std::string &title)
   fd_ = create_temp_file(folder, base_of(target_), temp_, registration_);
   if (fd_ < 0) {
     temp_.clear();
-    return fail("Cannot create a temporary file in the folder " + folder, errno);
+    return fail("create a temporary file in the folder " + folder, errno);
   }
   // Made 0600 so that no one else opens it meanwhile; the new file gets
   // the mode it should have.
   if (fchmod(fd_, mode_) != 0)
-    return fail("Cannot set the mode of a temporary file in " + folder, errno);
+    return fail("set the mode of a temporary file in " + folder, errno);
   buffer_.reserve(buffer_size);
   return std::nullopt;
 }
@@ -280,7 +272,7 @@ status atomic_file::write_all(std::string_view bytes)
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
-      return fail("Cannot write " + path_, errno);
+      return fail("write " + path_, errno);
     p += n;
     left -= static_cast<std::size_t>(n);
     written_ += n;
@@ -321,11 +313,11 @@ status atomic_file::finish()
   if (status s = write_out())
     return s;
   if (fsync(fd_) != 0)
-    return fail("Cannot write " + path_ + " to the disk", errno);
+    return fail("write " + path_ + " to the disk", errno);
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0)
-    return fail("Cannot write " + path_ + " to the disk", errno);
+    return fail("write " + path_ + " to the disk", errno);
   return std::nullopt;
 }
 
@@ -336,9 +328,9 @@ status atomic_file::commit()
   folder_locks lock({ folder_of(target_) });
   std::string taken = in_the_way(target_, path_);
   if (!taken.empty())
-    return refuse(taken);
+    return refuse(taken + ".", taken);
   if (rename(temp_.c_str(), target_.c_str()) != 0)
-    return fail("Cannot replace " + path_, errno);
+    return fail("replace " + path_, errno);
   temp_.clear();
   registration_.release();
   sync_folder(folder_of(target_));

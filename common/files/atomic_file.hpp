@@ -82,8 +82,10 @@ private:
                              std::vector<std::string> *removed);
   friend std::string undo_steps(std::vector<group_step> &steps);
 
-  status fail(const std::string &what, int errno_value);
-  status refuse(const std::string &why);
+  // "Cannot DOING: REASON." and its phrase "cannot DOING: REASON".
+  status fail(const std::string &doing, int errno_value);
+  // The error of the file as a sentence, with its phrase.
+  status refuse(std::string sentence, std::string phrase);
   status write_out();
   status write_all(std::string_view bytes);
   void start_writeback();

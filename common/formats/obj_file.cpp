@@ -3,10 +3,11 @@
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/text_records.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
@@ -27,11 +28,6 @@ namespace {
 const char title[] = "OBJ";
 
 // ---- reading ----
-
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 const char *skip_blanks(const char *p, const char *end)
 {
@@ -493,9 +489,12 @@ private:
                       + " refers to point 0, and references count from 1 (or back from -1)",
                   item);
     if (huge || value > point_num || value < -point_num)
-      return fail(where(kind, item, corner) + " refers to point " + std::string(start, number_end)
-                      + ", and there are " + count_text(point_num) + " points before it",
-                  item);
+      return fail(
+          refers_outside(where(kind, item, corner),
+                         std::string_view(start, static_cast<std::size_t>(number_end - start)),
+                         point_num)
+              + " before it",
+          item);
     out = static_cast<int>(value > 0 ? value - 1 : point_num + value);
     return std::nullopt;
   }
@@ -721,33 +720,34 @@ obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, un
   return total;
 }
 
-// The mesh's arrays at the sizes the first pass found, in huge pages (a
-// fault for 2 MiB of them, not for each 4 KiB, as they are filled).
+// The mesh's arrays at the sizes the first pass found, for the parts'
+// threads to fill (zeros_for_threads).
 // With more than INT_MAX of a kind, the text is read in one part, which
 // stops at the first too many.  The points are first made for no more
 // than the text's bytes hold as doubles (points_made_first): a part that
 // meets a sound point past them pauses, and when no fault comes before,
 // the points are made whole and the paused parts read again (read_obj),
 // so that short points refused near the start cost no more than the file.
-void make_arrays(mesh &m, obj_normals &normals, const obj_counts &total, std::size_t bytes)
+void make_arrays(mesh &m, obj_normals &normals, const obj_counts &total, std::size_t bytes,
+                 unsigned threads)
 {
   const std::size_t most = static_cast<std::size_t>(INT_MAX);
   const bool colours = total.coloured == total.points && total.points > 0 && total.points <= most;
   const std::size_t points = static_cast<std::size_t>(points_made_first(
       bytes, static_cast<std::int64_t>(std::min(total.points, most)), colours ? 48 : 24));
-  m.points.xyz = huge_page_vector<double>(3 * points);
+  m.points.xyz = zeros_for_threads<double>(3 * points, threads);
   if (colours)
-    m.colours.values = huge_page_vector<double>(3 * points);
-  m.faces.pointer = huge_page_vector<int>(std::min(total.faces, most) + 1);
-  m.faces.data = huge_page_vector<int>(std::min(total.corners, most));
-  m.lines.pointer = huge_page_vector<int>(std::min(total.polylines, most) + 1);
-  m.lines.data = huge_page_vector<int>(std::min(total.polyline_points, most));
+    m.colours.values = zeros_for_threads<double>(3 * points, threads);
+  m.faces.pointer = zeros_for_threads<int>(std::min(total.faces, most) + 1, threads);
+  m.faces.data = zeros_for_threads<int>(std::min(total.corners, most), threads);
+  m.lines.pointer = zeros_for_threads<int>(std::min(total.polylines, most) + 1, threads);
+  m.lines.data = zeros_for_threads<int>(std::min(total.polyline_points, most), threads);
   normals.held = total.normals > 0;
   if (normals.held) {
     // The normals as the points are: no more than the bytes hold first.
     const std::size_t first = static_cast<std::size_t>(
         points_made_first(bytes, static_cast<std::int64_t>(std::min(total.normals, most)), 24));
-    normals.xyz = huge_page_vector<double>(3 * first);
+    normals.xyz = zeros_for_threads<double>(3 * first, threads);
     normals.corner = std::vector<int>(std::min(total.corners, most), -1);
   }
 }
@@ -843,7 +843,7 @@ bool keep_normals(mesh &m, const obj_normals &normals, unsigned threads)
     return false;
   if (std::find(corner.begin(), corner.end(), -1) != corner.end())
     return false;
-  std::vector<double> xyz = huge_page_vector<double>(3 * corner.size());
+  std::vector<double> xyz = zeros_for_threads<double>(3 * corner.size(), threads);
   const std::size_t parts = std::min(corner.size(), parts_for(24 * corner.size(), threads));
   run_parts(parts, threads, [&](std::size_t part) {
     const std::size_t first = corner.size() * part / parts;
@@ -1081,8 +1081,7 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
   if (!bytes)
     return bytes.failure();
   const file_bytes &b = bytes.value();
-  if (threads == 0)
-    threads = part_threads();
+  threads = part_threads(threads);
   if (parts == 0)
     parts = parts_for(b.bytes().size(), threads);
   std::vector<obj_part> pieces;
@@ -1097,7 +1096,7 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
   }
   mesh m;
   obj_normals normals;
-  make_arrays(m, normals, total, b.bytes().size());
+  make_arrays(m, normals, total, b.bytes().size(), threads);
   read_parts(pieces, m, normals, b, from.name, threads);
   if (paused_first(pieces)) {
     const std::size_t points = static_cast<std::size_t>(total.points);
@@ -1125,38 +1124,35 @@ result<mesh> read_obj(const source &from)
   return read_obj(from, 0, 0);
 }
 
-// The checks made before anything is written: the colours, and every
-// reference (with the points no face or line uses, found on the way).
-static status check_before_writing(const mesh_checks &check, obj_lone_points &lone)
+result<mesh> read_obj_with(const source &from, const read_options &options)
 {
+  return read_obj(from, 0, options.threads);
+}
+
+// The checks made before anything is written: the colours and the normals,
+// and every reference (with the points no face or line uses, found on the
+// way); then the file.
+static status put_obj(const mesh &m, const obj_write_options & /* options */, const file_target &to)
+{
+  const mesh_checks check{
+    m, title, to.path, m.floats, real_colours::from_0_to_1, false, normals_to_write(m, true)
+  };
   if (status s = check.colours(); s || (s = check.normals()))
     return s;
-  lone = lone_points(check);
-  return lone.refused;
+  const obj_lone_points lone = lone_points(check);
+  if (lone.refused)
+    return lone.refused;
+  return put_parts(to, title, obj_parts(check, lone.points));
 }
 
-result<std::string> obj_text(const mesh &m)
+result<std::string> obj_bytes(const mesh &m, const obj_write_options &options)
 {
-  const mesh_checks check{
-    m, title, "", m.floats, real_colours::from_0_to_1, false, normals_to_write(m, true)
-  };
-  obj_lone_points lone;
-  if (status s = check_before_writing(check, lone))
-    return *s;
-  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents", [&] {
-    return text_in_parts(obj_parts(check, lone.points));
-  });
+  return write_to_bytes(title, [&](const file_target &to) { return put_obj(m, options, to); });
 }
 
-status write_obj(const mesh &m, const std::string &path)
+status write_obj(const mesh &m, const std::string &path, const obj_write_options &options)
 {
-  const mesh_checks check{
-    m, title, path, m.floats, real_colours::from_0_to_1, false, normals_to_write(m, true)
-  };
-  obj_lone_points lone;
-  if (status s = check_before_writing(check, lone))
-    return s;
-  return write_parts(path, title, obj_parts(check, lone.points));
+  return write_to_file(path, title, [&](const file_target &to) { return put_obj(m, options, to); });
 }
 
 } // namespace xyzio

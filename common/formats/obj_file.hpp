@@ -56,18 +56,24 @@ namespace xyzio {
 // Errors: title "OBJ", the file's name, its line from 1, and the face or
 // polyline as item.
 result<mesh> read_obj(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_obj_with(const source &from, const read_options &options);
 
 // The same, the text cut into about parts parts read at once on up to
 // threads threads (0 parts: as many as its size is worth; 0 threads: as
-// many as the machine runs at once, part_threads(); read_obj(from) is
+// many as read_options' 0 threads take; read_obj(from) is
 // read_obj(from, 0, 0)).  Any cut gives the same mesh or the same error.
 result<mesh> read_obj(const source &from, std::size_t parts, unsigned threads);
 
-// The whole file in memory; errors: title "OBJ", no file.
-result<std::string> obj_text(const mesh &m);
+struct obj_write_options {}; // none yet
 
-// Errors: title "OBJ", the path.
-status write_obj(const mesh &m, const std::string &path);
+// Written whole or not at all (atomic_file.hpp); errors: title "OBJ",
+// the path, a point's with the point as item, faces and lines numbered
+// from 0 as the mesh holds them (the file's references count from 1).
+status write_obj(const mesh &m, const std::string &path, const obj_write_options &options = {});
+
+// The same file in memory; its errors name no file.
+result<std::string> obj_bytes(const mesh &m, const obj_write_options &options = {});
 
 } // namespace xyzio
 

@@ -3,7 +3,7 @@
 
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
-#include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -48,7 +48,7 @@ bool next_data_line(text_cursor &t)
 
 bool word_ends(const text_cursor &t, const char *p)
 {
-  return p == t.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '#';
+  return p == t.end || is_white(*p) || *p == '#';
 }
 
 // A real of the line; no_number when there is none or it is followed by
@@ -201,9 +201,7 @@ status read_face(off_reading &r, std::int64_t k, std::int64_t point_num, int *fe
       return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
                     + " is not an integer");
     if (v < 0 || v >= point_num)
-      return r.fail("face " + std::to_string(k) + " corner " + std::to_string(j + 1)
-                    + " refers to point " + std::to_string(v) + ", and there are "
-                    + count_text(point_num) + " points");
+      return r.fail(corner_refers_outside("face", k, j + 1, v, point_num));
     if (j < few_corners)
       few[j] = static_cast<int>(v);
     else if (j == few_corners)
@@ -385,18 +383,18 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
       points_made_first(bytes_of(parts), o.point_room,
                         8 * (3 + (o.normals ? 3 : 0) + (o.colours ? o.kind.channels() : 0)));
   mesh m;
-  m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), threads);
   if (o.colours) {
     m.colours.kind = o.kind.kind;
     m.colours.alpha = o.kind.alpha;
     m.colours.values =
-        huge_page_vector<double>(static_cast<std::size_t>(o.kind.channels() * points));
+        zeros_for_threads<double>(static_cast<std::size_t>(o.kind.channels() * points), threads);
   }
   if (o.normals) {
     m.normals.kind = normal_kind::per_point;
-    m.normals.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+    m.normals.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), threads);
   }
-  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces));
+  make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces), threads);
   std::vector<off_part> found = parts_for_faces(o, parts);
   run_parts(parts.size(), threads, [&](std::size_t i) {
     read_part(o, parts[i], found[i], m);
@@ -457,7 +455,7 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
@@ -470,13 +468,18 @@ static result<mesh> read_whole(const source &from)
   if (status s = read_counts(r, o.point_num, o.face_num))
     return *s;
   const std::string_view body(r.t.at, static_cast<std::size_t>(r.t.end - r.t.at));
-  return read_body(o, body, r.t.line, bytes.value(), part_threads());
+  return read_body(o, body, r.t.line, bytes.value(), part_threads(options.threads));
+}
+
+result<mesh> read_off_with(const source &from, const read_options &options)
+{
+  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
+                                         [&] { return read_whole(from, options); });
 }
 
 result<mesh> read_off(const source &from)
 {
-  return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+  return read_off_with(from, read_options{});
 }
 
 namespace {
@@ -541,27 +544,26 @@ std::vector<mesh_part> off_parts(const mesh_checks &check)
   };
 }
 
-} // namespace
-
-result<std::string> off_text(const mesh &m, const std::string &path)
+status put_off(const mesh &m, const off_write_options & /* options */, const file_target &to)
 {
   const mesh_checks check{
-    m, title, path, m.floats, real_colours::finite, true, normals_to_write(m, false)
-  };
-  if (status s = check.colours(); s || (s = check.normals()))
-    return *s;
-  return refuse_exhaustion<result<std::string>>(title, "", "the file's contents",
-                                                [&] { return text_in_parts(off_parts(check)); });
-}
-
-status write_off(const mesh &m, const std::string &path)
-{
-  const mesh_checks check{
-    m, title, path, m.floats, real_colours::finite, true, normals_to_write(m, false)
+    m, title, to.path, m.floats, real_colours::finite, true, normals_to_write(m, false)
   };
   if (status s = check.colours(); s || (s = check.normals()))
     return s;
-  return write_parts(path, title, off_parts(check));
+  return put_parts(to, title, off_parts(check));
+}
+
+} // namespace
+
+result<std::string> off_bytes(const mesh &m, const off_write_options &options)
+{
+  return write_to_bytes(title, [&](const file_target &to) { return put_off(m, options, to); });
+}
+
+status write_off(const mesh &m, const std::string &path, const off_write_options &options)
+{
+  return write_to_file(path, title, [&](const file_target &to) { return put_off(m, options, to); });
 }
 
 } // namespace xyzio

@@ -34,12 +34,18 @@ namespace xyzio {
 
 // Errors: title "OFF", with the line.
 result<mesh> read_off(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_off_with(const source &from, const read_options &options);
 
-// The whole file in memory; path names the file in errors only.
-result<std::string> off_text(const mesh &m, const std::string &path = "");
+struct off_write_options {}; // none yet: OFF, or COFF with colours, as text
 
-// Written whole or not at all (atomic_file.hpp).
-status write_off(const mesh &m, const std::string &path);
+// Written whole or not at all (atomic_file.hpp); errors: title "OFF",
+// the path, a point's with the point as item, faces numbered from 0 as
+// the mesh holds them.
+status write_off(const mesh &m, const std::string &path, const off_write_options &options = {});
+
+// The same file in memory; its errors name no file.
+result<std::string> off_bytes(const mesh &m, const off_write_options &options = {});
 
 } // namespace xyzio
 

@@ -4,6 +4,8 @@
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
+#include "formats/detail/byte_order.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/text_records.hpp"
 #include "numbers/real_text.hpp"
@@ -109,6 +111,7 @@ struct header {
 
 struct reading {
   const std::string &file;
+  unsigned threads; // part_threads() of the read's options
   error fail(std::string reason, long line = 0) const
   {
     return mesh_error(title, std::move(reason), file, line);
@@ -385,47 +388,6 @@ void name_dropped(const element &e, dropped_names &m)
 
 // ---- the values, as the body holds them ----
 
-std::uint16_t swap16(std::uint16_t v)
-{
-  return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-std::uint32_t swap32(std::uint32_t v)
-{
-  return __builtin_bswap32(v);
-}
-std::uint64_t swap64(std::uint64_t v)
-{
-  return __builtin_bswap64(v);
-}
-
-template <typename T>
-T load(const char *p, bool swap)
-{
-  T v;
-  if constexpr (sizeof(T) == 1) {
-    std::memcpy(&v, p, 1);
-  } else if constexpr (sizeof(T) == 2) {
-    std::uint16_t u;
-    std::memcpy(&u, p, 2);
-    if (swap)
-      u = swap16(u);
-    std::memcpy(&v, &u, 2);
-  } else if constexpr (sizeof(T) == 4) {
-    std::uint32_t u;
-    std::memcpy(&u, p, 4);
-    if (swap)
-      u = swap32(u);
-    std::memcpy(&v, &u, 4);
-  } else {
-    std::uint64_t u;
-    std::memcpy(&u, p, 8);
-    if (swap)
-      u = swap64(u);
-    std::memcpy(&v, &u, 8);
-  }
-  return v;
-}
-
 double load_real(ptype t, const char *p, bool swap)
 {
   switch (t) {
@@ -488,14 +450,6 @@ struct sink {
   bool refers(std::int64_t v) const { return v >= 0 && v < point_num; }
 };
 
-std::string reference_refusal(const char *what, std::int64_t item, std::int64_t corner,
-                              std::int64_t v, std::int64_t point_num)
-{
-  return std::string(what) + " " + std::to_string(item) + " corner " + std::to_string(corner)
-         + " refers to point " + std::to_string(v) + ", and there are " + count_text(point_num)
-         + " points";
-}
-
 void end_vertex(sink &s, const kept &k)
 {
   s.m.points.xyz.insert(s.m.points.xyz.end(), s.slots, s.slots + 3);
@@ -549,7 +503,7 @@ status end_record(body &b, const element &e, const kept &k, sink &s, std::int64_
   } else if (ends) {
     for (int j = 0; j < 2; j++)
       if (!s.refers(ends[j]))
-        return b.fail_here(reference_refusal("edge", item, j + 1, ends[j], s.point_num));
+        return b.fail_here(corner_refers_outside("edge", item, j + 1, ends[j], s.point_num));
     add_edge(s, static_cast<int>(ends[0]), static_cast<int>(ends[1]));
   }
   return std::nullopt;
@@ -598,7 +552,7 @@ error truncated(const binary_body &b, const element &e, std::int64_t done)
 void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
                    const std::function<void(std::size_t, std::size_t)> &copy)
 {
-  const unsigned threads = part_threads();
+  const unsigned threads = b.r.threads;
   const std::size_t parts = std::min(n, parts_for(n * record, threads));
   run_parts(parts, threads, [&](std::size_t part) {
     const std::size_t first = n * part / parts, last = n * (part + 1) / parts;
@@ -608,15 +562,110 @@ void copy_in_parts(const binary_body &b, std::size_t n, std::size_t record,
   });
 }
 
+// Where a kept value is in a vertex record.
+struct place {
+  std::size_t offset;
+  ptype type;
+  int slot;
+};
+
+// A file read on one thread is given back this many bytes at a time.
+constexpr std::size_t run_bytes = std::size_t{ 4 } << 20;
+
+// Fewer bytes of an element are copied on one thread (worth_threads).
+constexpr std::size_t threaded_least_bytes = std::size_t{ 64 } << 20;
+
+// Whether records of bytes in all are copied on threads: only when there
+// are several, and bytes enough that the threads gain more than they
+// cost (measured on 15 processors: the 1M-point binary PLY, 24 MB of
+// points and 26 MB of faces, read in 0.031 s on one thread and 0.034 s
+// on all; the 10M one in 0.30 s and 0.16 s).
+bool worth_threads(const binary_body &b, std::size_t bytes)
+{
+  return b.r.threads > 1 && bytes >= threaded_least_bytes;
+}
+
+// W values of each of count records of stride bytes from records, value
+// c of a record being load(record, c), appended to out.
+template <std::size_t W, typename Load>
+void append_records(std::vector<double> &out, const char *records, std::size_t stride,
+                    std::size_t count, const Load &load)
+{
+  append_made(out, W * count,
+              [&](std::size_t i) { return load(records + stride * (i / W), i % W); });
+}
+
+// Vertices of a fixed layout on one thread: the values appended a run of
+// records at a time, each widened to a double as it is written, written
+// once; each run's bytes then given back to the file.
+void append_vertices(binary_body &b, const std::vector<place> &places, std::size_t stride,
+                     std::size_t n, const kept &k, sink &s)
+{
+  std::size_t off[10] = {};
+  ptype type[10] = {};
+  for (const place &pl : places) {
+    off[pl.slot] = pl.offset;
+    type[pl.slot] = pl.type;
+  }
+  const std::size_t channels = k.alpha ? 4 : 3;
+  const bool colours = k.colours != colour_kind::none;
+  std::vector<double> &xyz = s.m.points.xyz;
+  std::vector<double> &rgb = s.m.colours.values;
+  std::vector<double> &normals = s.m.normals.xyz;
+  xyz = reserved_vector<double>(3 * n);
+  if (colours)
+    rgb = reserved_vector<double>(channels * n);
+  if (k.normals)
+    normals = reserved_vector<double>(3 * n);
+  const bool swap = b.swap;
+  const auto all_of = [&](ptype t) { return type[0] == t && type[1] == t && type[2] == t; };
+  const bool doubles = !swap && all_of(ptype::float64), floats = !swap && all_of(ptype::float32);
+  const auto as_double = [&](const char *r, std::size_t c) {
+    double v;
+    std::memcpy(&v, r + off[c], sizeof v);
+    return v;
+  };
+  const auto as_float = [&](const char *r, std::size_t c) {
+    float v;
+    std::memcpy(&v, r + off[c], sizeof v);
+    return static_cast<double>(v);
+  };
+  const auto any_xyz = [&](const char *r, std::size_t c) {
+    return load_real(type[c], r + off[c], swap);
+  };
+  const auto any_colour = [&](const char *r, std::size_t c) {
+    return load_real(type[3 + c], r + off[3 + c], swap);
+  };
+  const auto any_normal = [&](const char *r, std::size_t c) {
+    const std::size_t at = static_cast<std::size_t>(normal_slot) + c;
+    return load_real(type[at], r + off[at], swap);
+  };
+  const std::size_t run = std::max<std::size_t>(1, run_bytes / stride);
+  for (std::size_t first = 0; first < n; first += run) {
+    const std::size_t count = std::min(run, n - first);
+    const char *records = b.at + stride * first;
+    if (doubles)
+      append_records<3>(xyz, records, stride, count, as_double);
+    else if (floats)
+      append_records<3>(xyz, records, stride, count, as_float);
+    else
+      append_records<3>(xyz, records, stride, count, any_xyz);
+    if (colours && channels == 4)
+      append_records<4>(rgb, records, stride, count, any_colour);
+    else if (colours)
+      append_records<3>(rgb, records, stride, count, any_colour);
+    if (k.normals)
+      append_records<3>(normals, records, stride, count, any_normal);
+    if (b.file)
+      b.file->done_with({ records, stride * count });
+  }
+  b.at += stride * n;
+}
+
 // Vertices of a fixed layout: each kept value copied from its place in
-// the record, ranges of records on several threads.
+// the record, ranges of records on several threads (on one, appended).
 void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &s)
 {
-  struct place {
-    std::size_t offset;
-    ptype type;
-    int slot;
-  };
   std::vector<place> places;
   std::size_t offset = 0;
   for (const property &p : e.props) {
@@ -626,17 +675,21 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
   }
   const std::size_t stride = offset;
   const std::size_t n = static_cast<std::size_t>(e.count);
+  if (!worth_threads(b, n * stride)) {
+    append_vertices(b, places, stride, n, k, s);
+    return;
+  }
   const std::size_t channels = k.alpha ? 4 : 3;
-  s.m.points.xyz = huge_page_vector<double>(3 * n);
+  s.m.points.xyz = zeros_for_threads<double>(3 * n, b.r.threads);
   double *xyz = s.m.points.xyz.data();
   double *rgb = nullptr;
   if (k.colours != colour_kind::none) {
-    s.m.colours.values = huge_page_vector<double>(channels * n);
+    s.m.colours.values = zeros_for_threads<double>(channels * n, b.r.threads);
     rgb = s.m.colours.values.data();
   }
   double *normals = nullptr;
   if (k.normals) {
-    s.m.normals.xyz = huge_page_vector<double>(3 * n);
+    s.m.normals.xyz = zeros_for_threads<double>(3 * n, b.r.threads);
     normals = s.m.normals.xyz.data();
   }
   const char *records = b.at;
@@ -679,14 +732,18 @@ bool face_fits(const char *p, bool swap, std::int64_t first, std::uint64_t point
 }
 
 // Of the n faces of record bytes each at records, those the strided copy
-// makes room for: none from the first of the ranges it would copy whose
-// first face does not fit the layout (the copy stops there), so that
-// garbage after a sound first face costs no memory.
+// makes room for: none from the first of the ranges it would copy (or of
+// the runs of run_bytes) whose first face does not fit the layout (the
+// copy stops there), so that garbage after a sound first face costs no
+// memory, on one thread as on many.
 template <typename C, typename I>
 std::size_t faces_room(const char *records, std::size_t n, std::size_t record, bool swap,
-                       std::int64_t first, std::uint64_t points)
+                       std::int64_t first, std::uint64_t points, unsigned threads)
 {
-  const std::size_t parts = std::min(n, parts_for(n * record, part_threads()));
+  // A face looked at for each range, and for each run_bytes of faces on
+  // any number of threads.
+  const std::size_t runs = n * record / run_bytes + 1;
+  const std::size_t parts = std::min(n, std::max(parts_for(n * record, threads), runs));
   for (std::size_t part = 0; part < parts; part++) {
     const std::size_t k = n * part / parts;
     if (!face_fits<C, I>(records + record * k, swap, first, points))
@@ -694,6 +751,70 @@ std::size_t faces_room(const char *records, std::size_t n, std::size_t record, b
   }
   return n;
 }
+
+// Where the faces first differ from the layout, or refer to a point not
+// there: the face (count when none) and, for a reference, its corner.
+struct face_stop {
+  std::size_t face;
+  std::size_t corner; // 0: the count differs
+  std::int64_t value;
+};
+
+// Faces of first corners each, record bytes apart from records.
+struct face_layout {
+  const char *records;
+  std::size_t record;
+  std::int64_t first;
+  std::uint64_t points;
+  bool swap;
+};
+
+// The count faces on one thread: references and offsets appended a run of
+// faces at a time, each written once as it is checked; the first face out
+// of the layout noted in earliest, where the appending stops (what was
+// appended past it is cut off by the caller).  N is the corners of a face
+// when known at compile time, else 0 and n gives them.
+template <typename C, typename I, std::size_t N>
+void append_faces(binary_body &b, const face_layout &l, std::size_t count, std::size_t n,
+                  index_list &f, face_stop &earliest)
+{
+  const std::size_t corners = N > 0 ? N : n;
+  const std::size_t cs = sizeof(C), is = sizeof(I);
+  f.data = reserved_vector<int>(count * corners);
+  f.pointer = reserved_vector<int>(count + 1);
+  f.pointer.push_back(0);
+  const std::size_t run = std::max<std::size_t>(1, run_bytes / l.record);
+  for (std::size_t from = 0; from < count && earliest.face == count; from += run) {
+    const std::size_t faces = std::min(run, count - from);
+    const char *records = l.records + l.record * from;
+    std::size_t stopped = faces; // the run's first face out of the layout
+    face_stop here{ count, 0, 0 };
+    append_made(f.data, faces * corners, [&](std::size_t i) {
+      const std::size_t k = i / corners, j = i % corners;
+      const char *p = records + l.record * k;
+      if (j == 0 && static_cast<std::int64_t>(load<C>(p, l.swap)) != l.first && k < stopped) {
+        stopped = k;
+        here = face_stop{ from + k, 0, 0 };
+      }
+      const std::int64_t v = static_cast<std::int64_t>(load<I>(p + cs + is * j, l.swap));
+      if (static_cast<std::uint64_t>(v) >= l.points && k < stopped) {
+        stopped = k;
+        here = face_stop{ from + k, j + 1, v };
+      }
+      return static_cast<int>(v);
+    });
+    append_made(f.pointer, faces,
+                [&](std::size_t k) { return static_cast<int>((from + k + 1) * corners); });
+    if (stopped < faces)
+      earliest = here;
+    if (b.file)
+      b.file->done_with({ records, l.record * faces });
+  }
+}
+
+template <typename C, typename I>
+void copy_faces(binary_body &b, const char *records, std::uint64_t record, std::int64_t first,
+                std::uint64_t points, std::size_t count, index_list &f, face_stop &earliest);
 
 // Faces that hold the corner list alone, the common layout: count and
 // indices read in a tight loop of the declared types.
@@ -718,23 +839,45 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
   const std::uint64_t points = static_cast<std::uint64_t>(s.point_num);
   const char *records = b.at;
   const bool swap = b.swap;
-  const std::size_t count = faces_room<C, I>(records, static_cast<std::size_t>(e.count),
-                                             static_cast<std::size_t>(record), swap, first, points);
+  const std::size_t count =
+      faces_room<C, I>(records, static_cast<std::size_t>(e.count), static_cast<std::size_t>(record),
+                       swap, first, points, b.r.threads);
   if (count == 0)
     return 0;
-  f.data = huge_page_vector<int>(count * n);
-  f.pointer = huge_page_vector<int>(count + 1);
+  face_stop earliest{ count, 0, 0 };
+  if (!worth_threads(b, count * record)) {
+    const face_layout layout{ records, record, first, points, swap };
+    if (n == 3)
+      append_faces<C, I, 3>(b, layout, count, n, f, earliest);
+    else
+      append_faces<C, I, 0>(b, layout, count, n, f, earliest);
+  } else {
+    copy_faces<C, I>(b, records, record, first, points, count, f, earliest);
+  }
+  const std::size_t k = earliest.face;
+  b.at = records + record * k;
+  if (earliest.corner > 0)
+    failure = b.fail_here(corner_refers_outside("face", static_cast<std::int64_t>(k),
+                                                static_cast<std::int64_t>(earliest.corner),
+                                                earliest.value, s.point_num));
+  f.data.resize(k * n);
+  f.pointer.resize(k + 1);
+  return static_cast<std::int64_t>(k);
+}
+
+template <typename C, typename I>
+void copy_faces(binary_body &b, const char *records, std::uint64_t record, std::int64_t first,
+                std::uint64_t points, std::size_t count, index_list &f, face_stop &earliest)
+{
+  const std::size_t cs = sizeof(C), is = sizeof(I);
+  const std::size_t n = static_cast<std::size_t>(first);
+  const bool swap = b.swap;
+  f.data = zeros_for_threads<int>(count * n, b.r.threads);
+  f.pointer = zeros_for_threads<int>(count + 1, b.r.threads);
   int *data = f.data.data();
   int *pointer = f.pointer.data();
-  // Where the faces first differ from the layout, or refer to a point not
-  // there: the face (count when none) and, for a reference, its corner.
-  struct stop {
-    std::size_t face;
-    std::size_t corner; // 0: the count differs
-    std::int64_t value;
-  };
+  using stop = face_stop;
   std::mutex stops_lock;
-  stop earliest{ count, 0, 0 };
   copy_in_parts(b, count, record, [&](std::size_t from, std::size_t to) {
     const char *p = records + record * from;
     int *out = data + n * from;
@@ -760,15 +903,6 @@ std::int64_t read_faces_strided(binary_body &b, const element &e, sink &s, statu
       pointer[k + 1] = static_cast<int>((k + 1) * n);
     }
   });
-  const std::size_t k = earliest.face;
-  b.at = records + record * k;
-  if (earliest.corner > 0)
-    failure = b.fail_here(reference_refusal("face", static_cast<std::int64_t>(k),
-                                            static_cast<std::int64_t>(earliest.corner),
-                                            earliest.value, s.point_num));
-  f.data.resize(k * n);
-  f.pointer.resize(k + 1);
-  return static_cast<std::int64_t>(k);
 }
 
 template <typename C, typename I>
@@ -798,7 +932,7 @@ status read_faces_tight(binary_body &b, const element &e, sink &s)
     for (std::int64_t j = 0; j < n; j++, p += is) {
       std::int64_t v = static_cast<std::int64_t>(load<I>(p, b.swap));
       if (!s.refers(v))
-        return b.fail_here(reference_refusal("face", k, j + 1, v, s.point_num));
+        return b.fail_here(corner_refers_outside("face", k, j + 1, v, s.point_num));
       f.data.push_back(static_cast<int>(v));
     }
     if (f.data.size() > static_cast<std::size_t>(INT_MAX))
@@ -877,7 +1011,7 @@ status read_records_binary(binary_body &b, const element &e, const kept &k, sink
         for (std::int64_t j = 0; j < n; j++) {
           std::int64_t v = load_integer(p.type, b.at + is * static_cast<std::size_t>(j), b.swap);
           if (!s.refers(v))
-            return b.fail_here(reference_refusal("face", item, j + 1, v, s.point_num));
+            return b.fail_here(corner_refers_outside("face", item, j + 1, v, s.point_num));
           s.corners.push_back(static_cast<int>(v));
         }
       b.at += is * static_cast<std::size_t>(n);
@@ -979,7 +1113,7 @@ real_read typed_real(const text_cursor &c, ptype t, double &out)
 // Whether a value's text ends at p: the end, a blank or the line's end.
 bool value_ends(const text_cursor &c, const char *p)
 {
-  return p == c.end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+  return p == c.end || is_white(*p);
 }
 
 // One value of type t as a double; an error names what is wrong.
@@ -1044,7 +1178,7 @@ status text_record(text_body &b, const element &e, std::int64_t item, sink &s)
         continue;
       std::int64_t ref = static_cast<std::int64_t>(v);
       if (!s.refers(ref))
-        return b.fail_here(reference_refusal("face", item, j + 1, ref, s.point_num));
+        return b.fail_here(corner_refers_outside("face", item, j + 1, ref, s.point_num));
       s.corners.push_back(static_cast<int>(ref));
     }
   }
@@ -1270,12 +1404,13 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
   const std::size_t channels = l.k.colours == colour_kind::none ? 0 : l.k.alpha ? 4 : 3;
   const std::int64_t points =
       points_made_first(bytes_of(parts), point_room, 8 * (3 + channels + (l.k.normals ? 3 : 0)));
-  s.m.points.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+  s.m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), l.r.threads);
   if (l.k.normals)
-    s.m.normals.xyz = huge_page_vector<double>(3 * static_cast<std::size_t>(points));
+    s.m.normals.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), l.r.threads);
   if (l.k.colours != colour_kind::none)
-    s.m.colours.values = huge_page_vector<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
-                                                  * static_cast<std::size_t>(points));
+    s.m.colours.values = zeros_for_threads<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
+                                                       * static_cast<std::size_t>(points),
+                                                   l.r.threads);
   const std::int64_t faces = clamp(records, l.face_start, l.face_end) - l.face_start;
   std::int64_t triangles = 0;
   if (faces > 0) {
@@ -1285,7 +1420,7 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
     if (!e.props.empty() && e.props[0].use == role::corners && read_integer(t, n) && n == 3)
       triangles = element_room(l, parts, e, l.face_start, faces, 2 * e.props.size() + 6, s);
   }
-  make_room_for_triangles(s.m.faces, triangles);
+  make_room_for_triangles(s.m.faces, triangles, l.r.threads);
   return part_faces(l, parts);
 }
 
@@ -1378,18 +1513,18 @@ status read_text(std::string_view all, const header &h, const kept &k, const rea
       l.face_start = l.starts[i];
       l.face_end = l.starts[i + 1];
     }
-  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, part_threads());
+  return read_body_text(all.substr(h.body), h.body_line, l, bytes, s, r.threads);
 }
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
   const std::string_view all = bytes.value().bytes();
-  const reading r{ from.name };
+  const reading r{ from.name, part_threads(options.threads) };
   result<header> read = read_header(all, r);
   if (!read)
     return read.failure();
@@ -1450,36 +1585,20 @@ static result<mesh> read_whole(const source &from)
   return m;
 }
 
-result<mesh> read_ply(const source &from)
+result<mesh> read_ply_with(const source &from, const read_options &options)
 {
   return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+                                         [&] { return read_whole(from, options); });
+}
+
+result<mesh> read_ply(const source &from)
+{
+  return read_ply_with(from, read_options{});
 }
 
 // ---- writing ----
 
 namespace {
-
-template <typename T>
-void put(char *&out, T value, bool swap)
-{
-  if constexpr (sizeof(T) == 4) {
-    std::uint32_t u;
-    std::memcpy(&u, &value, 4);
-    if (swap)
-      u = swap32(u);
-    std::memcpy(out, &u, 4);
-  } else if constexpr (sizeof(T) == 8) {
-    std::uint64_t u;
-    std::memcpy(&u, &value, 8);
-    if (swap)
-      u = swap64(u);
-    std::memcpy(out, &u, 8);
-  } else {
-    std::memcpy(out, &value, sizeof value);
-  }
-  out += sizeof value;
-}
 
 int most_corners(const index_list &f)
 {
@@ -1733,28 +1852,26 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
   return parts;
 }
 
-} // namespace
-
-result<std::string> ply_bytes(const mesh &m, const ply_write_options &options,
-                              const std::string &path)
+status put_ply(const mesh &m, const ply_write_options &options, const file_target &to)
 {
   const mesh_checks check{
-    m, title, path, m.floats, real_colours::finite, true, normals_to_write(m, false)
+    m, title, to.path, m.floats, real_colours::finite, true, normals_to_write(m, false)
   };
   if (status s = check.colours(); s || (s = check.normals()))
-    return *s;
-  return refuse_exhaustion<result<std::string>>(
-      title, "", "the file's contents", [&] { return text_in_parts(ply_parts(check, options)); });
+    return s;
+  return put_parts(to, title, ply_parts(check, options));
+}
+
+} // namespace
+
+result<std::string> ply_bytes(const mesh &m, const ply_write_options &options)
+{
+  return write_to_bytes(title, [&](const file_target &to) { return put_ply(m, options, to); });
 }
 
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options)
 {
-  const mesh_checks check{
-    m, title, path, m.floats, real_colours::finite, true, normals_to_write(m, false)
-  };
-  if (status s = check.colours(); s || (s = check.normals()))
-    return s;
-  return write_parts(path, title, ply_parts(check, options));
+  return write_to_file(path, title, [&](const file_target &to) { return put_ply(m, options, to); });
 }
 
 } // namespace xyzio

@@ -47,13 +47,16 @@ struct ply_write_options {
 
 // Errors: title "PLY", the line (ASCII) or "at byte N: " (binary).
 result<mesh> read_ply(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_ply_with(const source &from, const read_options &options);
 
-// The whole file in memory; path names the file in errors only.
-result<std::string> ply_bytes(const mesh &m, const ply_write_options &options = {},
-                              const std::string &path = "");
-
-// Written whole or not at all (atomic_file.hpp).
+// Written whole or not at all (atomic_file.hpp); errors: title "PLY",
+// the path, a point's with the point as item, faces and lines numbered
+// from 0 as the mesh holds them.
 status write_ply(const mesh &m, const std::string &path, const ply_write_options &options = {});
+
+// The same file in memory; its errors name no file.
+result<std::string> ply_bytes(const mesh &m, const ply_write_options &options = {});
 
 } // namespace xyzio
 

@@ -4,9 +4,12 @@
 #include "files/atomic_file.hpp"
 #include "files/file_bytes.hpp"
 #include "files/huge_pages.hpp"
+#include "formats/detail/byte_order.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/detail/message_text.hpp"
 #include "formats/detail/point_join.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 #include "threads/ordered_write.hpp"
 #include "threads/parallel_read.hpp"
@@ -33,34 +36,21 @@ error stl_error(const std::string &file, std::string explanation, long line = 0)
 
 // ---- reading: binary ----
 
-float little_float(const char *at)
-{
-  std::uint32_t bits;
-  std::memcpy(&bits, at, sizeof bits);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  bits = __builtin_bswap32(bits);
-#endif
-  float v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 std::uint32_t little_u32(const char *at)
 {
-  const auto *b = reinterpret_cast<const unsigned char *>(at);
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  return load<std::uint32_t>(at, little_swap);
 }
 
 // The corners joined at their positions (join_all); faces are the
 // triangles in their order.
-mesh joined_mesh(std::size_t corners, const position_source &positions)
+mesh joined_mesh(std::size_t corners, const position_source &positions, unsigned threads)
 {
   mesh m;
-  join_all(corners, positions, part_threads(), m.faces.data, m.points.xyz);
+  join_all(corners, positions, threads, m.faces.data, m.points.xyz);
   const int triangles = static_cast<int>(corners / 3);
-  m.faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(triangles) + 1);
-  for (int t = 0; t <= triangles; t++)
-    m.faces.pointer[t] = 3 * t;
+  m.faces.pointer = reserved_vector<int>(static_cast<std::size_t>(triangles) + 1);
+  append_made(m.faces.pointer, static_cast<std::size_t>(triangles) + 1,
+              [](std::size_t t) { return static_cast<int>(3 * t); });
   m.floats = true;
   return m;
 }
@@ -71,7 +61,7 @@ void drop(mesh &m, const char *what, std::int64_t count)
     m.dropped.push_back({ what, count });
 }
 
-result<mesh> read_binary(const file_bytes &file, const std::string &name)
+result<mesh> read_binary(const file_bytes &file, const std::string &name, unsigned threads)
 {
   const std::string_view b = file.bytes();
   const std::size_t triangles = little_u32(b.data() + 80);
@@ -85,7 +75,7 @@ result<mesh> read_binary(const file_bytes &file, const std::string &name)
     for (std::size_t v = first; v < last; v++) {
       const char *at = facets + (v / 3) * facet_bytes + 12 + (v % 3) * 12;
       for (int i = 0; i < 3; i++)
-        *xyz++ = little_float(at + 4 * i);
+        *xyz++ = load<float>(at + 4 * i, little_swap);
     }
   };
   // The facets whose first corner is in the range: their attributes
@@ -101,18 +91,13 @@ result<mesh> read_binary(const file_bytes &file, const std::string &name)
     if (last / 3 > from)
       file.done_with({ facets + from * facet_bytes, (last / 3 - from) * facet_bytes });
   };
-  mesh m = joined_mesh(3 * triangles, positions);
+  mesh m = joined_mesh(3 * triangles, positions, threads);
   drop(m, "facet normals", static_cast<std::int64_t>(triangles));
   drop(m, "facet attributes", attributes);
   return m;
 }
 
 // ---- reading: ASCII ----
-
-bool is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 bool same_word(std::string_view word, std::string_view keyword)
 {
@@ -124,35 +109,29 @@ bool same_word(std::string_view word, std::string_view keyword)
   return true;
 }
 
-// Words of the text one after the other, with the line each is on.
+// Words of the text one after the other, on any line, with the line
+// each is on.
 class ascii_reader {
 public:
   ascii_reader(std::string_view text, const std::string &file)
-      : at_(text.data()), end_(text.data() + text.size()), file_(file)
+      : text_{ text.data(), text.data() + text.size() }, file_(file)
   {
   }
 
   bool at_end()
   {
-    skip_space();
-    return at_ == end_;
+    text_.skip_white();
+    return text_.at == text_.end;
   }
 
   std::string_view word()
   {
-    skip_space();
-    const char *start = at_;
-    while (at_ != end_ && !is_space(*at_))
-      at_++;
-    return { start, static_cast<std::size_t>(at_ - start) };
+    text_.skip_white();
+    return text_.word();
   }
 
   // The rest of the line (a solid's name) passed over.
-  void skip_line()
-  {
-    while (at_ != end_ && *at_ != '\n')
-      at_++;
-  }
+  void skip_line() { text_.next_line(); }
 
   status expect(std::string_view keyword, const char *where)
   {
@@ -180,7 +159,7 @@ public:
 
   error fail(std::string explanation) const
   {
-    return stl_error(file_, std::move(explanation), line_);
+    return stl_error(file_, std::move(explanation), text_.line);
   }
 
   static std::string found(std::string_view w)
@@ -191,16 +170,8 @@ public:
   }
 
 private:
-  void skip_space()
-  {
-    while (at_ != end_ && is_space(*at_))
-      line_ += *at_++ == '\n';
-  }
-
-  const char *at_;
-  const char *end_;
+  text_cursor text_;
   const std::string &file_;
-  long line_ = 1;
 };
 
 status read_facet(ascii_reader &in, std::int64_t facet, std::vector<float> &corners)
@@ -234,7 +205,7 @@ status read_facet(ascii_reader &in, std::int64_t facet, std::vector<float> &corn
   return in.expect("endfacet", name.c_str());
 }
 
-result<mesh> read_ascii(std::string_view text, const std::string &file)
+result<mesh> read_ascii(std::string_view text, const std::string &file, unsigned threads)
 {
   ascii_reader in(text, file);
   std::vector<float> corners;
@@ -261,7 +232,7 @@ result<mesh> read_ascii(std::string_view text, const std::string &file)
   positions.read = [&corners](std::size_t first, std::size_t last, float *xyz) {
     std::memcpy(xyz, &corners[3 * first], 3 * (last - first) * sizeof *xyz);
   };
-  mesh m = joined_mesh(corners.size() / 3, positions);
+  mesh m = joined_mesh(corners.size() / 3, positions, threads);
   drop(m, "facet normals", facets);
   return m;
 }
@@ -269,10 +240,10 @@ result<mesh> read_ascii(std::string_view text, const std::string &file)
 bool starts_with_solid(std::string_view b)
 {
   std::size_t i = 0;
-  while (i < b.size() && is_space(b[i]))
+  while (i < b.size() && is_white(b[i]))
     i++;
   return b.size() - i >= 5 && same_word(b.substr(i, 5), "solid")
-         && (b.size() - i == 5 || is_space(b[i + 5]));
+         && (b.size() - i == 5 || is_white(b[i + 5]));
 }
 
 // ---- writing ----
@@ -329,56 +300,44 @@ void append_text_facet(text_room &room, const facet &f)
 // The most an ASCII facet takes: its words, nine reals and twelve blanks.
 constexpr std::size_t text_facet_most = 128 + 12 * text_room::real_space;
 
-void put_little(char *at, const float v[3])
-{
-  for (int i = 0; i < 3; i++) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v[i], sizeof bits);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    bits = __builtin_bswap32(bits);
-#endif
-    std::memcpy(at + 4 * i, &bits, sizeof bits);
-  }
-}
-
 void put_binary_facet(char *at, const facet &f)
 {
-  put_little(at, f.normal);
-  for (int c = 0; c < 3; c++)
-    put_little(at + 12 + 12 * c, f.corner[c]);
-  at[48] = at[49] = 0; // the attribute
+  for (float v : f.normal)
+    put(at, v, little_swap);
+  for (const auto &corner : f.corner)
+    for (float v : corner)
+      put(at, v, little_swap);
+  put(at, std::uint16_t{ 0 }, little_swap); // the attribute
 }
 
 // A face of the writer's checks: a triangle of points that are there,
 // every corner a value a float holds.
-status check_face(const point_set &points, const index_list &faces, int k, const std::string &path)
+status check_face(const mesh_checks &check, std::size_t k)
 {
-  const int point_num = points.count();
+  const index_list &faces = check.m.faces;
   const int n = faces.pointer[k + 1] - faces.pointer[k];
   if (n != 3)
-    return stl_error(path, "face " + count_text(k + 1) + " has " + count_text(n)
-                               + " corners, and STL holds triangles only");
+    return stl_error(check.path, "face " + std::to_string(k) + " has " + count_text(n)
+                                     + " corners, and STL holds triangles only");
   for (int c = 0; c < 3; c++) {
     const int p = faces.data[faces.pointer[k] + c];
-    if (p < 0 || p >= point_num)
-      return stl_error(path, "face " + count_text(k + 1) + " corner " + std::to_string(c + 1)
-                                 + " refers to point " + count_text(p) + ", and there are "
-                                 + count_text(point_num) + " points");
-    for (int j = 0; j < 3; j++)
-      if (const char *why = coordinate_fault(points.xyz[3 * static_cast<std::size_t>(p) + j], true))
-        return error{ title, "point " + std::to_string(p) + " has a coordinate that " + why, path,
-                      0, p };
+    if (p < 0 || p >= check.m.points.count())
+      return check.faces(k, k + 1); // names this corner, the first outside
+    if (status s = check.coordinates(static_cast<std::size_t>(p)))
+      return s;
   }
   return std::nullopt;
 }
 
 // The facets of the faces first to last, each face checked first.
-status facets(const point_set &points, const index_list &faces, bool ascii, std::size_t first,
-              std::size_t last, const std::string &path, std::string &out)
+status facets(const mesh_checks &check, bool ascii, std::size_t first, std::size_t last,
+              std::string &out)
 {
   for (std::size_t k = first; k < last; k++)
-    if (status s = check_face(points, faces, static_cast<int>(k), path))
+    if (status s = check_face(check, k))
       return s;
+  const point_set &points = check.m.points;
+  const index_list &faces = check.m.faces;
   if (ascii) {
     text_room room(out, (last - first) * text_facet_most);
     for (std::size_t k = first; k < last; k++)
@@ -395,17 +354,37 @@ std::string binary_header(int triangles)
 {
   std::string out(header_bytes, '\0');
   out.replace(0, 6, "xyzio ");
-  const auto n = static_cast<std::uint32_t>(triangles);
-  const char count[4] = { static_cast<char>(n), static_cast<char>(n >> 8),
-                          static_cast<char>(n >> 16), static_cast<char>(n >> 24) };
-  out.replace(80, 4, count, 4);
+  char *count = &out[80];
+  put(count, static_cast<std::uint32_t>(triangles), little_swap);
   return out;
+}
+
+// The faces' facets, in pieces of some thousands made and checked on
+// several threads; the first face refused in order is the one told.
+// The coordinates are checked as floats, of the points faces use alone.
+status put_stl(const mesh &m, const stl_write_options &options, const file_target &to)
+{
+  if (m.faces.count() == 0)
+    return stl_error(to.path, "STL holds triangles only, and there are no faces");
+  const mesh_checks check{ m, title, to.path, true };
+  std::vector<mesh_part> parts{
+    fixed_part(options.ascii ? "solid xyzio\n" : binary_header(m.faces.count())),
+    { static_cast<std::size_t>(m.faces.count()),
+      [&](std::size_t first, std::size_t last, std::string &out) {
+        return facets(check, options.ascii, first, last, out);
+      },
+      std::size_t{ 1 } << 14 },
+  };
+  if (options.ascii)
+    parts.push_back(fixed_part("endsolid xyzio\n"));
+  return put_parts(to, title, parts);
 }
 
 } // namespace
 
-static result<mesh> read_whole(const source &from)
+static result<mesh> read_whole(const source &from, const read_options &options)
 {
+  const unsigned threads = part_threads(options.threads);
   result<file_bytes> bytes = source_bytes(from, title);
   if (!bytes)
     return bytes.failure();
@@ -413,13 +392,13 @@ static result<mesh> read_whole(const source &from)
   if (b.size() >= header_bytes) {
     const std::uint64_t triangles = little_u32(b.data() + 80);
     if (b.size() == header_bytes + facet_bytes * triangles)
-      return read_binary(bytes.value(), from.name);
+      return read_binary(bytes.value(), from.name, threads);
   }
   // ASCII STL never holds a zero byte; a binary file of the wrong size may
   // well start with "solid".
   const bool text = b.empty() || std::memchr(b.data(), 0, b.size()) == nullptr;
   if (text && starts_with_solid(b))
-    return read_ascii(b, from.name);
+    return read_ascii(b, from.name, threads);
   if (b.size() < header_bytes)
     return stl_error(from.name, "the file has " + count_text(b.size())
                                     + (b.size() == 1 ? " byte" : " bytes")
@@ -432,35 +411,25 @@ static result<mesh> read_whole(const source &from)
                                   + " bytes, and the file has " + count_text(b.size()));
 }
 
-result<mesh> read_stl(const source &from)
+result<mesh> read_stl_with(const source &from, const read_options &options)
 {
   return refuse_exhaustion<result<mesh>>(title, from.name, "the points and faces",
-                                         [&] { return read_whole(from); });
+                                         [&] { return read_whole(from, options); });
 }
 
-status write_stl(const point_set &points, const index_list &faces, const std::string &path,
-                 const stl_write_options &options)
+result<mesh> read_stl(const source &from)
 {
-  if (faces.count() == 0)
-    return stl_error(path, "STL holds triangles only, and there are no faces");
-  // Pieces of some thousands of facets, made and checked on several
-  // threads; the first face refused in order is the one told.
-  std::vector<mesh_part> parts{
-    fixed_part(options.ascii ? "solid xyzio\n" : binary_header(faces.count())),
-    { static_cast<std::size_t>(faces.count()),
-      [&](std::size_t first, std::size_t last, std::string &out) {
-        return facets(points, faces, options.ascii, first, last, path, out);
-      },
-      std::size_t{ 1 } << 14 },
-  };
-  if (options.ascii)
-    parts.push_back(fixed_part("endsolid xyzio\n"));
-  return write_parts(path, title, parts);
+  return read_stl_with(from, read_options{});
+}
+
+result<std::string> stl_bytes(const mesh &m, const stl_write_options &options)
+{
+  return write_to_bytes(title, [&](const file_target &to) { return put_stl(m, options, to); });
 }
 
 status write_stl(const mesh &m, const std::string &path, const stl_write_options &options)
 {
-  return write_stl(m.points, m.faces, path, options);
+  return write_to_file(path, title, [&](const file_target &to) { return put_stl(m, options, to); });
 }
 
 } // namespace xyzio

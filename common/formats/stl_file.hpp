@@ -18,7 +18,10 @@
 //
 // The writer writes the faces (triangles only) with their normals by the
 // right-hand rule, binary by default; points that no face uses, and
-// lines, have no place in STL.
+// lines, have no place in STL.  Refused before anything is written: a
+// mesh without faces, a face that is no triangle or refers to a point
+// that is not there, a coordinate of a point a face uses that a float
+// does not hold.
 #ifndef XYZIO_FORMATS_STL_FILE_HPP
 #define XYZIO_FORMATS_STL_FILE_HPP
 
@@ -36,12 +39,16 @@ struct stl_write_options {
 
 // Errors: title "STL", the file's name, the line for ASCII files.
 result<mesh> read_stl(const source &from);
+// The same, on the threads options chooses (read_options).
+result<mesh> read_stl_with(const source &from, const read_options &options);
 
-// Errors: title "STL", the path.
+// Written whole or not at all (atomic_file.hpp); errors: title "STL",
+// the path, a point's with the point as item, faces numbered from 0 as
+// the mesh holds them.
 status write_stl(const mesh &m, const std::string &path, const stl_write_options &options = {});
-// The same from bare arrays, for callers that hold no mesh.
-status write_stl(const point_set &points, const index_list &faces, const std::string &path,
-                 const stl_write_options &options = {});
+
+// The same file in memory; its errors name no file.
+result<std::string> stl_bytes(const mesh &m, const stl_write_options &options = {});
 
 } // namespace xyzio
 

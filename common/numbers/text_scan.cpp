@@ -1,4 +1,5 @@
 #include "numbers/text_scan.hpp"
+#include "numbers/blank_chars.hpp"
 
 #include "numbers/digit_words.hpp"
 #include "numbers/own_reading.hpp"
@@ -101,11 +102,6 @@ int s_len_trim(std::string_view s)
   return static_cast<int>(n);
 }
 
-static bool ch_is_white(char ch)
-{
-  return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
 // A word starts at every character that is not white space and stands
 // first or after white space.  Counted without branches, so the loop costs
 // the same on any mix of words and blanks and long lines stay cheap.
@@ -117,9 +113,10 @@ int s_word_count(std::string_view s)
 #endif
   if (s.empty())
     return 0;
-  int word_count = !ch_is_white(s[0]);
+  int word_count = !xyzio::is_white(s[0]);
   for (std::size_t i = 1; i < s.size(); i++)
-    word_count += static_cast<int>(ch_is_white(s[i - 1])) & static_cast<int>(!ch_is_white(s[i]));
+    word_count +=
+        static_cast<int>(xyzio::is_white(s[i - 1])) & static_cast<int>(!xyzio::is_white(s[i]));
   return word_count;
 }
 
@@ -324,7 +321,7 @@ enum r8_class { c_blank, c_separator, c_minus, c_plus, c_point, c_exponent, c_di
 // The exponent letters are the four that ch_eqi finds equal to E or D.
 static constexpr r8_class r8_classify(char c)
 {
-  if (c == ' ' || c == '\t')
+  if (xyzio::is_space_or_tab(c))
     return c_blank;
   if (c == ',' || c == ';')
     return c_separator;
@@ -528,11 +525,6 @@ r8_fraction_digits(const char *p, const char *end, const char *view_end, std::ui
 // integer.  Longer mantissas are left to the table.
 static const int r8_exact_digits = 15;
 
-static bool r8_is_blank(char c)
-{
-  return c == ' ' || c == '\t';
-}
-
 static bool r8_is_separator(char c)
 {
   return c == ',' || c == ';';
@@ -600,7 +592,7 @@ __attribute__((always_inline)) static inline bool r8_scan_plain(std::string_view
   }
 
   const char *number_end = p;
-  while (p < end && r8_is_blank(*p))
+  while (p < end && xyzio::is_space_or_tab(*p))
     p++;
   if (usual_only && p == number_end && p < end)
     return false;

@@ -1,7 +1,7 @@
 #include "sets/point_colours.hpp"
 
-#include "files/huge_pages.hpp"
 #include "files/line_file.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/text_scan.hpp"
 
 #include <climits>
@@ -15,19 +15,14 @@ const char colour_line[] = "# x y z red green blue";
 
 namespace {
 
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t';
-}
-
 // The next word of text after blanks, taken off its front.
 std::string_view next_word(std::string_view &text)
 {
   std::size_t begin = 0;
-  while (begin < text.size() && is_blank(text[begin]))
+  while (begin < text.size() && is_space_or_tab(text[begin]))
     begin++;
   std::size_t end = begin;
-  while (end < text.size() && !is_blank(text[end]))
+  while (end < text.size() && !is_space_or_tab(text[end]))
     end++;
   std::string_view word = text.substr(begin, end - begin);
   text.remove_prefix(end);
@@ -135,7 +130,7 @@ result<point_colours> read_point_colours(const source &from, colour_columns colu
   if (!coloured)
     return colours;
   colours.kind = colour_kind::bytes;
-  colours.values = huge_page_vector(3 * static_cast<std::size_t>(point_num), 0.0);
+  colours.values.assign(3 * static_cast<std::size_t>(point_num), 0.0);
   if (status failure = fill_colours(from, point_num, colours.values.data()))
     return *failure;
   return colours;

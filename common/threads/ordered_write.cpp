@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -166,9 +167,21 @@ unsigned usable_processors()
   return std::max(count, 1u);
 }
 
+unsigned threads_asked()
+{
+  const char *text = std::getenv("XYZIO_THREADS");
+  if (!text || *text < '1' || *text > '9')
+    return 0;
+  unsigned long n = 0;
+  for (; *text >= '0' && *text <= '9'; text++)
+    n = std::min(10 * n + static_cast<unsigned long>(*text - '0'), 256ul);
+  return *text == '\0' ? static_cast<unsigned>(n) : 0;
+}
+
 unsigned piece_threads()
 {
-  return std::min(usable_processors(), 8u);
+  const unsigned asked = threads_asked();
+  return asked > 0 ? asked : std::min(usable_processors(), 4u);
 }
 
 status run_pieces(std::size_t count, unsigned threads, const piece_maker &make,

@@ -23,9 +23,15 @@ using piece_taker = std::function<status(std::size_t piece, const std::string &t
 // cpuset), which may be fewer than the machine has; at least 1.
 unsigned usable_processors();
 
-// The threads a writer makes its pieces on: usable_processors(), at most
-// 8 (the pieces are handed over in order on one thread, which more
-// workers only wait for).
+// The threads the environment's XYZIO_THREADS asks the library to use,
+// when it holds a whole number from 1 (at most 256 taken); else 0.
+unsigned threads_asked();
+
+// The threads a writer makes its pieces on: threads_asked() when set, else
+// usable_processors(), at most 4 (the pieces are handed over in order on
+// one thread, which more workers only wait for; measured on 15 busy
+// processors, the 10M-point mesh as OBJ took 0.90 s on 4, 1.13 s on 8,
+// 1.66 s on 1, as binary PLY 0.44 s on 4, 0.51 s on 8, 0.31 s on 1).
 unsigned piece_threads();
 
 // Makes the count pieces on threads workers and hands each over; the

@@ -52,14 +52,18 @@ std::vector<std::string_view> cut_at_lines(std::string_view text, std::size_t pa
 
 std::size_t parts_for(std::size_t bytes, unsigned threads)
 {
-  if (bytes < part_least_bytes || threads <= 1)
+  if (bytes < part_least_bytes)
     return 1;
+  if (threads <= 1)
+    return (bytes + one_thread_part_bytes - 1) / one_thread_part_bytes;
   return std::min<std::size_t>(4 * threads, bytes / (part_least_bytes / 4));
 }
 
-unsigned part_threads()
+unsigned part_threads(unsigned asked)
 {
-  return std::min(usable_processors(), 16u);
+  if (asked == 0)
+    asked = threads_asked();
+  return asked > 0 ? std::min(asked, 256u) : std::min(usable_processors(), 16u);
 }
 
 void run_parts(std::size_t count, unsigned threads, const std::function<void(std::size_t)> &work)

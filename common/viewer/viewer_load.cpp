@@ -66,7 +66,8 @@ static T *viewer_allocate(const viewer_profile &viewer, std::size_t n, const cha
   T *array = new (std::nothrow) T[n];
   if (array == nullptr)
     xyzio::fatal(viewer.name, std::string("Not enough memory for the ") + what + ".");
-  xyzio::prefer_huge_pages(array, n * sizeof(T));
+  if (n * sizeof(T) >= xyzio::populated_least_bytes)
+    xyzio::populate_pages(array, n * sizeof(T));
   return array;
 }
 

@@ -345,8 +345,10 @@ def _checked_list(word, indices, offsets, point_num):
     if bad.any():
         j = int(_np.flatnonzero(bad)[0])
         k = int(_np.searchsorted(offsets, j, side="right")) - 1
-        raise ValueError("%s %d corner %d refers to point %d, and there are %d points"
-                         % (word, k, j - int(offsets[k]), int(indices[j]), point_num))
+        # Corners from 1, items from 0, as the library's writers number them.
+        raise ValueError("%s %d corner %d refers to point %d, and there are %s points"
+                         % (word, k, j - int(offsets[k]) + 1, int(indices[j]),
+                            "{:,}".format(point_num)))
     return (_np.ascontiguousarray(indices, dtype=_np.int32),
             _np.ascontiguousarray(offsets, dtype=_np.int32))
 

@@ -12,9 +12,9 @@
 #include "fuzz_support.hpp"
 
 #include "api/xyzio_write.hpp"
-#include "mesh_check.hpp"
-#include "mesh_scene.hpp"
-#include "mesh_wire.hpp"
+#include "convert/mesh_check.hpp"
+#include "convert/mesh_scene.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <assimp/scene.h>
 

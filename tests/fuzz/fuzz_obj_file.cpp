@@ -59,7 +59,7 @@ void check_round_trip(const xyzio::mesh &m)
 {
   if (!all_finite(m.points.xyz) || !all_finite(m.normals.xyz) || !all_from_0_to_1(m.colours.values))
     return;
-  xyzio::result<std::string> text = xyzio::obj_text(m);
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
   fuzz_check(text.ok(), "a sound mesh cannot be written");
   xyzio::result<xyzio::mesh> back = xyzio::read_obj(xyzio::text_source(text.value(), "back.obj"));
   fuzz_check(back.ok(), "the written text does not read back");

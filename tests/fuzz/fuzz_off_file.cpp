@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   fuzz_check(m.lines.count() == 0 && !m.floats, "OFF gives doubles and no lines");
   if (!fuzz_all_finite(m))
     return 0;
-  xyzio::result<std::string> text = xyzio::off_text(m);
+  xyzio::result<std::string> text = xyzio::off_bytes(m);
   fuzz_check(text.ok(), "a mesh read is written");
   xyzio::result<xyzio::mesh> again = xyzio::read_off(xyzio::text_source(text.value(), "again.off"));
   fuzz_check(again.ok(), "what the writer wrote is read");

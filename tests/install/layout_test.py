@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The tree against docs/design.md and the list of public headers: every
 path the page names exists, each folder's includes stay within what its
-row allows, every folder says in its first file what lives there, and the
-installed headers are the public ones, which include public headers only.
+row allows, xyzkit's folders depend downwards (nothing outside commands/
+includes its headers, each row includes only rows below it), every folder
+says in its first file what lives there, and the installed headers are the
+public ones, which include public headers only.
 
 Usage: layout_test.py SOURCE_DIR [unittest options]"""
 
@@ -49,14 +51,26 @@ def sources_in(folder):
 
 def included_folder(path, header):
     """The folder, from the source root, of the header an include in path
-    names; None for a header not of this tree."""
-    if "/" in header:
-        found = os.path.isfile(os.path.join(SOURCE, "common", header))
-        return "common/" + os.path.dirname(header) + "/" if found else None
-    for folder in [os.path.dirname(path)] + ["xyzkit/" + d for d in sorted(
-            os.listdir(os.path.join(SOURCE, "xyzkit")))]:
-        if os.path.isfile(os.path.join(SOURCE, folder, header)):
-            return folder + "/"
+    names: by its path from common/, or from xyzkit/ in xyzkit's files;
+    None for a header not of this tree."""
+    roots = ["common"] + (["xyzkit"] if path.startswith("xyzkit/") else [])
+    for root in roots:
+        if os.path.isfile(os.path.join(SOURCE, root, header)):
+            return os.path.dirname(os.path.join(root, header)) + "/"
+    return None
+
+
+def xyzkit_folder_of(path, header):
+    """The folder of xyzkit an include in path names, found as a compiler
+    finds it (beside path, then from xyzkit/) or by its bare name in any
+    folder; None for a header of no folder of xyzkit."""
+    folders = sorted(d for d in os.listdir(os.path.join(SOURCE, "xyzkit"))
+                     if os.path.isdir(os.path.join(SOURCE, "xyzkit", d)))
+    places = [os.path.dirname(path), "xyzkit"] + ["xyzkit/" + d for d in folders]
+    for place in places:
+        found = os.path.normpath(os.path.join(place, header))
+        if found.startswith("xyzkit/") and os.path.isfile(os.path.join(SOURCE, found)):
+            return os.path.dirname(found)
     return None
 
 
@@ -70,7 +84,7 @@ def allowed_folders(folder, cell):
         else:
             allowed.add(top + "/" + name)
     if "the library" in cell:
-        allowed |= {"common/%s/" % f for f in LIBRARY} | {"common/formats/detail/"}
+        allowed |= {"common/%s/" % f for f in LIBRARY} | {"common/", "common/formats/detail/"}
     if "every folder of xyzkit" in cell:
         allowed |= {"xyzkit/%s/" % d for d in os.listdir(os.path.join(SOURCE, "xyzkit"))
                     if os.path.isdir(os.path.join(SOURCE, "xyzkit", d))}
@@ -123,6 +137,47 @@ class DesignPage(unittest.TestCase):
                             continue
                         with self.subTest(file=path, include=header):
                             self.assertIn(found, allowed)
+
+
+class XyzkitLayers(unittest.TestCase):
+    """xyzkit's folders depend downwards: commands/ at the top, which
+    nothing else includes, and each row of the table including only rows
+    below its own."""
+
+    def rows(self):
+        return design_tables()["xyzkit: xyzkit/"]
+
+    def test_no_file_outside_commands_includes_a_commands_header(self):
+        for top in ("xyzkit", "tests", "bench"):
+            for folder, subfolders, names in os.walk(os.path.join(SOURCE, top)):
+                subfolders[:] = [d for d in subfolders if not d.startswith(".")]
+                relative = os.path.relpath(folder, SOURCE)
+                if relative == "xyzkit/commands":
+                    continue
+                for name in (n for n in names if n.endswith((".cpp", ".hpp", ".in"))):
+                    path = os.path.join(relative, name)
+                    for header in INCLUDE.findall(read(path)):
+                        with self.subTest(file=path, include=header):
+                            self.assertNotEqual(xyzkit_folder_of(path, header),
+                                                "xyzkit/commands")
+
+    def test_each_row_includes_only_rows_below_it(self):
+        folders = [ticked(row[0])[0] for row in self.rows()]
+        self.assertEqual(folders[0], "xyzkit/commands/")
+        self.assertEqual(folders[-1], "xyzkit/base/")
+        for k, row in enumerate(self.rows()):
+            below = {f[len("xyzkit/"):] for f in folders[k:]}
+            with self.subTest(folder=folders[k]):
+                self.assertEqual("every folder of xyzkit" in row[2], k == 0)
+                for name in ticked(row[2]):
+                    if not name.startswith("common/"):
+                        self.assertIn(name, below)
+
+    def test_every_folder_of_xyzkit_is_a_row(self):
+        folders = {ticked(row[0])[0] for row in self.rows()}
+        on_disk = {"xyzkit/%s/" % d for d in os.listdir(os.path.join(SOURCE, "xyzkit"))
+                   if os.path.isdir(os.path.join(SOURCE, "xyzkit", d)) and not d.startswith(".")}
+        self.assertEqual(folders, on_disk)
 
 
 class Folders(unittest.TestCase):

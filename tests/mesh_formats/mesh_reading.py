@@ -212,6 +212,18 @@ def same_values(a, b):
         x == y or (x != x and y != y) for p, q in zip(a, b) for x, y in zip(p, q))
 
 
+def open3d_sphere():
+    """Open3D's sphere of 12 rings, its points coloured (seeded), with normals."""
+    import numpy
+    import open3d
+    open3d.utility.set_verbosity_level(open3d.utility.VerbosityLevel.Error)
+    mesh = open3d.geometry.TriangleMesh.create_sphere(1.0, 12)
+    mesh.vertex_colors = open3d.utility.Vector3dVector(
+        numpy.random.default_rng(7).random((len(mesh.vertices), 3)))
+    mesh.compute_vertex_normals()
+    return mesh
+
+
 class reading_case(unittest.TestCase):
     def read_both(self, kind, path):
         code, out, err = dump(kind, path)
@@ -245,6 +257,22 @@ class reading_case(unittest.TestCase):
             self.assertEqual(a[part], b[part], part)
         segments = [lambda m: [(l[i], l[i + 1]) for l in m["lines"] for i in range(len(l) - 1)]]
         self.assertEqual(segments[0](a), segments[0](b))
+
+    def check_by_hand(self, cases):
+        """Each (kind, name, good, broken, line, reason): good reads as the
+        plain reading and again once written, its twin broken is refused."""
+        with tempfile.TemporaryDirectory() as folder:
+            for kind, name, good, broken, line, reason in cases:
+                with self.subTest(name=name):
+                    path = os.path.join(folder, name)
+                    with open(path, "wb") as f:
+                        f.write(good.encode() if isinstance(good, str) else good)
+                    self.check_same(kind, path)
+                    self.check_round_trip(kind, path, folder)
+                    twin = os.path.join(folder, "broken_" + name)
+                    with open(twin, "wb") as f:
+                        f.write(broken.encode() if isinstance(broken, str) else broken)
+                    self.check_refused(kind, twin, line, reason)
 
 
 def convert(*args):

@@ -12,7 +12,7 @@ import os
 import tempfile
 import unittest
 
-from mesh_reading import MODELS, dump, reading_case
+from mesh_reading import MODELS, dump, open3d_sphere, reading_case
 
 GOOD_OBJ = ["WusonOBJ.obj", "box.obj", "box_longline.obj", "box_mat_with_spaces.obj",
             "box_without_lineending.obj", "concave_polygon.obj", "cube_mtllib_after_g.obj",
@@ -129,31 +129,15 @@ BY_HAND = [
 
 class by_hand(reading_case):
     def test_variants_read_as_the_plain_reading_and_their_twins_are_refused(self):
-        with tempfile.TemporaryDirectory() as folder:
-            for kind, name, good, broken, line, reason in BY_HAND:
-                with self.subTest(name=name):
-                    path = os.path.join(folder, name)
-                    with open(path, "wb") as f:
-                        f.write(good.encode() if isinstance(good, str) else good)
-                    self.check_same(kind, path)
-                    self.check_round_trip(kind, path, folder)
-                    twin = os.path.join(folder, "broken_" + name)
-                    with open(twin, "wb") as f:
-                        f.write(broken.encode() if isinstance(broken, str) else broken)
-                    self.check_refused(kind, twin, line, reason)
+        self.check_by_hand(BY_HAND)
 
 
 class other_tools(reading_case):
     """Files written by Open3D and meshio."""
 
     def test_open3d_file(self):
-        import numpy
         import open3d
-        open3d.utility.set_verbosity_level(open3d.utility.VerbosityLevel.Error)
-        mesh = open3d.geometry.TriangleMesh.create_sphere(1.0, 12)
-        mesh.vertex_colors = open3d.utility.Vector3dVector(
-            numpy.random.default_rng(7).random((len(mesh.vertices), 3)))
-        mesh.compute_vertex_normals()
+        mesh = open3d_sphere()
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "sphere.obj")
             self.assertTrue(open3d.io.write_triangle_mesh(path, mesh, write_ascii=True))

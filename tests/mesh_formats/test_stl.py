@@ -13,7 +13,7 @@ import struct
 import tempfile
 import unittest
 
-from mesh_reading import MODELS, dump, reading_case
+from mesh_reading import MODELS, dump, open3d_sphere, reading_case
 
 GOOD_STL = ["3DSMaxExport.STL", "Spider_ascii.stl", "Spider_binary.stl", "Wuson.stl",
             "sphereWithHole.stl", "triangle.stl", "triangle_with_empty_solid.stl",
@@ -86,31 +86,15 @@ BY_HAND = [
 
 class by_hand(reading_case):
     def test_variants_read_as_the_plain_reading_and_their_twins_are_refused(self):
-        with tempfile.TemporaryDirectory() as folder:
-            for kind, name, good, broken, line, reason in BY_HAND:
-                with self.subTest(name=name):
-                    path = os.path.join(folder, name)
-                    with open(path, "wb") as f:
-                        f.write(good.encode() if isinstance(good, str) else good)
-                    self.check_same(kind, path)
-                    self.check_round_trip(kind, path, folder)
-                    twin = os.path.join(folder, "broken_" + name)
-                    with open(twin, "wb") as f:
-                        f.write(broken.encode() if isinstance(broken, str) else broken)
-                    self.check_refused(kind, twin, line, reason)
+        self.check_by_hand(BY_HAND)
 
 
 class other_tools(reading_case):
     """Files written by Open3D and meshio."""
 
     def test_open3d_file(self):
-        import numpy
         import open3d
-        open3d.utility.set_verbosity_level(open3d.utility.VerbosityLevel.Error)
-        mesh = open3d.geometry.TriangleMesh.create_sphere(1.0, 12)
-        mesh.vertex_colors = open3d.utility.Vector3dVector(
-            numpy.random.default_rng(7).random((len(mesh.vertices), 3)))
-        mesh.compute_vertex_normals()
+        mesh = open3d_sphere()
         with tempfile.TemporaryDirectory() as folder:
             # (Open3D writes no ASCII STL.)
             path = os.path.join(folder, "sphere.stl")

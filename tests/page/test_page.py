@@ -92,19 +92,28 @@ class PageMatchesRender(unittest.TestCase):
     its pixels, and at most 10 for a colour of fewer than 100."""
 
     cases = [
-        # (name, prefix, angles, WebGL 1 only)
-        ("torus", os.path.join(SAMPLES, "torus"), "0,0,0", False),
-        ("torus-turned", os.path.join(SAMPLES, "torus"), "30,60,15", False),
-        ("torus-other", os.path.join(SAMPLES, "torus"), "45,45,45", False),
-        ("cube", os.path.join(SAMPLES, "cube"), "0,0,0", False),
-        ("cube-turned", os.path.join(SAMPLES, "cube"), "30,60,15", False),
-        ("cube-webgl1", os.path.join(SAMPLES, "cube"), "-20,35,200", True),
-        ("knot", os.path.join(SAMPLES, "knot"), "0,0,0", False),
-        ("knot-turned", os.path.join(SAMPLES, "knot"), "30,60,15", False),
-        ("knot-webgl1", os.path.join(SAMPLES, "knot"), "90,0,45", True),
-        ("spider", "spider", "0,0,0", False),
-        ("spider-turned", "spider", "30,60,15", False),
-        ("spider-webgl1", "spider", "-20,35,200", True),
+        # (name, prefix, the options of both, WebGL 1 only)
+        ("torus", os.path.join(SAMPLES, "torus"), [], False),
+        ("torus-turned", os.path.join(SAMPLES, "torus"), ["--angles", "30,60,15"], False),
+        ("torus-other", os.path.join(SAMPLES, "torus"), ["--angles", "45,45,45"], False),
+        ("cube", os.path.join(SAMPLES, "cube"), [], False),
+        ("cube-turned", os.path.join(SAMPLES, "cube"), ["--angles", "30,60,15"], False),
+        ("cube-webgl1", os.path.join(SAMPLES, "cube"), ["--angles", "-20,35,200"], True),
+        ("knot", os.path.join(SAMPLES, "knot"), [], False),
+        ("knot-turned", os.path.join(SAMPLES, "knot"), ["--angles", "30,60,15"], False),
+        ("knot-webgl1", os.path.join(SAMPLES, "knot"), ["--angles", "90,0,45"], True),
+        ("spider", "spider", [], False),
+        ("spider-turned", "spider", ["--angles", "30,60,15"], False),
+        ("spider-webgl1", "spider", ["--angles", "-20,35,200"], True),
+        # Render's camera and looks, taken by both through the same options.
+        ("torus-camera", os.path.join(SAMPLES, "torus"),
+         ["--azimuth", "30", "--elevation", "20", "--zoom", "1.2"], False),
+        ("spider-camera", "spider", ["--up", "+z", "--azimuth", "-40", "--elevation", "-15"], False),
+        ("cube-looks", os.path.join(SAMPLES, "cube"),
+         ["--angles", "20,30,0", "--color", "orange", "--background", "#223344",
+          "--line-width", "3", "--point-size", "5"], False),
+        ("knot-looks", os.path.join(SAMPLES, "knot"),
+         ["--color", "purple", "--line-width", "2", "--zoom", "0.7", "--up", "-x"], False),
     ]
 
     @classmethod
@@ -114,14 +123,14 @@ class PageMatchesRender(unittest.TestCase):
         assert run.returncode == 0, run.stderr
 
     def test_first_frame(self):
-        for name, prefix, angles, webgl1 in self.cases:
+        for name, prefix, options, webgl1 in self.cases:
             with self.subTest(name):
                 if not os.path.isabs(prefix):
                     prefix = os.path.join(work, prefix)
                 png = os.path.join(work, name + ".png")
-                run = xyzkit("render", prefix, png, "--size", "500x500", "--angles", angles)
+                run = xyzkit("render", prefix, png, "--size", "500x500", *options)
                 self.assertEqual(run.returncode, 0, run.stderr)
-                page = make_page(prefix, name, "--size", "500x500", "--angles", angles, "--still")
+                page = make_page(prefix, name, "--size", "500x500", "--still", *options)
                 log = browser.open(page, webgl1=webgl1)
                 state = browser.state()
                 self.assertEqual(console_errors(log), [])
@@ -143,6 +152,27 @@ class PageMatchesRender(unittest.TestCase):
                               % (name, too_far, report, saved))
 
 
+    def test_webgl2_segments_as_webgl1_draws_them(self):
+        """WebGL 2 draws the segments from textures, WebGL 1 by
+        instancing: the same pixels, the ends' own colours included."""
+        cases = [("torus", os.path.join(SAMPLES, "torus"), []),
+                 ("knot by z", os.path.join(SAMPLES, "knot"), ["--color-by", "z"]),
+                 ("knot shaded", os.path.join(SAMPLES, "knot"),
+                  ["--style", "shaded", "--color-by", "y", "--line-width", "3"])]
+        for name, prefix, options in cases:
+            with self.subTest(name):
+                page = make_page(prefix, "segments", "--size", "300x300", "--still",
+                                 "--angles", "20,30,0", *options)
+                pictures = []
+                for webgl1 in (False, True):
+                    log = browser.open(page, webgl1=webgl1)
+                    self.assertEqual(console_errors(log), [])
+                    self.assertEqual(browser.state()["webgl"], 1 if webgl1 else 2)
+                    pictures.append(browser.canvas_picture())
+                self.assertGreater(len(set(pictures[0].getdata())), 2, "drawn")
+                self.assertEqual(pictures[0].tobytes(), pictures[1].tobytes())
+
+
 class ShadedLookMatchesRender(unittest.TestCase):
     """The key s switches to the shaded look, which is render's --style
     shaded: the pixels off by more than 2 in a channel are at most 1% of
@@ -151,13 +181,15 @@ class ShadedLookMatchesRender(unittest.TestCase):
     # The colour of the lines and loose points, as bytes.
     UNLIT = (46, 56, 82)
 
-    def compare(self, prefix, angles, webgl1=False, limit=0.01):
+    def compare(self, prefix, angles, webgl1=False, limit=0.01, options=()):
         png = os.path.join(work, "shaded.png")
-        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded")
+        # render smooths the shaded style's edges; the page draws them aliased
+        run = xyzkit("render", prefix, png, "--angles", angles, "--style", "shaded",
+                     "--samples", "1", *options)
         self.assertEqual(run.returncode, 0, run.stderr)
         # Opened in the viewer's look (a model's own default is the shaded).
         log = browser.open(make_page(prefix, "shaded", "--size", "500x500", "--style", "viewer",
-                                     "--angles", angles, "--still"), webgl1=webgl1)
+                                     "--angles", angles, "--still", *options), webgl1=webgl1)
         self.assertEqual(console_errors(log), [])
         frames = browser.state()["frames"]
         browser.driver.find_element("tag name", "body").send_keys("s")
@@ -195,6 +227,14 @@ class ShadedLookMatchesRender(unittest.TestCase):
         for angles in ("0,0,0", "30,60,15"):
             with self.subTest(angles):
                 self.compare(os.path.join(SAMPLES, "torus"), angles)
+
+    def test_camera_and_looks_as_render_takes_them(self):
+        cases = [("--azimuth", "40", "--elevation", "25"),
+                 ("--up", "+z", "--azimuth", "-30", "--zoom", "1.4"),
+                 ("--color", "orange", "--line-width", "2")]
+        for options in cases:
+            with self.subTest(options):
+                self.compare(os.path.join(SAMPLES, "torus"), "10,0,0", options=options)
 
     def test_a_concave_face_as_render_splits_it(self):
         """The ring of concave_polygon.obj, one face joined to its hole by
@@ -261,9 +301,10 @@ class PageColours(unittest.TestCase):
             with self.subTest(angles):
                 png = os.path.join(work, "colour-cloud.png")
                 run = xyzkit("render", cloud, png, "--size", "300x300", "--angles", angles,
-                             "--color-by", "z")
+                             "--color-by", "z", "--style", "viewer")
                 self.assertEqual(run.returncode, 0, run.stderr)
-                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z")
+                shown = self.open(cloud, "colour-cloud", "--angles", angles, "--color-by", "z",
+                                  "--style", "viewer")
                 rendered = Image.open(png).convert("RGB")
                 a, b = shown.load(), rendered.load()
                 drawn = [(x, y) for y in range(300) for x in range(300)
@@ -290,7 +331,8 @@ class PageColours(unittest.TestCase):
                       "0 0 0.5 0 0 255\n"
                       "3 0 1 2\n3 0 2 3\n")
         png = os.path.join(work, "coloured.png")
-        run = xyzkit("render", ply, png, "--size", "300x300", "--angles", "20,30,0")
+        run = xyzkit("render", ply, png, "--size", "300x300", "--angles", "20,30,0",
+                     "--samples", "1")
         self.assertEqual(run.returncode, 0, run.stderr)
         shown = self.open(ply, "coloured", "--angles", "20,30,0")
         self.assertEqual(browser.state()["style"], "shaded")
@@ -366,8 +408,12 @@ class PageControls(unittest.TestCase):
 
     def test_pinch_zooms_and_the_view_fills_the_window(self):
         self.open(os.path.join(SAMPLES, "torus"), "pinch", "--still")
-        self.assertEqual(browser.run("const c = document.getElementById('view');"
-                                     "return [c.width, c.height];"), [800, 700])
+        # The window but for the folded panel's line below the view.
+        width, height, line = browser.run(
+            "const c = document.getElementById('view');"
+            "return [c.width, c.height, document.getElementById('panel').offsetHeight];")
+        self.assertEqual((width, height + line), (800, 700))
+        self.assertLess(line, 30)
         touch = browser.driver.execute_cdp_cmd
         apart = [(380, 350, 420, 350), (340, 350, 460, 350), (300, 350, 500, 350)]
         for k, (x1, y1, x2, y2) in enumerate(apart):
@@ -385,11 +431,12 @@ class PageControls(unittest.TestCase):
         self.assertFalse(browser.state()["turning"])
         body.send_keys("x")
         self.assertEqual(browser.state()["axis"], 0)
-        body.send_keys("p")
-        shown = "return getComputedStyle(document.getElementById('panel')).display !== 'none';"
-        self.assertFalse(browser.run(shown))
+        shown = "return getComputedStyle(document.getElementById('facts')).display !== 'none';"
+        self.assertFalse(browser.run(shown), "the panel opens folded")
         body.send_keys("p")
         self.assertTrue(browser.run(shown))
+        body.send_keys("p")
+        self.assertFalse(browser.run(shown))
         body.send_keys("s")
         self.assertEqual(browser.state()["style"], "shaded")
         body.send_keys("r")
@@ -410,6 +457,7 @@ class PageControls(unittest.TestCase):
 
     def test_panel_shows_counts_and_bounds(self):
         self.open(os.path.join(SAMPLES, "torus"), "panel")
+        browser.driver.find_element("tag name", "body").send_keys("p")
         facts = browser.driver.find_element("id", "facts").text
         points, faces = (data_lines(os.path.join(SAMPLES, "torus" + tail))
                          for tail in (".xyz", ".xyzf"))
@@ -434,6 +482,136 @@ class PageControls(unittest.TestCase):
         self.assertEqual(browser.run("return document.getElementById('name').textContent;"), prefix)
         self.assertEqual(browser.run("return document.getElementsByTagName('img').length;"), 0)
         self.assertEqual(browser.run("return document.scripts.length;"), 2)
+
+
+class ShadedTurntable(unittest.TestCase):
+    """The shaded look turns about the up axis and drags as a turntable: a
+    y-up cylinder stays upright while it turns and through drags."""
+
+    def cylinder(self):
+        path = os.path.join(work, "cylinder.obj")
+        import math
+        n = 48
+        with open(path, "w") as out:
+            for y in (-1, 1):
+                for k in range(n):
+                    a = 2 * math.pi * k / n
+                    out.write("v %.6f %d %.6f\n" % (0.5 * math.cos(a), y, 0.5 * math.sin(a)))
+            for k in range(n):
+                j = (k + 1) % n
+                out.write("f %d %d %d %d\n" % (k + 1, j + 1, n + j + 1, n + k + 1))
+            out.write("f " + " ".join(str(k + 1) for k in reversed(range(n))) + "\n")
+            out.write("f " + " ".join(str(n + k + 1) for k in range(n)) + "\n")
+        return path
+
+    def assert_upright(self, when):
+        """Each row's silhouette is centred on one vertical line."""
+        shown = browser.canvas_picture()
+        pixels = shown.load()
+        middles = []
+        for y in range(shown.height):
+            row = [x for x in range(shown.width) if pixels[x, y] != (255, 255, 255)]
+            if row:
+                middles.append((row[0] + row[-1]) / 2)
+        self.assertGreater(len(middles), 100, when + ": the cylinder is drawn")
+        middles.sort()
+        centre = middles[len(middles) // 2]
+        # A row or two at the rims may be cut by a pixel.
+        off = [m for m in middles if abs(m - centre) > 2]
+        self.assertLessEqual(len(off), 2, "%s: %d rows off the vertical %.1f (%s)"
+                             % (when, len(off), centre, off[:5]))
+
+    def test_turns_and_drags_about_up(self):
+        cylinder = self.cylinder()
+        log = browser.open(make_page(cylinder, "cylinder", "--size", "400x400", "--speed", "90"))
+        self.assertEqual(console_errors(log), [])
+        state = browser.state()
+        self.assertEqual(state["style"], "shaded")
+        time.sleep(0.6)
+        state = browser.state()
+        self.assert_upright("turning")
+        self.assertGreater(state["azimuth"], 20, "it turns about up")
+        self.assertEqual(state["angles"], [0, 0, 0])
+        canvas = browser.driver.find_element("id", "view")
+        # A click stops the turntable; drags turn it.
+        ActionChains(browser.driver).move_to_element(canvas).click().perform()
+        self.assertFalse(browser.state()["turning"])
+        drags = [("down", 0, 50), ("across", 90, 0), ("up and across", -70, -80)]
+        for name, dx, dy in drags:
+            before = browser.state()
+            chain = ActionChains(browser.driver).move_to_element(canvas).click_and_hold()
+            for _ in range(5):
+                chain.move_by_offset(dx // 5, dy // 5)
+            chain.release().perform()
+            frames = browser.state()["frames"]
+            browser.wait_for("xyzkitView.frames >= %d" % frames)
+            after = browser.state()
+            if dy:
+                self.assertNotEqual(after["elevation"], before["elevation"], name)
+            if dx:
+                self.assertNotEqual(after["azimuth"], before["azimuth"], name)
+            self.assertLessEqual(abs(after["elevation"]), 90)
+            self.assertEqual(after["angles"], [0, 0, 0], name)
+            self.assert_upright(name)
+
+
+class FoldedPanel(unittest.TestCase):
+    """The panel opens folded to one line in a corner, and covers no
+    pixel of the model's first frame; p unfolds it."""
+
+    RECTS = ("const r = (id) => { const b = document.getElementById(id).getBoundingClientRect();"
+             " return [b.left, b.top, b.right, b.bottom]; };"
+             "return [r('view'), r('panel'), window.innerWidth, window.innerHeight];")
+
+    def covered_pixels(self, background):
+        """The model's pixels of the canvas under the panel, and all its
+        model's pixels."""
+        view, panel, _, _ = browser.run(self.RECTS)
+        shown = browser.canvas_picture()
+        pixels = shown.load()
+        model = under = 0
+        for y in range(shown.height):
+            for x in range(shown.width):
+                if pixels[x, y] == background:
+                    continue
+                model += 1
+                # The pixel's centre, in the window.
+                cx, cy = view[0] + x + 0.5, view[1] + y + 0.5
+                if panel[0] <= cx <= panel[2] and panel[1] <= cy <= panel[3]:
+                    under += 1
+        return under, model
+
+    def test_folded_panel_covers_no_model_pixel(self):
+        spider = os.path.join(work, "panel-spider")
+        run = xyzkit("convert", REAL_MODEL, spider + ".xyz")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        white = (255, 255, 255)
+        cases = [("torus", os.path.join(SAMPLES, "torus"), (), white),
+                 ("cube", os.path.join(SAMPLES, "cube"), (), white),
+                 ("knot", os.path.join(SAMPLES, "knot"), (), white),
+                 ("spider", spider, (), white),
+                 ("cube shaded", os.path.join(SAMPLES, "cube"), ("--style", "shaded"), white),
+                 ("torus 500x500", os.path.join(SAMPLES, "torus"), ("--size", "500x500"), white),
+                 ("cube on black", os.path.join(SAMPLES, "cube"),
+                  ("--background", "black", "--angles", "0,0,45"), (0, 0, 0))]
+        for name, prefix, options, background in cases:
+            with self.subTest(name):
+                log = browser.open(make_page(prefix, "panel", "--still", *options))
+                self.assertEqual(console_errors(log), [])
+                under, model = self.covered_pixels(background)
+                self.assertGreater(model, 1000, "the model is drawn")
+                self.assertEqual(under, 0, "model pixels under the folded panel")
+                view, panel, width, height = browser.run(self.RECTS)
+                self.assertLess(panel[3] - panel[1], 30, "one line")
+                self.assertEqual(panel[0], 0, "at the left")
+                if "--size" not in options:
+                    self.assertAlmostEqual(panel[3], height, delta=1, msg="at the bottom")
+        # p unfolds it: the counts and the keys show.
+        browser.driver.find_element("tag name", "body").send_keys("p")
+        _, panel, _, _ = browser.run(self.RECTS)
+        self.assertGreater(panel[3] - panel[1], 60)
+        self.assertTrue(browser.driver.find_element("id", "facts").is_displayed())
+        self.assertTrue(browser.driver.find_element("id", "keys").is_displayed())
 
 
 class PageFile(unittest.TestCase):
@@ -480,6 +658,36 @@ class PageFile(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("a mesh is not thinned", run.stderr)
         self.assertFalse(os.path.exists(os.path.join(work, "no.html")))
+
+    def test_dense_mesh_note_only_on_a_page_that_opens_in_the_viewers_look(self):
+        # 2 * 224 * 224 triangles: past the 100,000 of a dense mesh.
+        side = 224
+        prefix = os.path.join(work, "dense")
+        with open(prefix + ".xyz", "w") as points:
+            for j in range(side + 1):
+                for i in range(side + 1):
+                    points.write("%d %d %d\n" % (i, j, (i * j) % 7))
+        with open(prefix + ".xyzf", "w") as faces:
+            for j in range(side):
+                for i in range(side):
+                    a = j * (side + 1) + i + 1
+                    faces.write("%d %d %d\n%d %d %d\n" % (a, a + 1, a + side + 2,
+                                                          a, a + side + 2, a + side + 1))
+        page = os.path.join(work, "dense.html")
+        note = "xyzkit: dense mesh: --style shaded shows its shape\n"
+        # A dense mesh opens shaded, as render draws it, unless the
+        # viewer's look is asked for.
+        for options, expected in [((), ""), (("--style", "shaded"), ""),
+                                  (("--style", "viewer"), note)]:
+            with self.subTest(options):
+                run = xyzkit("html", prefix, page, *options)
+                self.assertEqual((run.returncode, run.stderr), (0, expected))
+        # A file that is not our set opens shaded: no note.
+        off = os.path.join(work, "dense.off")
+        run = xyzkit("convert", prefix, off)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        run = xyzkit("html", off, page)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
 
     def test_warns_past_20_mb(self):
         # Random floats do not compress: 1.7M points make a page of about

@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 static void throw_fatal(int status)
@@ -38,6 +41,24 @@ std::string fixture_write(const fixture_dir &dir, const std::string &name, const
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   return path;
+}
+
+std::string fixture_read(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> folder_names(const std::string &folder)
+{
+  std::vector<std::string> names;
+  DIR *d = opendir(folder.c_str());
+  while (dirent *e = d ? readdir(d) : nullptr)
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
+  if (d)
+    closedir(d);
+  return names;
 }
 
 std::string capture_stdout(const std::function<void()> &body)

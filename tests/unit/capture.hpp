@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Thrown by the fatal_exit that fixture_dir installs.
 struct fatal_called {
@@ -25,6 +26,12 @@ void fixture_dir_remove(fixture_dir &dir);
 // Writes bytes to DIR/name and returns the full path.
 std::string fixture_write(const fixture_dir &dir, const std::string &name,
                           const std::string &bytes);
+
+// The bytes of the file at path; empty when it cannot be read.
+std::string fixture_read(const std::string &path);
+
+// The names in folder, "." and ".." left out, in no set order.
+std::vector<std::string> folder_names(const std::string &folder);
 
 // Runs body with standard output redirected, and returns what it wrote.
 std::string capture_stdout(const std::function<void()> &body);

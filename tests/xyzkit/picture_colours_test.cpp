@@ -1,8 +1,8 @@
 // The colours of a picture's points: the file's own as bytes (the path
 // --color-by file takes, whichever reader gave them), and the colour text
 // of the command line and the page.
-#include "colour_maps.hpp"
-#include "colour_text.hpp"
+#include "pictures/colour_maps.hpp"
+#include "pictures/colour_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // and so when render shares a picture out in bands of rows, leaving out
 // what the faces hide, or its frames among painters.
 #include "draw/scene_draw.hpp"
-#include "offscreen.hpp"
-#include "picture.hpp"
-#include "picture_bands.hpp"
-#include "scene_load.hpp"
-#include "turn_frames.hpp"
+#include "pictures/offscreen.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/picture_bands.hpp"
+#include "pictures/scene_load.hpp"
+#include "pictures/turn_frames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,11 +94,11 @@ std::vector<rgb_image> turn_of(const scene &shown, turn_painting painting)
       theta[i] = angles[k][i];
   };
   std::vector<rgb_image> frames;
-  outcome drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
+  xyzio::status drawn = draw_turn(request, painting, [&frames](const rgb_image &frame) {
     frames.push_back(frame);
-    return outcome{};
+    return xyzio::status{};
   });
-  EXPECT_FALSE(drawn) << (drawn ? drawn->message : "");
+  EXPECT_FALSE(drawn) << (drawn ? drawn->explanation : "");
   return frames;
 }
 

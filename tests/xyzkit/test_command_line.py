@@ -54,7 +54,22 @@ class Mistakes(Folder):
          "Unknown option --triangulat; did you mean --triangulate?"),
         (["view", "--colums", "xyz", "p"], "Unknown option --colums; did you mean --columns?"),
         (["info", "-j", "p"], "Unknown option -j"),
-        (["info", "--columns", "rgb", "p"], "--columns: wants xyz or xyzrgb: rgb"),
+        (["info", "--columns", "rgb", "p"], "--columns: rgb is not one of xyz, xyzrgb"),
+        # a word in place of a word, never the number behind it
+        (["render", TORUS, "OUT.png", "--style", "fancy"],
+         "--style: fancy is not one of viewer, shaded"),
+        (["render", TORUS, "OUT.png", "--style", "1"], "--style: 1 is not one of viewer, shaded"),
+        (["html", TORUS, "OUT.html", "--style", "0"], "--style: 0 is not one of viewer, shaded"),
+        (["render", TORUS, "OUT.gif", "--turn", "2"], "--turn: 2 is not one of x, y, z"),
+        (["render", TORUS, "OUT.png", "--color-by", "4"],
+         "--color-by: 4 is not one of x, y, z, file"),
+        (["html", TORUS, "OUT.html", "--color-by", "w"],
+         "--color-by: w is not one of x, y, z, file"),
+        (["render", TORUS, "OUT.png", "--up", "y"],
+         "--up: y is not one of +x, -x, +y, -y, +z, -z"),
+        (["print", "--columns", "1", "p"], "--columns: 1 is not one of xyz, xyzrgb"),
+        (["convert", "--columns", "", "a", "b"], "--columns:  is not one of xyz, xyzrgb"),
+        (["view", "--columns", "xyzrgba", "p"], "--columns: xyzrgba is not one of xyz, xyzrgb"),
     ]
 
     def test_usage_errors_name_the_word(self):
@@ -93,6 +108,30 @@ class AnyCase(Folder):
         self.assertTrue(turned_y == self.render("c.gif", "--turn", "y", "--frames", "2"))
         # the choice named, not another: a turn about y is not the one about z
         self.assertFalse(turned_y == self.render("z.gif", "--frames", "2"))
+
+
+class HelpShowsTheWords(unittest.TestCase):
+    # the subcommand, and the start of each help line of an option of words
+    CASES = [
+        ("render", ["--style viewer|shaded ", "--turn x|y|z ", "--color-by x|y|z|file ",
+                    "--up +x|-x|+y|-y|+z|-z ", "--columns xyz|xyzrgb "]),
+        ("html", ["--style viewer|shaded ", "--color-by x|y|z|file "]),
+        ("info", ["--columns xyz|xyzrgb "]),
+        ("print", ["--columns xyz|xyzrgb "]),
+        ("convert", ["--columns xyz|xyzrgb "]),
+        ("view", ["--columns xyz|xyzrgb "]),
+    ]
+
+    def test_each_subcommand(self):
+        for command, starts in self.CASES:
+            with self.subTest(command):
+                done = xyzkit(command, "--help")
+                self.assertEqual(done.returncode, 0)
+                lines = [line.strip() for line in done.stdout.splitlines()]
+                for start in starts:
+                    self.assertTrue(any(line.startswith(start) for line in lines), start)
+                self.assertNotIn("ENUM", done.stdout)
+                self.assertNotIn("value in", done.stdout)
 
 
 class FileNames(Folder):

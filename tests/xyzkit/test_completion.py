@@ -48,7 +48,10 @@ class Completion(unittest.TestCase):
         (["xyzkit", "html", "--style", ""], ["shaded", "viewer"]),
         (["xyzkit", "html", "--color-by", ""], ["file", "x", "y", "z"]),
         (["xyzkit", "html", "--background", ""], []),
-        (["xyzkit", "html", "--co"], ["--color-by"]),
+        (["xyzkit", "html", "--co"], ["--color", "--color-by", "--columns"]),
+        (["xyzkit", "html", "--up", "-"], ["-x", "-y", "-z"]),
+        (["xyzkit", "html", "--azimuth", ""], []),
+        (["xyzkit", "html", "--zoom", "2", "c"], ["cube", "cube.off"]),
         (["xyzkit", "render", "--el"], ["--elevation"]),
         (["xyzkit", "render", "--frames", ""], []),
         # info: the prefixes (point files without .xyz, their index files
@@ -64,8 +67,10 @@ class Completion(unittest.TestCase):
                                    "old.png", "page.html", "part.stl", "scene.glb",
                                    "spider.obj", "sub/", "turn.gif"]),
         (["xyzkit", "print", "s"], ["scene.glb", "spider.obj", "sub/"]),
-        # html: prefixes only
-        (["xyzkit", "html", "c"], ["cube"]),
+        # html: the prefix or any file render reads
+        (["xyzkit", "html", "c"], ["cube", "cube.off"]),
+        (["xyzkit", "html", "b"], ["bunny.ply"]),
+        (["xyzkit", "html", "--still", "s"], ["scene.glb", "spider.obj", "sub/"]),
         (["xyzkit", "print", "cube", ""], []),
         # after --, a word starting with - is a prefix
         (["xyzkit", "info", "--", "-"], ["-odd"]),

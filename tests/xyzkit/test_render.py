@@ -60,20 +60,27 @@ def gif_frames(path):
 
 
 class Animation(Folder):
-    # options, frames, delay in ms, size, frames equal to a still at angles
-    # (in the shaded style, whose stills are framed as its turns are)
+    # options, frames, delay in ms, size, frames equal to a still of the
+    # options given (in the shaded style, whose stills are framed as its
+    # turns are): a turntable about the up axis, the camera going round,
+    # unless --turn names the model's axis
     CASES = [
-        (["--style", "shaded"], 36, 40, (500, 500), [(0, "0,0,0"), (9, "0,0,90")]),
+        (["--style", "shaded"], 36, 40, (500, 500),
+         [(0, ["--angles", "0,0,0"]), (9, ["--azimuth", "90"])]),
         (["--frames", "12", "--delay", "7", "--size", "200x150", "--style", "shaded"], 12, 70,
-         (200, 150), [(0, "0,0,0"), (4, "0,0,120")]),
+         (200, 150), [(0, []), (4, ["--azimuth", "120"])]),
+        (["--frames", "12", "--style", "shaded", "--up", "+z", "--elevation", "30"], 12, 40,
+         (500, 500), [(3, ["--up", "+z", "--elevation", "30", "--azimuth", "90"])]),
+        (["--turn", "z", "--style", "shaded"], 36, 40, (500, 500),
+         [(0, ["--angles", "0,0,0"]), (9, ["--angles", "0,0,90"])]),
         (["--turn", "x", "--frames", "4", "--angles", "10,0,30", "--style", "shaded"], 4, 40,
-         (500, 500), [(0, "10,0,30"), (1, "100,0,30")]),
+         (500, 500), [(0, ["--angles", "10,0,30"]), (1, ["--angles", "100,0,30"])]),
         (["--turn", "y", "--frames", "1", "--style", "shaded"], 1, 40, (500, 500),
-         [(0, "0,0,0")]),
+         [(0, ["--angles", "0,0,0"])]),
         # numbers are decimal, leading zeros and all
         (["--frames", "010", "--delay", "08", "--size", "0100x050", "--style", "shaded"], 10, 80,
          (100, 50),
-         [(0, "0,0,0")]),
+         [(0, [])]),
     ]
 
     def test_gif_frames_size_delay_loop_and_frames_equal_to_stills(self):
@@ -84,12 +91,13 @@ class Animation(Folder):
                 frames, shown_size, durations, loop, pictures = gif_frames(out)
                 self.assertEqual((frames, shown_size, loop), (count, size, 0))
                 self.assertEqual(durations, [delay] * count)
-                picture_options = [o for o in options if o in ("--style", "shaded")]
+                picture_options = ["--style", "shaded"]
                 if "--size" in options:
                     picture_options += ["--size", "%dx%d" % size]
-                for frame, angles in stills:
-                    still = self.png(TORUS, "still.png", "--angles", angles, *picture_options)
-                    self.assertEqual(differing_pixels(pictures[frame], still), 0, (frame, angles))
+                for frame, still_options in stills:
+                    still = self.png(TORUS, "still.png", *still_options, *picture_options)
+                    self.assertEqual(differing_pixels(pictures[frame], still), 0,
+                                     (frame, still_options))
 
     def test_frames_of_a_turn_differ(self):
         out = self.path("turn.gif")
@@ -207,11 +215,11 @@ def inked(picture, background=WHITE):
 
 class EverySet(Folder):
 
-    def test_points_alone_are_red_dots_at_their_projections(self):
+    def test_points_alone_in_the_viewer_style_are_red_dots_at_their_projections(self):
         # Box from -2 to 2 in x, -1 to 1 in y and z: the viewer divides by 2.
         points = [(-2.0, -1.0, 0.5), (2.0, 1.0, -1.0), (0.0, 0.0, 1.0), (1.0, -0.5, 0.0)]
         path = write_points(self.folder, "cloud", points)
-        picture = self.png(path, "cloud.png")
+        picture = self.png(path, "cloud.png", "--style", "viewer")
         for x, y, _z in points:
             column, row = viewer_column_row(x / 2.0, y / 2.0)
             column, row = min(column, 499), min(row, 499)
@@ -279,7 +287,7 @@ class EverySet(Folder):
         self.assertEqual(differing_pixels(self.png(CUBE + ".xyz", "a.png"),
                                           self.png(CUBE, "b.png")), 0)
 
-    def test_a_dense_mesh_gets_the_note_in_the_viewer_style_only(self):
+    def test_a_dense_mesh_is_drawn_shaded_with_a_note_unless_a_style_is_asked_for(self):
         side = 224  # 2 * 223 * 223 triangles: just above 100,000
         points = [(float(i), float(j), float((i * j) % 7)) for j in range(side + 1)
                   for i in range(side + 1)]
@@ -289,12 +297,19 @@ class EverySet(Folder):
                 a = j * (side + 1) + i + 1
                 faces += ["%d %d %d" % (a, a + 1, a + side + 2), "%d %d %d" % (a, a + side + 2, a + side + 1)]
         run.write_data(self.folder, "dense", ".xyzf", points, faces)
-        done = xyzkit("render", self.path("dense"), self.path("v.png"), "--size", "64x64")
+        done = xyzkit("render", self.path("dense"), self.path("d.png"), "--size", "64x64")
+        self.assertEqual((done.returncode, done.stderr),
+                         (0, "xyzkit: dense mesh of 100352 faces: drawn shaded (--style viewer "
+                             "for the viewer's look)\n"))
+        done = xyzkit("render", self.path("dense"), self.path("v.png"), "--size", "64x64",
+                      "--style", "viewer")
         self.assertEqual((done.returncode, done.stderr),
                          (0, "xyzkit: dense mesh: --style shaded shows its shape\n"))
         done = xyzkit("render", self.path("dense"), self.path("s.png"), "--size", "64x64",
                       "--style", "shaded")
         self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(differing_pixels(rgb_pixels(self.path("d.png")),
+                                          rgb_pixels(self.path("s.png"))), 0)
 
 
 class Styles(Folder):
@@ -336,11 +351,11 @@ class Camera(Folder):
         points = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0),
                   (-1.0, -1.0, -1.0)]
         path = write_points(self.folder, "marks", points)
-        picture = self.png(path, "marks.png", *options)
+        picture = self.png(path, "marks.png", "--style", "viewer", *options)
         return picture
 
-    def assertRedNear(self, picture, x, y):
-        column, row = viewer_column_row(x, y)
+    def assertRedNear(self, picture, x, y, scale=1.0):
+        column, row = viewer_column_row(x * scale, y * scale)
         near = {pixel(picture, column + dc, row + dr) for dc in (-1, 0, 1) for dr in (-1, 0, 1)}
         self.assertIn(RED, near, (x, y))
 
@@ -354,11 +369,14 @@ class Camera(Folder):
             (["--up", "-x"], [(0, -1), (1, 0)]),              # +x goes down, +y right
             (["--up", "+z", "--angles", "0,0,90"], [(0, 1), (0, 0)]),
         ]
+        # With a camera the viewer style frames the sphere through (-1, -1, -1)
+        # with the margin 1.08, in place of its box of 1.05.
+        sphere = 1.05 / (1.08 * 3 ** 0.5)
         for options, where in cases:
             with self.subTest(options):
                 picture = self.marks(*options)
                 for x, y in where:
-                    self.assertRedNear(picture, x, y)
+                    self.assertRedNear(picture, x, y, sphere if options else 1.0)
 
 
 class Look(Folder):
@@ -395,8 +413,8 @@ class Look(Folder):
         self.assertGreater(r, 100)
         self.assertEqual((g, b), (0, 0))
         dot = write_points(self.folder, "dot", [(-1.0, -1.0, -1.0), (1.0, 1.0, 1.0)])
-        small = len(inked(self.png(dot, "small.png")))
-        large = len(inked(self.png(dot, "large.png", "--point-size", "20")))
+        small = len(inked(self.png(dot, "small.png", "--style", "viewer")))
+        large = len(inked(self.png(dot, "large.png", "--style", "viewer", "--point-size", "20")))
         self.assertGreater(large, 6 * small)
         knot = os.path.join(SAMPLES, "knot")
         thin = len(inked(self.png(knot, "thin.png")))
@@ -406,7 +424,8 @@ class Look(Folder):
     def test_colour_by_height_runs_through_viridis(self):
         points = [(0.0, float(k) / 10, 0.0) for k in range(11)] + [(1.0, 0.0, 1.0)]
         path = write_points(self.folder, "column", points)
-        picture = self.png(path, "by-y.png", "--color-by", "y", "--point-size", "9")
+        picture = self.png(path, "by-y.png", "--style", "viewer", "--color-by", "y",
+                           "--point-size", "9")
         # the box is 1 wide, high and deep, centred on (0.5, 0.5, 0.5)
         low, high = viewer_column_row(-1.0, -1.0), viewer_column_row(-1.0, 1.0)
         self.assertEqual(pixel(picture, low[0] + 2, low[1] - 2), (0x44, 0x01, 0x54))

@@ -6,6 +6,7 @@ background, the pixels within a pixel of an edge left out."""
 
 import math
 import os
+import re
 import shutil
 import tempfile
 import unittest
@@ -304,24 +305,29 @@ class NothingInside(Folder):
 
 
 class HtmlPages(Folder):
-    def page_angles(self, page):
+    def page_start(self, page):
+        """The page's starting turns, and its camera's azimuth and
+        elevation."""
         with open(page) as f:
             text = f.read()
         start = text.index('"angles":[') + len('"angles":[')
-        return [float(v) for v in text[start:text.index("]", start)].split(",")]
+        angles = [float(v) for v in text[start:text.index("]", start)].split(",")]
+        camera = re.search(r'"camera":\{"azimuth":([^,]*),"elevation":([^,]*),', text)
+        return angles, [float(camera.group(1)), float(camera.group(2))]
 
     def test_a_flat_model_opens_square_on_in_the_shaded_look(self):
-        # model, options, the page's starting turns
-        cases = [(RING, [], [0, 90, 0]),
-                 (self.model("L.obj", L_FLAT_Y, [list(range(6))]), [], [90, 0, 0]),
-                 (RING, ["--angles", "10,20,30"], [10, 20, 30]),
-                 (RING, ["--style", "viewer"], [0, 0, 0])]
-        for model, options, angles in cases:
+        # model, options, the page's starting turns and camera, as render's
+        cases = [(RING, [], [0, 0, 0], [90, 0]),
+                 (self.model("L.obj", L_FLAT_Y, [list(range(6))]), [], [0, 0, 0], [0, 90]),
+                 (RING, ["--angles", "10,20,30"], [10, 20, 30], [0, 0]),
+                 (RING, ["--azimuth", "20"], [0, 0, 0], [20, 0]),
+                 (RING, ["--style", "viewer"], [0, 0, 0], [0, 0])]
+        for model, options, angles, camera in cases:
             with self.subTest(model=model, options=options):
                 page = self.path("page.html")
                 done = xyzkit("html", model, page, *options)
                 self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(self.page_angles(page), angles)
+                self.assertEqual(self.page_start(page), (angles, camera))
 
     def test_a_page_that_would_open_on_nothing_is_refused_and_not_written(self):
         page = self.path("page.html")

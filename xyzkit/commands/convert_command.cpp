@@ -1,11 +1,13 @@
-#include "convert_command.hpp"
+#include "commands/convert_command.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "option_numbers.hpp"
-#include "progress.hpp"
-#include "set_options.hpp"
+#include "base/progress.hpp"
+#include "commands/option_numbers.hpp"
+#include "commands/option_words.hpp"
+#include "commands/set_options.hpp"
 
+#include <cctype>
 #include <cstdint>
 #include <iostream>
 
@@ -80,6 +82,15 @@ subcommand add_convert_command(CLI::App &app)
       ->required()
       ->check(CLI::Validator(names_a_file, ""));
   convert->add_flag("--ascii", options->output.ascii, "Write PLY and STL as text, not binary");
+  add_word_option<xyzio::pcd_data>(*convert, "--pcd",
+                                   { { "ascii", xyzio::pcd_data::ascii },
+                                     { "binary", xyzio::pcd_data::binary },
+                                     { "compressed", xyzio::pcd_data::compressed } },
+                                   options->output.pcd,
+                                   "The data of a PCD file: compressed is LZF (default binary)");
+  add_real_option(
+      *convert, "--las-scale", 1e-9, 1e9, [options](double s) { options->output.las_scale = s; },
+      "The step of a LAS file's coordinates (default: a LAS input's own, else 0.001)");
   add_reading_options(*convert, options);
   return subcommand{ convert, [=] { return run_convert(*in, *out, *options); } };
 }

@@ -4,9 +4,9 @@
 #ifndef XYZKIT_CONVERT_COMMAND_HPP
 #define XYZKIT_CONVERT_COMMAND_HPP
 
-#include "convert.hpp"
-#include "private_folder.hpp"
-#include "subcommand.hpp"
+#include "commands/subcommand.hpp"
+#include "convert/convert.hpp"
+#include "convert/private_folder.hpp"
 
 #include <memory>
 

@@ -1,19 +1,11 @@
-// xyzkit html PREFIX OUT.html: one self-contained page that shows the
-// viewer's scene turning in any browser, offline.
+// xyzkit html FILE OUT.html: one self-contained page that shows the
+// scene turning in any browser, offline, in render's look and camera.
 #ifndef XYZKIT_HTML_COMMAND_HPP
 #define XYZKIT_HTML_COMMAND_HPP
 
-#include "scene_load.hpp"
-#include "subcommand.hpp"
-
-#include <string>
+#include "commands/subcommand.hpp"
 
 // Adds "html" to the app.
 subcommand add_html_command(CLI::App &app);
-
-// The scene the page of INPUT carries.
-scene_request page_request(const std::string &input, picture_choice choice,
-                           bool colours_chosen = false,
-                           colour_source colours = colour_source::style);
 
 #endif

@@ -1,4 +1,4 @@
-#include "known_words.hpp"
+#include "commands/known_words.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -5,7 +5,7 @@
 #ifndef XYZKIT_KNOWN_WORDS_HPP
 #define XYZKIT_KNOWN_WORDS_HPP
 
-#include "subcommand.hpp"
+#include "commands/subcommand.hpp"
 
 #include <string>
 #include <string_view>

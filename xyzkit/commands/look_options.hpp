@@ -1,25 +1,29 @@
-// The options render and html spell alike: --style viewer|shaded,
-// --color-by x|y|z|file and --background COLOR, read the same way.
+// The look and camera options render and html spell alike, read by one
+// piece of code into a look_choice: --style, --angles, --azimuth,
+// --elevation, --up, --zoom, --background, --color, --color-by,
+// --columns, --point-size and --line-width, with the same defaults, so
+// that a page opens on the picture render draws.
 #ifndef XYZKIT_LOOK_OPTIONS_HPP
 #define XYZKIT_LOOK_OPTIONS_HPP
 
-#include "colour_text.hpp"
-#include "picture_style.hpp"
-#include "subcommand.hpp"
+#include "commands/subcommand.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/look_choice.hpp"
 
-#include <functional>
+#include <memory>
 #include <string>
+
+// Adds the options, filling choice; style_help is --style's help.
+void add_look_options(CLI::App &command, const std::shared_ptr<look_choice> &choice,
+                      const std::string &style_help);
+
+// Sets the flags of choice from what the command line held, for the
+// command's parse-complete callback: --color alone is the model's colour
+// in place of the file's; --azimuth, --elevation or --up frame the
+// sphere that holds the scene.
+void note_look_choices(look_choice &choice, const CLI::App &command);
 
 // A colour of an option, or CLI11's validation error naming the option.
 rgb_colour colour_of(const std::string &option, const std::string &text);
-
-// Adds --style, filling style; what, if any, goes before its help.
-void add_style_option(CLI::App &command, picture_style &style, const std::string &what);
-
-// Adds --color-by, filling colours.
-void add_color_by_option(CLI::App &command, colour_source &colours);
-
-// Adds --background, giving the colour to take.
-void add_background_option(CLI::App &command, std::function<void(rgb_colour)> take);
 
 #endif

@@ -1,16 +1,16 @@
 // xyzkit: tools for the XYZ point, face and line files of the viewers.
 // Each subcommand lives in a module of its own and is registered here.
 
-#include "convert_command.hpp"
-#include "exhaustion.hpp"
+#include "commands/convert_command.hpp"
+#include "commands/exhaustion.hpp"
+#include "commands/html_command.hpp"
+#include "commands/info_command.hpp"
+#include "commands/known_words.hpp"
+#include "commands/print_command.hpp"
+#include "commands/render_command.hpp"
+#include "commands/subcommand.hpp"
+#include "commands/view_command.hpp"
 #include "files/temp_cleanup.hpp"
-#include "html_command.hpp"
-#include "info_command.hpp"
-#include "known_words.hpp"
-#include "print_command.hpp"
-#include "render_command.hpp"
-#include "subcommand.hpp"
-#include "view_command.hpp"
 
 #include <CLI/CLI.hpp>
 

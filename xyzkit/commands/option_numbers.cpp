@@ -1,4 +1,4 @@
-#include "option_numbers.hpp"
+#include "commands/option_numbers.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -1,15 +1,15 @@
-#include "print_command.hpp"
+#include "commands/print_command.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "convert.hpp"
-#include "data_set.hpp"
+#include "commands/set_options.hpp"
+#include "convert/convert.hpp"
+#include "convert/private_folder.hpp"
 #include "files/file_bytes.hpp"
-#include "private_folder.hpp"
-#include "set_options.hpp"
+#include "info/data_set.hpp"
 #include "sets/index_fatal.hpp"
 #include "sets/xyz_fatal.hpp"
-#include "view_command.hpp"
+#include "view/viewer_run.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <sys/stat.h>

@@ -7,8 +7,8 @@
 #ifndef XYZKIT_PRINT_COMMAND_HPP
 #define XYZKIT_PRINT_COMMAND_HPP
 
-#include "info_command.hpp"
-#include "subcommand.hpp"
+#include "commands/info_command.hpp"
+#include "commands/subcommand.hpp"
 
 #include <string>
 

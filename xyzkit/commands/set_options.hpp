@@ -6,8 +6,8 @@
 #ifndef XYZKIT_SET_OPTIONS_HPP
 #define XYZKIT_SET_OPTIONS_HPP
 
+#include "commands/subcommand.hpp"
 #include "sets/point_colours.hpp"
-#include "subcommand.hpp"
 
 #include <string>
 

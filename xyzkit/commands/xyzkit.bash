@@ -1,7 +1,7 @@
 # Bash completion of xyzkit: its subcommands, their options and option
 # values, and prefixes: the point files (PREFIX.xyz) and folders, shown
-# without .xyz.  info, and print's and render's first argument, also take
-# any file convert reads; render's second argument completes to .png and .gif
+# without .xyz.  info, and print's, render's and html's first argument,
+# also take any file convert reads; render's second argument completes to .png and .gif
 # files, html's to .html files; convert and view take any file.
 
 # Words of the files and folders that start with $1, in COMPREPLY.  $2
@@ -56,7 +56,7 @@ _xyzkit()
             positional=$((positional + 1))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(size|angles|style|normals|turn|frames|delay|time-limit|memory-limit|max-count|columns|speed|max-points|zoom|azimuth|elevation|up|background|color|color-by|point-size|line-width)$ ]]; then
+        elif [[ $word =~ ^--(size|angles|style|normals|turn|frames|samples|delay|time-limit|memory-limit|max-count|columns|speed|max-points|zoom|azimuth|elevation|up|background|color|color-by|point-size|line-width)$ ]]; then
             k=$((k + 1)) # the option's value
         fi
     done
@@ -72,13 +72,15 @@ _xyzkit()
             *:--columns) COMPREPLY=($(compgen -W "xyz xyzrgb" -- "$cur")); return 0 ;;
             render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
             render:--normals) COMPREPLY=($(compgen -W "file faces" -- "$cur")); return 0 ;;
-            render:--up) COMPREPLY=($(compgen -W "+x -x +y -y +z -z" -- "$cur")); return 0 ;;
+            render:--up | html:--up) COMPREPLY=($(compgen -W "+x -x +y -y +z -z" -- "$cur")); return 0 ;;
             render:--color-by | html:--color-by) COMPREPLY=($(compgen -W "x y z file" -- "$cur")); return 0 ;;
-            render:--size | render:--angles | render:--frames | render:--delay | \
+            render:--size | render:--angles | render:--frames | render:--samples | render:--delay | \
                 render:--zoom | render:--azimuth | render:--elevation | render:--background | \
                 render:--color | render:--point-size | render:--line-width)
                 COMPREPLY=(); return 0 ;;
-            html:--size | html:--angles | html:--speed | html:--max-points | html:--background)
+            html:--size | html:--angles | html:--speed | html:--max-points | html:--background | \
+                html:--zoom | html:--azimuth | html:--elevation | html:--color | \
+                html:--point-size | html:--line-width)
                 COMPREPLY=(); return 0 ;;
             convert:--time-limit | convert:--memory-limit | convert:--max-count | \
                 view:--time-limit | view:--memory-limit | view:--max-count)
@@ -89,9 +91,9 @@ _xyzkit()
             case $command in
                 info) options="--faces --lines --json --columns --help --" ;;
                 print) options="--faces --lines --columns --help --" ;;
-                render) options="--faces --lines --size --angles --style --normals --zoom --azimuth --elevation --up --background --transparent --color --color-by --point-size --line-width --turn --frames --delay --columns --help --" ;;
-                html) options="--faces --lines --size --angles --style --color-by --background --speed --still --max-points --help --" ;;
-                convert) options="--ascii --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
+                render) options="--faces --lines --size --angles --style --normals --zoom --azimuth --elevation --up --background --transparent --color --color-by --point-size --line-width --turn --frames --delay --samples --columns --help --" ;;
+                html) options="--faces --lines --size --angles --style --zoom --azimuth --elevation --up --background --color --color-by --point-size --line-width --columns --speed --still --max-points --help --" ;;
+                convert) options="--ascii --pcd --las-scale --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
                 view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
             esac
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -101,7 +103,7 @@ _xyzkit()
 
     if [[ $command == convert && $positional -lt 2 || $command == view && $positional -eq 0 ]]; then
         _xyzkit_files "$cur" keep ""
-    elif [[ $command == info || ($command == print || $command == render) && $positional == 0 ]]; then
+    elif [[ $command == info || ($command == print || $command == render || $command == html) && $positional == 0 ]]; then
         _xyzkit_files "$cur" inputs
     elif [[ $command == render ]] && ((positional == 1)); then
         _xyzkit_files "$cur" keep .png .gif .PNG .GIF

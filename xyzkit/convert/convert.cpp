@@ -1,16 +1,18 @@
-#include "convert.hpp"
+#include "convert/convert.hpp"
 
 #include "api/xyzio_read.hpp"
 #include "api/xyzio_rules.hpp"
 #include "files/atomic_file.hpp"
 
+#include "convert/cloud_formats.hpp"
+#include "convert/mesh_check.hpp"
+#include "convert/mesh_formats.hpp"
 #include "formats/detail/message_text.hpp"
-#include "mesh_check.hpp"
-#include "mesh_formats.hpp"
 
 #include <climits>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -223,6 +225,8 @@ int report_reading(const std::string &in, const imported_mesh &set, const output
     report << "xyzkit: dropped " << dropped_part_text(part, ext, format) << "\n";
     left_out++;
   }
+  for (const std::string &note : set.notes)
+    report << "xyzkit: " << note << "\n";
   return left_out;
 }
 
@@ -280,8 +284,9 @@ bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &
   if (mesh.colours.empty())
     return false;
   const format_kind kind = format.kind;
+  const bool cloud_colours = kind == format_kind::cloud && format.cloud->colours;
   if (kind != format_kind::ours && kind != format_kind::off && kind != format_kind::ply
-      && kind != format_kind::obj) {
+      && kind != format_kind::obj && !cloud_colours) {
     report << "xyzkit: dropped the colours of " << counted(mesh.points.count(), "point", "points")
            << ": " << format.name << " is written without them\n";
     mesh.colours = xyzio::point_colours{};
@@ -330,6 +335,17 @@ bool shape_normals(xyzio::mesh &mesh, const output_format &format, std::ostream 
          << (per_point ? counted(n, "point", "points") : counted(n, "face corner", "face corners"))
          << ": " << no_place(format, false) << "\n";
   mesh.normals = xyzio::point_normals{};
+  return true;
+}
+
+// A point cloud holds its points alone.
+bool drop_faces(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
+{
+  if (format.kind != format_kind::cloud || mesh.faces.count() == 0)
+    return false;
+  report << "xyzkit: dropped " << plural(mesh.faces.count(), "face", "faces") << ": " << format.name
+         << " holds points alone\n";
+  mesh.faces = xyzio::index_list{};
   return true;
 }
 
@@ -398,6 +414,8 @@ void report_writing(const written_files &written, const std::string &out, const 
     report << "xyzkit: removed " << name << " (the new set has no " << (faces ? "faces" : "lines")
            << ")\n";
   }
+  for (const std::string &note : written.notes)
+    report << "xyzkit: " << note << "\n";
 }
 
 // The files a name stands for: our set's three, or the file itself.
@@ -422,9 +440,10 @@ bool out_is_in(const std::string &in, const std::string &out)
 
 // The writing's options, an export through assimp held to the import's
 // time and memory.
-export_options exporting(const convert_options &options)
+export_options exporting(const convert_options &options, const imported_mesh &read)
 {
   export_options output = options.output;
+  output.las_grid = read.las_grid;
   output.limits.seconds = options.limits.seconds;
   output.limits.memory_bytes = options.limits.memory_bytes;
   return output;
@@ -436,7 +455,7 @@ input_kind input_kind_of(const std::string &in)
 {
   if (is_our_set(in) || exists(in + ".xyz"))
     return input_kind::ours;
-  if (library_format_of(in))
+  if (library_format_of(in) || cloud_format_of(in))
     return input_kind::library;
   return assimp_reads(in) ? input_kind::assimp : input_kind::unknown;
 }
@@ -448,7 +467,9 @@ xyzio::result<imported_mesh> read_input(const std::string &in, const import_limi
   case input_kind::ours:
     return read_our_set(in, limits.counts, columns);
   case input_kind::library: {
-    xyzio::result<imported_mesh> mesh = read_library_format(*library_format_of(in), in);
+    const cloud_format *cloud = cloud_format_of(in);
+    xyzio::result<imported_mesh> mesh =
+        cloud ? cloud->read(in) : read_library_format(*library_format_of(in), in);
     if (mesh)
       if (xyzio::status s = check_counts(mesh.value().mesh, limits.counts, in))
         return *s;
@@ -500,6 +521,8 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
       limits.early.faces = [&early](const xyzio::index_list &faces) { early->write_faces(faces); };
   }
   doing = "reading the file";
+  if (options.progress)
+    options.progress("reading " + in);
   xyzio::result<imported_mesh> read = read_input(in, limits, options.columns);
   if (!read)
     return read.failure();
@@ -507,22 +530,40 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   if (options.progress)
     options.progress("");
   int dropped = report_reading(in, read.value(), format, report);
+  // The line goes on while the mesh is made ready for OUT, which takes a
+  // while for a large one; what that says is held until the line is away.
+  std::ostringstream held;
+  std::ostream &notes = options.progress ? static_cast<std::ostream &>(held) : report;
+  const auto tell_held = [&] {
+    if (options.progress)
+      options.progress("");
+    report << held.str();
+  };
+  if (options.progress)
+    options.progress("preparing " + out);
   doing = "making the faces";
   if (int left_out = drop_unused_not_finite(mesh)) {
     dropped++;
-    if (mesh.points.count() == 0)
+    if (mesh.points.count() == 0) {
+      tell_held();
       return refusal(in, "no point has finite coordinates");
-    report << left_out_note(in, left_out) << "\n";
+    }
+    notes << left_out_note(in, left_out) << "\n";
     // The references have moved: what was written early is written again.
     if (early)
       early.emplace(set_prefix(out));
   }
-  dropped += drop_colours(mesh, format, report);
-  dropped += drop_lines(mesh, format, report);
-  if (xyzio::status s = shape_faces(mesh, format, options, out, report))
-    return s;
-  dropped += shape_normals(mesh, format, report);
-  dropped += drop_free_points(mesh, format, report);
+  dropped += drop_colours(mesh, format, notes);
+  dropped += drop_faces(mesh, format, notes);
+  dropped += drop_lines(mesh, format, notes);
+  xyzio::status shaped = shape_faces(mesh, format, options, out, notes);
+  if (!shaped) {
+    dropped += shape_normals(mesh, format, notes);
+    dropped += drop_free_points(mesh, format, notes);
+  }
+  tell_held();
+  if (shaped)
+    return shaped;
   if (in_place && dropped > 0)
     return usage_refusal(out, "OUT is IN, which would be written again without what is "
                               "dropped above: give another OUT");
@@ -534,7 +575,8 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
     if (xyzio::status s = early->finish(mesh))
       return refusal_of(*s);
     written = early->written();
-  } else if (xyzio::status s = export_mesh(mesh, out, format, exporting(options), &written)) {
+  } else if (xyzio::status s =
+                 export_mesh(mesh, out, format, exporting(options, read.value()), &written)) {
     return s;
   }
   if (options.progress)

@@ -13,9 +13,9 @@
 #define XYZKIT_CONVERT_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_export.hpp"
-#include "mesh_import.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_export.hpp"
+#include "convert/mesh_import.hpp"
 #include "sets/point_colours.hpp"
 
 #include <functional>
@@ -42,7 +42,7 @@ struct convert_options {
 enum class input_kind { ours, library, assimp, unknown };
 input_kind input_kind_of(const std::string &in);
 
-// IN of no format read here is refused as unknown_format (mesh_data.hpp).
+// IN of no format read here is refused as unknown_format (base/refusal.hpp).
 
 // Reads IN into the set (our set as it is, its colours where columns
 // says, the library's formats here, a model of assimp isolated), held to
@@ -50,7 +50,7 @@ input_kind input_kind_of(const std::string &in);
 xyzio::result<imported_mesh> read_input(const std::string &in, const import_limits &limits,
                                         xyzio::colour_columns columns);
 
-// Refusals are printed as refusal_text (mesh_data.hpp) says.  What the
+// Refusals are printed as refusal_text (base/refusal.hpp) says.  What the
 // conversion leaves out is reported, each kind with its count and why the
 // output holds none of it; when OUT is IN (one of its files, once the
 // links are followed) and something would be left out, nothing is written

@@ -1,4 +1,4 @@
-#include "mesh_check.hpp"
+#include "convert/mesh_check.hpp"
 
 #include "geometry/polygon_split.hpp"
 

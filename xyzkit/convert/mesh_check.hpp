@@ -4,6 +4,7 @@
 #define XYZKIT_MESH_CHECK_HPP
 
 #include "api/xyzio_mesh.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <string>
 

@@ -8,8 +8,11 @@
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
+#include "base/refusal.hpp"
+#include "formats/las_file.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,45 +37,13 @@ struct import_counts {
 struct imported_mesh {
   xyzio::mesh mesh;
   import_counts counts;
+  // What else the file told (a cloud's viewpoint, its classes), a line of
+  // the report each.
+  std::vector<std::string> notes;
+  // A LAS file's integers, scale and offset, which a LAS writer writes
+  // again as they were while the points are the ones read.
+  std::shared_ptr<const xyzio::las_grid> las_grid;
 };
-
-// A refusal: title "xyzkit", the reason as explanation, the file it is
-// about; printed as "xyzkit: cannot convert FILE: REASON".
-inline xyzio::error refusal(std::string file, std::string reason)
-{
-  return xyzio::error{ "xyzkit", std::move(reason), std::move(file) };
-}
-
-// The library's error as a refusal of the file it names.
-inline xyzio::error refusal_of(const xyzio::error &e)
-{
-  return refusal(e.file, e.explanation);
-}
-
-// The refusal of a file of no format read or written here, in every
-// subcommand: "unknown format".
-inline xyzio::error unknown_format(std::string file)
-{
-  return refusal(std::move(file), "unknown format");
-}
-
-// A refusal of the command line as given (status 2), not of the files.
-constexpr const char *usage_title = "xyzkit usage";
-
-inline xyzio::error usage_refusal(std::string file, std::string reason)
-{
-  return xyzio::error{ usage_title, std::move(reason), std::move(file) };
-}
-
-inline bool is_usage_refusal(const xyzio::error &e)
-{
-  return e.title == usage_title;
-}
-
-inline std::string refusal_text(const xyzio::error &e)
-{
-  return "xyzkit: cannot convert " + e.file + ": " + e.explanation;
-}
 
 } // namespace xyzkit
 

@@ -1,14 +1,16 @@
-#include "mesh_export.hpp"
+#include "convert/mesh_export.hpp"
 
+#include "cloud_formats.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/mesh_import.hpp"
+#include "convert/mesh_scene.hpp"
 #include "files/atomic_file.hpp"
+#include "files/path_parts.hpp"
 #include "formats/detail/mesh_text.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
 #include "formats/stl_file.hpp"
-#include "mesh_formats.hpp"
-#include "mesh_import.hpp"
-#include "mesh_scene.hpp"
 #include "numbers/number_text.hpp"
 
 #include <assimp/Exporter.hpp>
@@ -28,19 +30,8 @@
 namespace xyzkit {
 namespace {
 
-std::string folder_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using xyzio::base_of;
+using xyzio::folder_of;
 
 xyzio::error from_library(const std::string &path, const xyzio::error &e)
 {
@@ -63,25 +54,14 @@ xyzio::ply_write_options ply_options(const export_options &options)
 }
 
 // Not written: a coordinate that is not finite, or one a float does not
-// hold when written as a float (coordinate_fault in mesh_text.hpp).
+// hold when written as a float, as the library's writers refuse it
+// (coordinate_fault in mesh_text.hpp).
 xyzio::status check_coordinates(const xyzio::mesh &mesh, const std::string &path, bool as_float)
 {
   const std::vector<double> &xyz = mesh.points.xyz;
   for (std::size_t i = 0; i < xyz.size(); i++)
     if (const char *why = xyzio::coordinate_fault(xyz[i], as_float))
-      return refusal(path, "point " + std::to_string(i / 3) + " has a coordinate that " + why);
-  return std::nullopt;
-}
-
-// ---- STL ----
-
-// Faces must be triangles (convert splits them first).
-xyzio::status write_stl(const xyzio::mesh &mesh, const std::string &path, bool ascii)
-{
-  xyzio::stl_write_options options;
-  options.ascii = ascii;
-  if (xyzio::status s = xyzio::write_stl(mesh.points, mesh.faces, path, options))
-    return from_library(path, *s);
+      return refusal(path, xyzio::coordinate_refusal(i / 3, why));
   return std::nullopt;
 }
 
@@ -196,18 +176,6 @@ std::string assimp_id_for(const std::string &ext)
 
 } // namespace
 
-std::string extension_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 bool is_our_set(const std::string &path)
 {
   std::string ext = extension_of(path);
@@ -236,6 +204,11 @@ output_format output_format_of(const std::string &path, const export_options & /
     return { format_kind::ply, "", "PLY", false, true };
   if (ext == "obj")
     return { format_kind::obj, "", "OBJ", false, true };
+  if (const cloud_format *cloud = cloud_format_of(path); cloud && cloud->write) {
+    output_format f{ format_kind::cloud, "", cloud->name, false, false };
+    f.cloud = cloud;
+    return f;
+  }
   if (ext == "gltf" || ext == "glb")
     return { format_kind::assimp, ext == "gltf" ? "gltf2" : "glb2", "glTF", true, true, false };
   std::string id = assimp_id_for(ext);
@@ -272,7 +245,7 @@ xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
   // A format of one file names it alone.
   auto one_file = [](xyzio::status s, const std::string &name, written_files *out) {
     if (!s && out)
-      *out = { { name }, {} };
+      *out = { { name }, {}, {} };
     return s;
   };
   switch (format.kind) {
@@ -280,13 +253,21 @@ xyzio::status export_mesh(const xyzio::mesh &mesh, const std::string &path,
     return write_our_set(mesh, set_prefix(path), written);
   case format_kind::off:
     return one_file(from_library(path, xyzio::write_off(mesh, path)), path, written);
-  case format_kind::stl:
-    return one_file(write_stl(mesh, path, options.ascii), path, written);
+  case format_kind::stl: // faces must be triangles: convert splits them first
+    return one_file(from_library(path, xyzio::write_stl(mesh, path, { options.ascii })), path,
+                    written);
   case format_kind::ply:
     return one_file(from_library(path, xyzio::write_ply(mesh, path, ply_options(options))), path,
                     written);
   case format_kind::obj:
     return one_file(from_library(path, xyzio::write_obj(mesh, path)), path, written);
+  case format_kind::cloud: {
+    std::vector<std::string> notes;
+    xyzio::status s = format.cloud->write(mesh, path, options, notes);
+    if (!s && written)
+      *written = { { path }, {}, std::move(notes) };
+    return s;
+  }
   case format_kind::assimp:
     return write_through_assimp(mesh, path, format.assimp_id, options.limits,
                                 written ? &written->files : nullptr);

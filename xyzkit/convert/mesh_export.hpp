@@ -12,6 +12,9 @@
 //   .stl                               the library's STL writer, binary or
 //                                      ASCII, the facet normals by the
 //                                      right-hand rule
+//   .pcd .las .xyzn .xyzrgb .pts      the library's point cloud writers
+//                                      (cloud_formats.hpp): the points
+//                                      and their colours
 //   anything else assimp writes        through assimp's exporter, into
 //   (.gltf, .glb, .dae, ...)           memory in a child process under
 //                                      the import's limits, its files (a
@@ -25,14 +28,19 @@
 
 #include "api/set_write.hpp"
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_import.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_import.hpp"
+#include "formats/las_file.hpp"
+#include "formats/pcd_file.hpp"
 
+#include <memory>
 #include <string>
 
 namespace xyzkit {
 
-enum class format_kind { ours, off, stl, ply, obj, assimp, unknown };
+enum class format_kind { ours, off, stl, ply, obj, cloud, assimp, unknown };
+
+struct cloud_format;
 
 struct output_format {
   format_kind kind = format_kind::unknown;
@@ -40,7 +48,8 @@ struct output_format {
   std::string name;      // as the report names it: "OBJ"
   bool triangles_only = false;
   bool holds_lines = true;
-  bool keeps_free_points = true; // points no face or line uses are written too
+  bool keeps_free_points = true;       // points no face or line uses are written too
+  const cloud_format *cloud = nullptr; // for a cloud: its row (cloud_formats.hpp)
 };
 
 struct export_options {
@@ -48,12 +57,15 @@ struct export_options {
   // What an export through assimp may take: it runs in a child process,
   // held to these as an import is (mesh_import.hpp); the hooks are unused.
   import_limits limits;
+  xyzio::pcd_data pcd = xyzio::pcd_data::binary;
+  double las_scale = 0; // LAS's step of every axis; 0: the set's own grid, else 0.001
+  // The LAS grid of the file read (imported_mesh::las_grid), written again
+  // as it was unless las_scale is given.
+  std::shared_ptr<const xyzio::las_grid> las_grid;
 };
 
 // Whether a name is our data set: no extension, or .xyz, .xyzf or .xyzl.
 bool is_our_set(const std::string &path);
-// The extension of the name, lowercase, without the dot: "ply"; "" when none.
-std::string extension_of(const std::string &path);
 // The name without .xyz, .xyzf or .xyzl.
 std::string set_prefix(const std::string &path);
 

@@ -1,7 +1,6 @@
-#include "mesh_formats.hpp"
+#include "convert/mesh_formats.hpp"
 
-#include "mesh_export.hpp"
-
+#include "convert/mesh_export.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/off_file.hpp"
 #include "formats/ply_file.hpp"
@@ -25,6 +24,18 @@ const library_format formats[] = {
 };
 
 } // namespace
+
+std::string extension_of(const std::string &path)
+{
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
 
 const library_format *library_format_of(const std::string &path)
 {
@@ -52,7 +63,9 @@ xyzio::result<imported_mesh> read_library_format(const library_format &format,
   // alone), but our set cannot hold none: nothing is written from it.
   if (m.points.count() == 0)
     return refusal(path, "the file holds no points");
-  return imported_mesh{ std::move(m), {} };
+  imported_mesh set;
+  set.mesh = std::move(m);
+  return set;
 }
 
 } // namespace xyzkit

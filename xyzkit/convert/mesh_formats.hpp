@@ -8,7 +8,7 @@
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
 #include "api/xyzio_read.hpp"
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <string>
 
@@ -19,6 +19,10 @@ struct library_format {
   const char *name;      // as the reports name it: "PLY"
   xyzio::result<xyzio::mesh> (*read)(const xyzio::source &from);
 };
+
+// The extension of the name, lowercase, without the dot: "ply"; "" when
+// none (a dot in a folder's name is no extension).
+std::string extension_of(const std::string &path);
 
 // The library's format of path by its extension (any case), or null.
 const library_format *library_format_of(const std::string &path);

@@ -1,6 +1,7 @@
-#include "mesh_import.hpp"
+#include "convert/mesh_import.hpp"
 
-#include "mesh_wire.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -39,15 +40,6 @@ namespace xyzkit {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-std::string extension_of(const std::string &path)
-{
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  return path.substr(dot);
-}
 
 std::string bytes_text(std::uint64_t bytes)
 {
@@ -322,13 +314,9 @@ bool child_out_of_memory()
 
 bool assimp_reads(const std::string &path)
 {
-  std::string ext = extension_of(path);
-  return !ext.empty() && Assimp::Importer().IsExtensionSupported(ext);
-}
-
-const char *memory_limit_method()
-{
-  return XYZKIT_POLL_RSS ? "the resident size, polled" : "the address space (RLIMIT_AS)";
+  // assimp takes the extension with its dot, in any case.
+  const std::string ext = extension_of(path);
+  return !ext.empty() && Assimp::Importer().IsExtensionSupported("." + ext);
 }
 
 xyzio::status run_isolated(const std::string &path, const std::string &work,
@@ -405,20 +393,6 @@ xyzio::result<imported_mesh> import_isolated(const std::string &path, const impo
   if (failed)
     return *failed;
   return std::move(*mesh);
-}
-
-xyzio::result<imported_mesh> import_here(const std::string &path, const count_limits &limits)
-{
-  if (xyzio::status s = check_readable(path))
-    return *s;
-  Assimp::Importer importer;
-  const aiScene *scene = importer.ReadFile(path, 0);
-  if (!scene)
-    return refusal(path, importer.GetErrorString());
-  xyzio::result<imported_mesh> mesh = scene_to_mesh(*scene, limits);
-  if (!mesh)
-    return refusal(path, mesh.failure().explanation);
-  return mesh;
 }
 
 } // namespace xyzkit

@@ -17,9 +17,9 @@
 #define XYZKIT_MESH_IMPORT_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_scene.hpp"
-#include "mesh_wire.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_scene.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -46,9 +46,6 @@ struct import_limits {
 // Whether assimp reads files with the extension of path (".obj").
 bool assimp_reads(const std::string &path);
 
-// "the address space (RLIMIT_AS)" or "the resident size, polled".
-const char *memory_limit_method();
-
 // The set of the model at path; refusals name path.
 xyzio::result<imported_mesh> import_isolated(const std::string &path, const import_limits &limits);
 
@@ -71,10 +68,6 @@ xyzio::status run_isolated(const std::string &path, const std::string &work,
 // In the child: whether an allocation has failed there, though the code
 // that saw it went on (a library that catches bad_alloc).
 bool child_out_of_memory();
-
-// The import as the child runs it, in this process (for the benchmark and
-// the tests of the conversion alone).
-xyzio::result<imported_mesh> import_here(const std::string &path, const count_limits &limits);
 
 } // namespace xyzkit
 

@@ -1,4 +1,4 @@
-#include "mesh_scene.hpp"
+#include "convert/mesh_scene.hpp"
 
 #include "formats/detail/point_join.hpp"
 

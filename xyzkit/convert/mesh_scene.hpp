@@ -14,7 +14,7 @@
 #define XYZKIT_MESH_SCENE_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
+#include "convert/mesh_data.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -46,7 +46,7 @@ struct scene_hooks {
   std::function<void(const xyzio::index_list &faces)> faces;
 };
 
-// Errors are refusals (mesh_data.hpp) naming no file.
+// Errors are refusals (base/refusal.hpp) naming no file.
 xyzio::result<imported_mesh> scene_to_mesh(const aiScene &scene, const count_limits &limits = {},
                                            const scene_hooks &hooks = {});
 

@@ -1,4 +1,4 @@
-#include "mesh_wire.hpp"
+#include "convert/mesh_wire.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -8,8 +8,8 @@
 #define XYZKIT_MESH_WIRE_HPP
 
 #include "api/xyzio_error.hpp"
-#include "mesh_data.hpp"
-#include "mesh_scene.hpp"
+#include "convert/mesh_data.hpp"
+#include "convert/mesh_scene.hpp"
 
 #include <cstddef>
 #include <cstdint>

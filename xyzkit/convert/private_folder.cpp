@@ -1,4 +1,4 @@
-#include "private_folder.hpp"
+#include "convert/private_folder.hpp"
 
 #include <cstdlib>
 #include <cstring>

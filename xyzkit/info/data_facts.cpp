@@ -1,9 +1,8 @@
-#include "data_facts.hpp"
-
-#include "files/huge_pages.hpp"
+#include "info/data_facts.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -101,7 +100,7 @@ std::vector<entry> grouped_entries(const xyzio::point_set &points, std::vector<s
   each_hash(points, [&start](std::size_t, std::uint64_t hash) { start[group_of(hash) + 1]++; });
   for (std::size_t g = 0; g < group_count; g++)
     start[g + 1] += start[g];
-  std::vector<entry> entries = xyzio::huge_page_vector<entry>(start[group_count]);
+  std::vector<entry> entries(start[group_count]);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   each_hash(points, [&entries, &next](std::size_t j, std::uint64_t hash) {
     entries[next[group_of(hash)]++] =
@@ -188,4 +187,28 @@ tally unreferenced_points(const xyzio::index_list &items, int point_num, bool on
     if (!named[j])
       count_one(found, j);
   return found;
+}
+
+namespace {
+
+std::string bounds_line(const char *what, const double values[3])
+{
+  char line[160];
+  std::snprintf(line, sizeof line, "  %s: %g  %g  %g\n", what, values[0], values[1], values[2]);
+  return line;
+}
+
+} // namespace
+
+std::string bounds_text(const xyzio::bounds &box)
+{
+  return bounds_line("minimum", box.min) + bounds_line("maximum", box.max)
+         + bounds_line("range", box.range);
+}
+
+void bounds_fields(json_writer &out, const xyzio::bounds &box)
+{
+  out.numbers("minimum", box.min, 3);
+  out.numbers("maximum", box.max, 3);
+  out.numbers("range", box.range, 3);
 }

@@ -1,4 +1,4 @@
-#include "data_set.hpp"
+#include "info/data_set.hpp"
 
 #include "files/line_file.hpp"
 

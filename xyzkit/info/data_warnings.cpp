@@ -1,6 +1,7 @@
-#include "data_warnings.hpp"
+#include "info/data_warnings.hpp"
 
-#include "data_set.hpp"
+#include "info/data_set.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/text_scan.hpp"
 
 #include <algorithm>
@@ -52,11 +53,6 @@ struct line_warnings {
   }
 };
 
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t';
-}
-
 bool is_separator(char c)
 {
   return c == ',' || c == ';';
@@ -92,22 +88,23 @@ real_span span_of(std::string_view line, std::size_t start, std::size_t used)
   span.start = start;
   std::size_t k = start;
   const std::size_t end = start + used;
-  for (; k < end && (is_blank(line[k]) || is_separator(line[k])); k++)
+  for (; k < end && (xyzio::is_space_or_tab(line[k]) || is_separator(line[k])); k++)
     span.separators_before += is_separator(line[k]);
   span.core_start = k;
   if (k < end && (line[k] == '-' || line[k] == '+')) {
     k++;
-    span.sign_apart = k < end && is_blank(line[k]);
+    span.sign_apart = k < end && xyzio::is_space_or_tab(line[k]);
   }
-  for (; k < end && (is_digit(line[k]) || line[k] == '.' || is_blank(line[k])); k++)
+  for (; k < end && (is_digit(line[k]) || line[k] == '.' || xyzio::is_space_or_tab(line[k])); k++)
     span.mantissa_digits |= is_digit(line[k]);
   std::size_t core_end = end;
-  span.ends_clean = end > start && (is_blank(line[end - 1]) || is_separator(line[end - 1]));
+  span.ends_clean =
+      end > start && (xyzio::is_space_or_tab(line[end - 1]) || is_separator(line[end - 1]));
   if (core_end > span.core_start && is_separator(line[core_end - 1])) {
     span.separator_after = true;
     core_end--;
   }
-  while (core_end > span.core_start && is_blank(line[core_end - 1]))
+  while (core_end > span.core_start && xyzio::is_space_or_tab(line[core_end - 1]))
     core_end--;
   span.core_end = core_end;
   return span;
@@ -173,7 +170,7 @@ bool plain_point_line(std::string_view line)
   std::size_t at = 0;
   for (int k = 0; k < 3; k++) {
     const std::size_t start = at;
-    while (at < line.size() && is_blank(line[at]))
+    while (at < line.size() && xyzio::is_space_or_tab(line[at]))
       at++;
     if (k > 0 && at == start)
       return false;
@@ -212,11 +209,6 @@ void check_point_line(std::string_view line, line_warnings &found)
   }
 }
 
-bool is_white(char c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool scans_whole(std::string_view word)
 {
   int last = 0;
@@ -245,12 +237,12 @@ void check_index_line(std::string_view line, std::vector<int> &values, line_warn
   found.read_as.assign(values.begin(), values.begin() + static_cast<long>(shown));
   found.read_as_cut = shown < values.size();
   for (std::size_t k = 0; k < line.size();) {
-    if (is_white(line[k])) {
+    if (xyzio::is_white(line[k])) {
       k++;
       continue;
     }
     std::size_t start = k;
-    while (k < line.size() && !is_white(line[k]))
+    while (k < line.size() && !xyzio::is_white(line[k]))
       k++;
     std::string_view word = between(line, start, k);
     if (!scans_whole(word))

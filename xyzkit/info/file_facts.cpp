@@ -1,13 +1,13 @@
-#include "file_facts.hpp"
+#include "info/file_facts.hpp"
 
-#include "convert.hpp"
-#include "data_set.hpp"
-#include "html_command.hpp"
-#include "mesh_formats.hpp"
-#include "private_folder.hpp"
-#include "render_command.hpp"
-#include "scene_load.hpp"
-#include "view_command.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_formats.hpp"
+#include "convert/private_folder.hpp"
+#include "info/data_set.hpp"
+#include "page/page_file.hpp"
+#include "pictures/render.hpp"
+#include "pictures/scene_load.hpp"
+#include "view/viewer_run.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <cctype>
@@ -74,6 +74,7 @@ file_facts facts_of(const std::string &file, const xyzkit::imported_mesh &set)
   facts.colours = !mesh.colours.empty();
   facts.alpha = facts.colours && mesh.colours.alpha;
   gather_left_out(set, facts);
+  facts.notes = set.notes;
   return facts;
 }
 
@@ -84,21 +85,21 @@ picture_choice picture_choice_of(index_choice choice)
   return choice == index_choice::lines ? picture_choice::lines : picture_choice::by_files;
 }
 
-// The reason of a picture's refusal, without "cannot render FILE: ".
-std::string picture_reason(const std::string &message, const std::string &file)
+// The reason of a picture's refusal, without "cannot render FILE: " when
+// it is about the file itself.
+std::string picture_reason(const xyzio::error &refused, const std::string &file)
 {
-  const std::string head = "cannot render " + file + ": ";
-  if (message.compare(0, head.size(), head) == 0)
-    return message.substr(head.size());
-  return message;
+  if (!refused.file.empty() && refused.file == file)
+    return refused.explanation;
+  return xyzkit::refusal_sentence(refused, "render");
 }
 
 command_verdict scene_verdict(const char *command, const scene_request &request)
 {
   scene shown;
   std::ostringstream notes;
-  outcome refused = load_scene(request, shown, notes);
-  return { command, !refused, refused ? picture_reason(refused->message, request.input) : "", "" };
+  xyzio::status refused = load_scene(request, shown, notes);
+  return { command, !refused, refused ? picture_reason(*refused, request.input) : "", "" };
 }
 
 viewer_choice viewer_choice_of(index_choice choice)
@@ -172,13 +173,6 @@ std::string items_text(int count, std::int64_t references)
   return std::to_string(count) + ", " + std::to_string(references) + " references";
 }
 
-std::string bounds_line(const char *what, const double values[3])
-{
-  char line[160];
-  std::snprintf(line, sizeof line, "  %s: %g  %g  %g\n", what, values[0], values[1], values[2]);
-  return line;
-}
-
 } // namespace
 
 xyzio::result<file_facts> gather_file_facts(const std::string &file, index_choice choice)
@@ -210,11 +204,8 @@ std::string file_facts_text(const file_facts &facts)
   std::string text = facts.file + ":\n";
   text += "  format: " + facts.format + "\n";
   text += "  points: " + std::to_string(facts.point_num) + "\n";
-  if (facts.point_num > 0) {
-    text += bounds_line("minimum", facts.box.min);
-    text += bounds_line("maximum", facts.box.max);
-    text += bounds_line("range", facts.box.range);
-  }
+  if (facts.point_num > 0)
+    text += bounds_text(facts.box);
   text += "  faces: " + items_text(facts.face_num, facts.face_references) + "\n";
   text += "  lines: " + items_text(facts.line_num, facts.line_references) + "\n";
   text += std::string("  colours: ")
@@ -225,6 +216,8 @@ std::string file_facts_text(const file_facts &facts)
   text += "  normals: " + normals_text(facts.normals) + "\n";
   for (const left_out_part &part : facts.left_out)
     text += "  left out: " + left_out_text(part) + "\n";
+  for (const std::string &note : facts.notes)
+    text += "  told: " + note + "\n";
   for (const command_verdict &verdict : facts.verdicts) {
     text += std::string("  ") + verdict.command + ": ";
     if (!verdict.takes)
@@ -301,11 +294,8 @@ std::string file_facts_json(const file_facts &facts)
   out.begin_object();
   out.key("count");
   out.integer(facts.point_num);
-  if (facts.point_num > 0) {
-    out.numbers("minimum", facts.box.min, 3);
-    out.numbers("maximum", facts.box.max, 3);
-    out.numbers("range", facts.box.range, 3);
-  }
+  if (facts.point_num > 0)
+    bounds_fields(out, facts.box);
   out.end_object();
   items_object(out, "faces", facts.face_num, facts.face_references);
   items_object(out, "lines", facts.line_num, facts.line_references);
@@ -328,6 +318,14 @@ std::string file_facts_json(const file_facts &facts)
   for (const left_out_part &part : facts.left_out)
     part_object(out, part);
   out.end_array();
+  // What else the file told, where it told anything (a point cloud).
+  if (!facts.notes.empty()) {
+    out.key("told");
+    out.begin_array();
+    for (const std::string &note : facts.notes)
+      out.string(note);
+    out.end_array();
+  }
   out.key("commands");
   out.begin_array();
   for (const command_verdict &verdict : facts.verdicts)

@@ -6,8 +6,8 @@
 #ifndef XYZKIT_FILE_FACTS_HPP
 #define XYZKIT_FILE_FACTS_HPP
 
-#include "info_command.hpp"
-#include "json_write.hpp"
+#include "info/json_write.hpp"
+#include "info/prefix_facts.hpp"
 #include "xyzio.hpp"
 
 #include <cstdint>
@@ -46,6 +46,9 @@ struct file_facts {
   bool alpha = false;
   left_out_part normals; // count 0: none; kept or left out
   std::vector<left_out_part> left_out;
+  // What else the file told (a cloud's viewpoint, a LAS file's classes
+  // and returns), a line each.
+  std::vector<std::string> notes;
   std::vector<command_verdict> verdicts; // render, html, view
 };
 

@@ -1,9 +1,9 @@
 // The JSON report of info: an object for each prefix, with the fields of
 // the text report.
-#include "info_command.hpp"
+#include "info/prefix_facts.hpp"
 
-#include "data_set.hpp"
-#include "json_write.hpp"
+#include "info/data_set.hpp"
+#include "info/json_write.hpp"
 
 namespace {
 
@@ -80,11 +80,8 @@ void points_object(json_writer &out, const prefix_facts &facts)
   if (facts.points_read) {
     out.key("count");
     out.integer(facts.point_num);
-    if (facts.point_num > 0) {
-      out.numbers("minimum", facts.box.min, 3);
-      out.numbers("maximum", facts.box.max, 3);
-      out.numbers("range", facts.box.range, 3);
-    }
+    if (facts.point_num > 0)
+      bounds_fields(out, facts.box);
     colours_field(out, facts);
     tally_fields(out, "repeated", facts.repeated.repeated);
     out.key("first_repeated_same_as");

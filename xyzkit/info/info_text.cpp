@@ -1,9 +1,9 @@
 // The text report of info: one block for a prefix, its first line the
 // prefix and a colon, every other line indented by two spaces and of the
 // form "what: value".
-#include "info_command.hpp"
+#include "info/prefix_facts.hpp"
 
-#include "data_set.hpp"
+#include "info/data_set.hpp"
 
 #include <cstdarg>
 #include <cstdio>
@@ -125,12 +125,8 @@ void points_lines(const prefix_facts &facts, text_out &out)
     return;
   }
   out.raw("  points: " + std::to_string(facts.point_num) + " in " + facts.point_file + "\n");
-  if (facts.point_num > 0) {
-    const xyzio::bounds &box = facts.box;
-    out.line("minimum: %g  %g  %g", box.min[0], box.min[1], box.min[2]);
-    out.line("maximum: %g  %g  %g", box.max[0], box.max[1], box.max[2]);
-    out.line("range: %g  %g  %g", box.range[0], box.range[1], box.range[2]);
-  }
+  if (facts.point_num > 0)
+    out.raw(bounds_text(facts.box));
   colour_lines(facts, out);
   std::string repeated = tally_text(facts.repeated.repeated, "point");
   if (facts.repeated.repeated.count > 0)

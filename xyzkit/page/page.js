@@ -1,8 +1,9 @@
 'use strict';
 // The page of xyzkit html: the scene of the data block #scene drawn with
-// WebGL as the viewers draw it, turning about one axis.  Wide lines and
-// points are drawn as quads shaped as Mesa shapes them, since WebGL's
-// own lines are 1 pixel wide and its points square.
+// WebGL as the viewers draw it, turning about one axis, or lit as render
+// draws it, turning about the up axis.  Wide lines are
+// drawn as quads shaped as Mesa shapes them, since WebGL's own lines are
+// 1 pixel wide; points are GL points, cut round in the shader.
 (function () {
   const scene = JSON.parse(document.getElementById('scene').textContent);
   const look = scene.look;
@@ -13,10 +14,13 @@
     ready: false,
     angles: scene.angles.slice(),
     axis: 2,
+    // The shaded look's camera, which turns about the up axis.
+    azimuth: scene.camera.azimuth,
+    elevation: scene.camera.elevation,
     turning: !scene.still,
-    zoom: 1,
+    zoom: scene.zoom,
     style: scene.style,
-    panel: true,
+    panel: false,
     webgl: 0,
     frames: 0,
     error: null,
@@ -112,6 +116,32 @@
     return { ends: out, tints: tints, count: count };
   }
 
+  // The segments' ends as the numbers of their points, two a segment, in
+  // room for whole rows of 4096 segments.
+  function segmentPairs(sizes, corners, closed) {
+    let count = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      count += closed ? (n >= 2 ? n : 0) : Math.max(n - 1, 0);
+    }
+    const out = new Int32Array(2 * Math.ceil(count / 4096) * 4096);
+    let at = 0;
+    let start = 0;
+    for (let f = 0; f < sizes.length; f++) {
+      const n = sizes[f];
+      for (let j = 0; j + 1 < n; j++) {
+        out[at++] = corners[start + j];
+        out[at++] = corners[start + j + 1];
+      }
+      if (closed && n >= 2) {
+        out[at++] = corners[start + n - 1];
+        out[at++] = corners[start];
+      }
+      start += n;
+    }
+    return { pairs: out, count: count };
+  }
+
   // WebGL 2 where there is one, else WebGL 1 with its extensions.
   function context() {
     const attributes = { antialias: false, preserveDrawingBuffer: true, depth: true, alpha: false };
@@ -191,8 +221,58 @@
     fragment: faceShader.fragment,
   };
 
+  // The same quad of a segment on WebGL 2 without instancing, which
+  // SwiftShader draws instance by instance: six corners of two triangles
+  // a segment, by the number of the corner; the numbers of its two points
+  // fetched from a texture of a texel a segment, their places and colours
+  // from textures of a texel a point (width texels a row, all three).
+  const segmentTextureShader = {
+    vertex: `#version 300 es
+      uniform highp isampler2D pairs;
+      uniform highp sampler2D places;
+      uniform lowp sampler2D colours;
+      uniform int width;
+      uniform mat4 transform;
+      uniform vec2 pixels;
+      uniform float across;
+      uniform float along;
+      uniform float aliased;
+      out vec3 shade;
+      const vec2 corners[6] = vec2[6](vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(1.0, -1.0),
+                                      vec2(0.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0));
+      void main() {
+        int segment = gl_VertexID / 6;
+        vec2 corner = corners[gl_VertexID - 6 * segment];
+        ivec2 pair = texelFetch(pairs, ivec2(segment % width, segment / width), 0).rg;
+        ivec2 at = ivec2(pair.x % width, pair.x / width);
+        ivec2 next = ivec2(pair.y % width, pair.y / width);
+        shade = corner.x < 0.5 ? texelFetch(colours, at, 0).rgb : texelFetch(colours, next, 0).rgb;
+        vec4 a = transform * vec4(texelFetch(places, at, 0).rgb, 1.0);
+        vec4 b = transform * vec4(texelFetch(places, next, 0).rgb, 1.0);
+        vec2 d = (b.xy - a.xy) * pixels * 0.5;
+        float length = max(abs(d.x), abs(d.y)) > 0.0 ? sqrt(dot(d, d)) : 0.0;
+        vec2 dir = length > 0.0 ? d / length : vec2(1.0, 0.0);
+        vec2 side = vec2(-dir.y, dir.x);
+        if (aliased > 0.5) side = abs(d.x) >= abs(d.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+        vec4 end = corner.x < 0.5 ? a : b;
+        vec2 shift = dir * (corner.x < 0.5 ? -along : along) + side * corner.y * across;
+        gl_Position = length > 0.0 ? vec4(end.xy + shift * 2.0 / pixels, end.z, 1.0)
+                                   : vec4(2.0, 2.0, 2.0, 1.0);
+      }`,
+    fragment: `#version 300 es
+      precision mediump float;
+      uniform vec3 colour;
+      uniform float own;
+      in vec3 shade;
+      out vec4 fragColour;
+      void main() { fragColour = vec4(own > 0.5 ? shade : colour, 1.0); }`,
+  };
+
   // A point as a square of its size; a smoothed one keeps the pixels
-  // whose centres lie within its radius.
+  // whose centres lie within its radius.  One GL point a point (its
+  // square is the point's size), which draws a million points about as
+  // quickly as a million triangles; a quad of four corners a point where
+  // the size is past the browser's largest point (sprite, 0).
   const pointShader = {
     vertex: `
       attribute vec2 corner;
@@ -201,13 +281,16 @@
       uniform mat4 transform;
       uniform vec2 pixels;
       uniform float radius;
+      uniform float sprite;
       varying vec2 offset;
       varying vec3 shade;
       void main() {
         shade = tint.rgb;
         vec4 p = transform * vec4(position, 1.0);
         offset = corner * radius;
-        gl_Position = vec4(p.xy + offset * 2.0 / pixels, p.z, 1.0);
+        gl_PointSize = 2.0 * radius;
+        gl_Position = sprite > 0.5 ? vec4(p.xy, p.z, 1.0)
+                                   : vec4(p.xy + offset * 2.0 / pixels, p.z, 1.0);
       }`,
     fragment: `
       precision highp float;
@@ -215,10 +298,14 @@
       uniform float radius;
       uniform float round;
       uniform float own;
+      uniform float sprite;
       varying vec2 offset;
       varying vec3 shade;
       void main() {
-        if (round > 0.5 && dot(offset, offset) > radius * radius) discard;
+        if (round > 0.5) {
+          vec2 from = sprite > 0.5 ? (gl_PointCoord - 0.5) * 2.0 * radius : offset;
+          if (dot(from, from) > radius * radius) discard;
+        }
         gl_FragColor = vec4(own > 0.5 ? shade : colour, 1.0);
       }`,
   };
@@ -330,10 +417,30 @@
     return out;
   }
 
+  // The up axis turned to the screen's y, the frame kept right-handed,
+  // as render turns it: column a holds where the model's axis a goes.
+  function upTurn(up) {
+    const m = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1];
+    const set = (model, screen, sign) => { m[4 * model + screen] = sign; };
+    const s = up.sign;
+    if (up.axis === 1) {
+      set(0, 0, s); set(1, 1, s); set(2, 2, 1);
+    } else if (up.axis === 2) {
+      set(0, 0, 1); set(2, 1, s); set(1, 2, -s);
+    } else {
+      set(0, 1, s); set(1, 0, -s); set(2, 2, 1);
+    }
+    return m;
+  }
+
+  // The camera (elevation above the horizon, azimuth about the up axis,
+  // the up axis upright) times the viewer's turns about x, y and z, as
+  // render's camera and the viewer's glRotatef make them.
   function turn() {
-    let m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    let m = multiply(rotation(0, view.elevation), rotation(1, -view.azimuth));
+    m = multiply(m, upTurn(scene.camera.up));
     for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
-    return new Float32Array(m);
+    return m;
   }
 
   // half spans the shorter side; depths run from -depth to depth.
@@ -344,13 +451,22 @@
     const x = w <= h ? half : half * w / h;
     const y = w <= h ? half * h / w : half;
     const ortho = [1 / x, 0, 0, 0, 0, 1 / y, 0, 0, 0, 0, -1 / depth, 0, 0, 0, 0, 1];
-    let m = ortho;
-    for (let axis = 0; axis < 3; axis++) m = multiply(m, rotation(axis, view.angles[axis]));
-    return new Float32Array(m);
+    return new Float32Array(multiply(ortho, turn()));
   }
 
   function colour(name) {
     return look.colours[name].map((byte) => byte / 255);
+  }
+
+  // The model's colour (--color), as render gives it to the faces, or to
+  // the lines or points alone; else own, the look's colour.
+  function model(own) {
+    return look.model ? look.model.map((byte) => byte / 255) : own;
+  }
+
+  // A size asked for (--point-size, --line-width), else the look's own.
+  function asked(size, own) {
+    return size > 0 ? size : own;
   }
 
   // The drawing, once the arrays are on the GPU.
@@ -359,8 +475,12 @@
     const faces = program(gl, faceShader);
     const lines = program(gl, segmentShader);
     const points = program(gl, pointShader);
+    const segmentTextures = view.webgl === 2;
+    const segmentTexturesProgram = segmentTextures ? program(gl, segmentTextureShader) : null;
+    let pointTextures; // see pointStore
     const corners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([0, -1, 0, 1, 1, -1, 1, 1]));
     const squareCorners = buffer(gl, gl.ARRAY_BUFFER, new Float32Array([-1, -1, -1, 1, 1, -1, 1, 1]));
+    const largestPoint = gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE)[1];
     const positions = buffer(gl, gl.ARRAY_BUFFER, data.xyz);
     const facesView = data.kind === 'faces';
     let triangleBuffer = null;
@@ -370,17 +490,16 @@
       triangleCount = list.length;
       triangleBuffer = buffer(gl, gl.ELEMENT_ARRAY_BUFFER, list);
     }
-    const strips = segments(data.xyz, data.sizes, data.corners, facesView, data.rgb);
-    const ends = buffer(gl, gl.ARRAY_BUFFER, strips.ends);
     // The points' colours, as render takes them: in the shaded look, and
     // in the viewer's when they were asked for.
     const tints = data.rgb ? buffer(gl, gl.ARRAY_BUFFER, data.rgb) : null;
     const ownViewer = tints !== null && scene.coloursInViewer;
-    const lineTints = ownViewer && !facesView ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null;
+    const viewerSegments = segmentStore(data.sizes, data.corners, facesView, ownViewer && !facesView);
     const pointCount = data.xyz.length / 3;
     const scale = scene.size ? 1 : (window.devicePixelRatio || 1);
-    const lineWidth = (facesView ? look.facesLineWidth : look.linesLineWidth) * scale;
-    const pointSize = look.pointSize * scale;
+    const lineWidth =
+      asked(look.askedLineWidth, facesView ? look.facesLineWidth : look.linesLineWidth) * scale;
+    const pointSize = asked(look.askedPointSize, look.pointSize) * scale;
 
     function attribute(p, name, source, size, stride, offset, divisor) {
       const index = p.attributes[name];
@@ -425,7 +544,6 @@
         const lineSizes = facesView ? data.lineSizes : data.sizes;
         const lineCorners = facesView ? data.lineCorners : data.corners;
         const loose = loosePoints(data.xyz, [facesView ? data.corners : [], lineCorners], data.rgb);
-        const strips = segments(data.xyz, lineSizes, lineCorners, false, data.rgb);
         const split = data.split ? new Uint32Array(data.split.buffer) : null;
         shaded = {
           program: program(gl, shadedShader(view.webgl)),
@@ -434,9 +552,7 @@
           loose: buffer(gl, gl.ARRAY_BUFFER, loose.positions),
           looseTints: tints ? buffer(gl, gl.ARRAY_BUFFER, loose.tints) : null,
           looseCount: loose.positions.length / 3,
-          lines: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
-          lineTints: tints ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null,
-          lineCount: strips.count,
+          lines: segmentStore(lineSizes, lineCorners, false, tints !== null),
         };
       }
       const lit = look.shaded;
@@ -444,8 +560,8 @@
         const p = shaded.program;
         gl.useProgram(p.id);
         gl.uniformMatrix4fv(p.uniforms.transform, false, m);
-        gl.uniformMatrix4fv(p.uniforms.turn, false, turn());
-        gl.uniform3fv(p.uniforms.colour, lit.face);
+        gl.uniformMatrix4fv(p.uniforms.turn, false, new Float32Array(turn()));
+        gl.uniform3fv(p.uniforms.colour, model(lit.face));
         gl.uniform3fv(p.uniforms.light, lit.light);
         gl.uniform1f(p.uniforms.ambient, lit.ambient);
         gl.uniform1f(p.uniforms.diffuse, lit.diffuse);
@@ -457,18 +573,20 @@
         gl.drawElements(gl.TRIANGLES, shaded.triangleCount, gl.UNSIGNED_INT, 0);
         finish(used);
       }
-      drawSegments(m, pixels(), shaded.lines, shaded.lineCount, lit.line, lit.lineWidth * scale,
-                   false, shaded.lineTints);
+      drawSegments(m, pixels(), shaded.lines, model(lit.line),
+                   asked(look.askedLineWidth, lit.lineWidth) * scale,
+                   false);
       // Smoothed points, kept at least 2 pixels across as Mesa keeps them.
-      drawPoints(m, pixels(), shaded.loose, shaded.looseCount, lit.line,
-                 Math.max(lit.pointSize * scale / 2, scale), true, shaded.looseTints);
+      drawPoints(m, pixels(), shaded.loose, shaded.looseCount, model(lit.line),
+                 Math.max(asked(look.askedPointSize, lit.pointSize) * scale / 2, scale), true,
+                 shaded.looseTints);
     }
 
     function drawFaces(m) {
       if (triangleCount === 0) return;
       gl.useProgram(faces.id);
       gl.uniformMatrix4fv(faces.uniforms.transform, false, m);
-      gl.uniform3fv(faces.uniforms.colour, colour('face'));
+      gl.uniform3fv(faces.uniforms.colour, model(colour('face')));
       const used = [attribute(faces, 'position', positions, 3, 0, 0, 0)]
         .concat(tint(faces, ['tint'], ownViewer ? tints : null, 0, 0));
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, triangleBuffer);
@@ -476,19 +594,86 @@
       finish(used);
     }
 
-    // count segments of source (the two ends of each in a row), width
-    // pixels wide, in one colour or the colours of their ends (ownTints).
-    function drawSegments(m, pixels, source, count, rgb, width, smooth, ownTints) {
-      if (count === 0) return;
-      gl.useProgram(lines.id);
-      gl.uniformMatrix4fv(lines.uniforms.transform, false, m);
-      gl.uniform2fv(lines.uniforms.pixels, pixels);
-      gl.uniform3fv(lines.uniforms.colour, rgb);
+    // A texture of the values, size a texel, width texels a row: null
+    // when the texture would be past the browser's largest.
+    function texture(values, size, width, internal, format, type) {
+      const rows = Math.max(1, Math.ceil(values.length / size / width));
+      if (rows > gl.getParameter(gl.MAX_TEXTURE_SIZE)) return null;
+      let padded = values;
+      if (values.length !== rows * width * size) {
+        padded = new values.constructor(rows * width * size);
+        padded.set(values);
+      }
+      const made = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, made);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, rows, 0, format, type, padded);
+      return made;
+    }
+
+    // The points' places and colours as textures for the segments, made
+    // once; null where they would be past the browser's largest.
+    function pointStore() {
+      if (pointTextures === undefined) {
+        const places = texture(data.xyz, 3, 4096, gl.RGB32F, gl.RGB, gl.FLOAT);
+        const colours = data.rgb ? texture(data.rgb, 4, 4096, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE)
+                                 : places;
+        pointTextures = places && colours ? { places: places, colours: colours } : null;
+      }
+      return pointTextures;
+    }
+
+    // The segments of the items (closed outlines or open strips), with
+    // their ends' colours when tinted: textures on WebGL 2, else buffers
+    // for instancing.
+    function segmentStore(sizes, corners, closed, tinted) {
+      if (segmentTextures && gl.getParameter(gl.MAX_TEXTURE_SIZE) >= 4096 && pointStore()) {
+        const made = segmentPairs(sizes, corners, closed);
+        const pairs = made.count > 0 ? texture(made.pairs, 2, 4096, gl.RG32I, gl.RG_INTEGER, gl.INT) : null;
+        if (pairs || made.count === 0)
+          return { count: made.count, pairs: pairs, own: tinted, points: pointTextures };
+      }
+      const strips = segments(data.xyz, sizes, corners, closed, tinted ? data.rgb : null);
+      return {
+        count: strips.count,
+        buffer: buffer(gl, gl.ARRAY_BUFFER, strips.ends),
+        tints: tinted ? buffer(gl, gl.ARRAY_BUFFER, strips.tints) : null,
+      };
+    }
+
+    // The segments of a store, width pixels wide, in one colour or the
+    // colours of their ends.
+    function drawSegments(m, pixels, store, rgb, width, smooth) {
+      if (store.count === 0) return;
+      const p = store.pairs ? segmentTexturesProgram : lines;
+      gl.useProgram(p.id);
+      gl.uniformMatrix4fv(p.uniforms.transform, false, m);
+      gl.uniform2fv(p.uniforms.pixels, pixels);
+      gl.uniform3fv(p.uniforms.colour, rgb);
       // A smoothed line is one pixel wider than asked and half a pixel
       // longer at each end; an aliased one is the width asked.
-      gl.uniform1f(lines.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
-      gl.uniform1f(lines.uniforms.along, smooth ? 0.5 : 0);
-      gl.uniform1f(lines.uniforms.aliased, smooth ? 0 : 1);
+      gl.uniform1f(p.uniforms.across, smooth ? (width + 1) / 2 : width / 2);
+      gl.uniform1f(p.uniforms.along, smooth ? 0.5 : 0);
+      gl.uniform1f(p.uniforms.aliased, smooth ? 0 : 1);
+      if (store.pairs) {
+        gl.uniform1i(p.uniforms.width, 4096);
+        gl.uniform1f(p.uniforms.own, store.own ? 1 : 0);
+        const bound = [[store.pairs, 'pairs'], [store.points.places, 'places'],
+                       [store.points.colours, 'colours']];
+        bound.forEach(([made, name], k) => {
+          gl.activeTexture(gl.TEXTURE0 + k);
+          gl.bindTexture(gl.TEXTURE_2D, made);
+          gl.uniform1i(p.uniforms[name], k);
+        });
+        gl.activeTexture(gl.TEXTURE0);
+        gl.drawArrays(gl.TRIANGLES, 0, 6 * store.count);
+        return;
+      }
+      const source = store.buffer;
+      const ownTints = store.tints;
+      const count = store.count;
       const used = [
         attribute(lines, 'corner', corners, 2, 0, 0, 0),
         attribute(lines, 'from', source, 3, 24, 0, 1),
@@ -499,8 +684,9 @@
     }
 
     function drawViewerSegments(m, pixels) {
-      drawSegments(m, pixels, ends, strips.count, colour(facesView ? 'outline' : 'line'), lineWidth,
-                   facesView && look.smooth, lineTints);
+      drawSegments(m, pixels, viewerSegments,
+                   facesView ? colour('outline') : model(colour('line')), lineWidth,
+                   facesView && look.smooth);
     }
 
     // count points of source, discs when round, squares else, in one
@@ -513,6 +699,15 @@
       gl.uniform3fv(points.uniforms.colour, rgb);
       gl.uniform1f(points.uniforms.radius, radius);
       gl.uniform1f(points.uniforms.round, round ? 1 : 0);
+      const sprite = 2 * radius <= largestPoint;
+      gl.uniform1f(points.uniforms.sprite, sprite ? 1 : 0);
+      if (sprite) {
+        const used = [attribute(points, 'position', source, 3, 0, 0, 0)]
+          .concat(tint(points, ['tint'], ownTints, 0, 0));
+        gl.drawArrays(gl.POINTS, 0, count);
+        finish(used);
+        return;
+      }
       const used = [
         attribute(points, 'corner', squareCorners, 2, 0, 0, 0),
         attribute(points, 'position', source, 3, 0, 0, 1),
@@ -526,7 +721,9 @@
     function drawViewerPoints(m, pixels) {
       const round = facesView && look.smooth;
       const radius = round ? Math.max(pointSize / 2, scale) : pointSize / 2;
-      drawPoints(m, pixels, positions, pointCount, colour('point'), radius, round,
+      const own = colour('point');
+      drawPoints(m, pixels, positions, pointCount,
+                 facesView && triangleCount === 0 ? model(own) : own, radius, round,
                  ownViewer ? tints : null);
     }
 
@@ -550,7 +747,10 @@
         drawShaded(transform(width, height, look.shaded.margin * radius, look.depthHalf * radius));
         return;
       }
-      const m = transform(width, height, look.orthoHalf, look.depthHalf);
+      // Once the camera is asked for, the viewer's look frames the sphere
+      // that holds the scene too, as render frames it then.
+      const sphere = look.wholeTurn ? look.shaded.margin * (look.shaded.radius || 1) : 0;
+      const m = transform(width, height, Math.max(look.orthoHalf, sphere), look.depthHalf);
       const size = pixels();
       if (facesView) {
         drawFaces(m);
@@ -564,7 +764,8 @@
   }
 
   // The canvas: the size asked for, else the window at the screen's
-  // pixels.
+  // pixels but for the folded panel's line below it, so that the folded
+  // panel never covers the scene.
   function fitCanvas() {
     if (scene.size) {
       canvas.width = scene.size[0];
@@ -574,10 +775,11 @@
       return;
     }
     const ratio = window.devicePixelRatio || 1;
+    const height = Math.max(1, window.innerHeight - foldedHeight());
     canvas.style.width = window.innerWidth + 'px';
-    canvas.style.height = window.innerHeight + 'px';
+    canvas.style.height = height + 'px';
     canvas.width = Math.max(1, Math.round(window.innerWidth * ratio));
-    canvas.height = Math.max(1, Math.round(window.innerHeight * ratio));
+    canvas.height = Math.max(1, Math.round(height * ratio));
   }
 
   function showPanel() {
@@ -608,9 +810,17 @@
     }
   }
 
+  // The height of the panel's one folded line, measured while folded.
+  let folded = 0;
+  function foldedHeight() {
+    const panel = document.getElementById('panel');
+    if (!view.panel) folded = Math.ceil(panel.getBoundingClientRect().height);
+    return folded;
+  }
+
   function togglePanel() {
     view.panel = !view.panel;
-    document.getElementById('panel').classList.toggle('hidden', !view.panel);
+    document.getElementById('panel').classList.toggle('folded', !view.panel);
   }
 
   function wrap(angle) {
@@ -618,9 +828,12 @@
   }
 
   // The viewer's rule on a click: the faces viewer stops, or starts again
-  // about the next axis; the lines viewer passes on to the next axis.
+  // about the next axis; the lines viewer passes on to the next axis.  A
+  // click on the shaded look stops its turntable or starts it again.
   function click() {
-    if (scene.kind === 'faces') {
+    if (view.style === 'shaded') {
+      view.turning = !view.turning;
+    } else if (scene.kind === 'faces') {
       if (view.turning) {
         view.turning = false;
       } else {
@@ -635,8 +848,10 @@
   function reset() {
     view.style = scene.style;
     view.angles = scene.angles.slice();
+    view.azimuth = scene.camera.azimuth;
+    view.elevation = scene.camera.elevation;
     view.axis = 2;
-    view.zoom = 1;
+    view.zoom = scene.zoom;
     view.turning = !scene.still;
   }
 
@@ -644,8 +859,16 @@
     view.zoom = Math.min(100, Math.max(0.05, view.zoom * factor));
   }
 
-  // A drag turns the scene: across about y, up and down about x.
+  // A drag turns the scene: in the viewer's look across about y, up and
+  // down about x; in the shaded look as a turntable, across about the up
+  // axis, up and down about the screen's horizontal axis, the up axis
+  // kept upright (the camera's elevation within -90 to 90 degrees).
   function turnBy(dx, dy) {
+    if (view.style === 'shaded') {
+      view.azimuth = wrap(view.azimuth - dx * 0.5);
+      view.elevation = Math.min(90, Math.max(-90, view.elevation + dy * 0.5));
+      return;
+    }
     view.angles[1] = wrap(view.angles[1] + dx * 0.5);
     view.angles[0] = wrap(view.angles[0] + dy * 0.5);
   }
@@ -746,8 +969,10 @@
       if (view.turning && before !== null) {
         // Degrees per second of the clock; a long pause (a hidden tab)
         // counts as a short one.
+        // The viewer's look turns about its axis, the shaded one about up.
         const seconds = Math.min((now - before) / 1000, 0.25);
-        view.angles[view.axis] = wrap(view.angles[view.axis] + scene.speed * seconds);
+        if (view.style === 'shaded') view.azimuth = wrap(view.azimuth + scene.speed * seconds);
+        else view.angles[view.axis] = wrap(view.angles[view.axis] + scene.speed * seconds);
         wanted = true;
       }
       before = now;
@@ -761,7 +986,10 @@
         wanted = false;
         view.frames++;
         if (!view.ready) {
-          made.gl.finish();
+          // Ready once a pixel of the frame comes back, which waits for
+          // the whole drawing.
+          const gl = made.gl;
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
           view.ready = true;
         }
       }

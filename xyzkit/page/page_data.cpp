@@ -1,4 +1,4 @@
-#include "page_data.hpp"
+#include "page/page_data.hpp"
 
 #include <zlib.h>
 

@@ -7,8 +7,6 @@
 #ifndef XYZKIT_PAGE_DATA_HPP
 #define XYZKIT_PAGE_DATA_HPP
 
-#include "failure.hpp"
-
 #include <cstdint>
 #include <string>
 #include <string_view>

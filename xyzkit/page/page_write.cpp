@@ -1,9 +1,9 @@
-#include "page_write.hpp"
+#include "page/page_write.hpp"
 
 #include "draw/scene_draw.hpp"
 #include "draw/viewer_look.hpp"
-#include "page_data.hpp"
-#include "page_sources.hpp"
+#include "page/page_data.hpp"
+#include "page/page_sources.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -151,18 +151,20 @@ static std::string json_bytes(const rgb_colour &c)
 static std::string json_look(const scene &shown, const page_options &options, int set_points)
 {
   GLfloat large = options.faces ? viewer_look::faces_large_point : viewer_look::lines_large_point;
-  std::string background =
-      options.background ? json_bytes(*options.background) : json_colour(viewer_look::background);
-  return std::string("{\"colours\":{") + "\"background\":" + background + ",\"face\":"
-         + json_colour(viewer_look::face) + ",\"outline\":" + json_colour(viewer_look::outline)
-         + ",\"line\":" + json_colour(viewer_look::line)
+  const picture_look &asked = options.look;
+  return std::string("{\"colours\":{") + "\"background\":" + json_bytes(asked.background)
+         + ",\"face\":" + json_colour(viewer_look::face) + ",\"outline\":"
+         + json_colour(viewer_look::outline) + ",\"line\":" + json_colour(viewer_look::line)
          + ",\"point\":" + json_colour(viewer_look::point) + "}"
          + ",\"facesLineWidth\":" + json_number(viewer_look::faces_line_width)
          + ",\"linesLineWidth\":" + json_number(viewer_look::lines_line_width)
          + ",\"pointSize\":" + json_number(viewer_point_size(set_points, large)) + ",\"smooth\":"
          + (options.faces ? "true" : "false") + ",\"shaded\":" + json_shaded_look(shown, set_points)
          + ",\"orthoHalf\":" + json_number(viewer_look::ortho_half)
-         + ",\"depthHalf\":" + json_number(viewer_look::depth_half) + "}";
+         + ",\"depthHalf\":" + json_number(viewer_look::depth_half) + ",\"model\":"
+         + (asked.model ? json_bytes(*asked.model) : "null") + ",\"askedPointSize\":"
+         + json_number(asked.point_size) + ",\"askedLineWidth\":" + json_number(asked.line_width)
+         + ",\"wholeTurn\":" + (asked.whole_turn ? "true" : "false") + "}";
 }
 
 // The items as the number of corners of each, and the corners in a row.
@@ -221,6 +223,13 @@ static packed_scene pack_scene(const scene &shown)
   return packed;
 }
 
+static std::string json_camera(const camera &eye)
+{
+  return "{\"azimuth\":" + json_number(eye.azimuth) + ",\"elevation\":" + json_number(eye.elevation)
+         + ",\"up\":{\"axis\":" + std::to_string(eye.up.axis)
+         + ",\"sign\":" + std::to_string(eye.up.sign) + "}}";
+}
+
 static std::string scene_block(const scene &shown, int set_points, const page_options &options)
 {
   packed_scene packed = pack_scene(shown);
@@ -232,10 +241,11 @@ static std::string scene_block(const scene &shown, int set_points, const page_op
   std::string size = options.width > 0 ? "[" + std::to_string(options.width) + ","
                                              + std::to_string(options.height) + "]"
                                        : "null";
-  return "{\"title\":" + json_string(options.title) + ",\"kind\":\"" + kind + "\"" + ",\"angles\":"
-         + json_triple(options.angles) + ",\"still\":" + (options.still ? "true" : "false")
-         + ",\"speed\":" + json_number(options.speed) + ",\"size\":" + size + ",\"style\":\""
-         + (options.shaded ? "shaded" : "viewer") + "\""
+  return "{\"title\":" + json_string(options.title) + ",\"kind\":\"" + kind + "\""
+         + ",\"angles\":" + json_triple(options.angles) + ",\"camera\":" + json_camera(options.eye)
+         + ",\"zoom\":" + json_number(options.look.zoom) + ",\"still\":"
+         + (options.still ? "true" : "false") + ",\"speed\":" + json_number(options.speed)
+         + ",\"size\":" + size + ",\"style\":\"" + (options.shaded ? "shaded" : "viewer") + "\""
          + ",\"coloursInViewer\":" + (options.colours_in_viewer ? "true" : "false")
          + ",\"counts\":{\"points\":" + std::to_string(set_points) + ",\"" + kind
          + "\":" + std::to_string(items_of(shown).count()) + "}"

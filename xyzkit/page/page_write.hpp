@@ -5,8 +5,9 @@
 #ifndef XYZKIT_PAGE_WRITE_HPP
 #define XYZKIT_PAGE_WRITE_HPP
 
-#include "colour_text.hpp"
-#include "scene_load.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ struct page_options {
   std::string title; // the prefix or file name, as the user gave it
   bool faces = true; // the faces viewer's look, else the lines viewer's
   double angles[3] = { 0.0, 0.0, 0.0 };
+  camera eye;    // both looks; the shaded one turns about its up axis
   int width = 0; // 0: the view fills the window
   int height = 0;
   bool still = false;  // opens without turning
@@ -25,11 +27,15 @@ struct page_options {
   // The points' colours (scene.rgb) show in the viewer's look too, else
   // in the shaded look alone.
   bool colours_in_viewer = false;
-  std::optional<rgb_colour> background; // else the viewer's
+  // The background, --color, --point-size, --line-width and --zoom, as
+  // render takes them (the sizes 0 for the looks' own); whole_turn: the
+  // viewer's look frames the sphere that holds the scene, as the shaded
+  // look does.
+  picture_look look;
 };
 
 // The page; shown may have been thinned (thin_points) already.  A note
-// on the page says so when shown_of_points is less than the set's points.
+// on the page says so when shown holds fewer points than set_points.
 std::string make_page(const scene &shown, int set_points, const page_options &options);
 
 // Keeps max_points of a cloud's points, evenly spread over its order; a

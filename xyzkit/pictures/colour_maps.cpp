@@ -1,4 +1,4 @@
-#include "colour_maps.hpp"
+#include "pictures/colour_maps.hpp"
 
 #include "sets/point_colours.hpp"
 

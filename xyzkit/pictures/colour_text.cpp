@@ -1,4 +1,4 @@
-#include "colour_text.hpp"
+#include "pictures/colour_text.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "gif_encode.hpp"
+#include "pictures/gif_encode.hpp"
 
 #include <algorithm>
 #include <string>
@@ -118,12 +118,12 @@ gif_animation::~gif_animation()
     EGifCloseFile(gif_, nullptr);
 }
 
-outcome gif_animation::start(int width, int height, int delay)
+xyzio::status gif_animation::start(int width, int height, int delay)
 {
   int error = 0;
   gif_ = EGifOpen(&bytes_, append_bytes, &error);
   if (gif_ == nullptr)
-    return failure{ std::string("cannot start the GIF file: ") + GifErrorString(error) };
+    return xyzkit::refusal(std::string("cannot start the GIF file: ") + GifErrorString(error));
   delay_ = delay;
   EGifSetGifVersion(gif_, true);
   static const unsigned char loop_for_ever[3] = { 1, 0, 0 };
@@ -132,7 +132,8 @@ outcome gif_animation::start(int width, int height, int delay)
       || EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR
       || EGifPutExtensionBlock(gif_, 3, loop_for_ever) == GIF_ERROR
       || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
-    return failure{ std::string("cannot start the GIF file: ") + GifErrorString(gif_->Error) };
+    return xyzkit::refusal(std::string("cannot start the GIF file: ")
+                           + GifErrorString(gif_->Error));
   return std::nullopt;
 }
 
@@ -150,7 +151,7 @@ static ColorMapObject *colour_map(const std::vector<std::uint32_t> &palette)
   return GifMakeMapObject(size, colours.data());
 }
 
-outcome gif_animation::add_frame(const rgb_image &frame)
+xyzio::status gif_animation::add_frame(const rgb_image &frame)
 {
   indexed_frame indexed = index_colours(frame);
   GraphicsControlBlock control{};
@@ -166,17 +167,17 @@ outcome gif_animation::add_frame(const rgb_image &frame)
       && EGifPutLine(gif_, indexed.index.data(), frame.width * frame.height) != GIF_ERROR;
   GifFreeMapObject(map);
   if (!written)
-    return failure{ std::string("cannot add a GIF frame: ") + GifErrorString(gif_->Error) };
+    return xyzkit::refusal(std::string("cannot add a GIF frame: ") + GifErrorString(gif_->Error));
   return std::nullopt;
 }
 
-outcome gif_animation::finish(std::vector<unsigned char> &out)
+xyzio::status gif_animation::finish(std::vector<unsigned char> &out)
 {
   int error = 0;
   int closed = EGifCloseFile(gif_, &error);
   gif_ = nullptr;
   if (closed == GIF_ERROR)
-    return failure{ std::string("cannot end the GIF file: ") + GifErrorString(error) };
+    return xyzkit::refusal(std::string("cannot end the GIF file: ") + GifErrorString(error));
   out = std::move(bytes_);
   return std::nullopt;
 }

@@ -3,8 +3,8 @@
 #ifndef XYZKIT_GIF_ENCODE_HPP
 #define XYZKIT_GIF_ENCODE_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "base/refusal.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <gif_lib.h>
 
@@ -36,11 +36,11 @@ public:
 
   // The screen of width x height and the loop; each frame then shows for
   // delay hundredths of a second.
-  outcome start(int width, int height, int delay);
+  xyzio::status start(int width, int height, int delay);
   // One more frame of the screen's size.
-  outcome add_frame(const rgb_image &frame);
+  xyzio::status add_frame(const rgb_image &frame);
   // Ends the file and hands over its bytes.
-  outcome finish(std::vector<unsigned char> &out);
+  xyzio::status finish(std::vector<unsigned char> &out);
 
 private:
   GifFileType *gif_ = nullptr;

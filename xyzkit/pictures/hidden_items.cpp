@@ -1,4 +1,4 @@
-#include "hidden_items.hpp"
+#include "pictures/hidden_items.hpp"
 
 #include <GL/gl.h>
 

@@ -8,7 +8,7 @@
 #define XYZKIT_HIDDEN_ITEMS_HPP
 
 #include "draw/scene_draw_buffers.hpp"
-#include "scene_load.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES
-#include "offscreen.hpp"
+#include "pictures/offscreen.hpp"
 
 #include <EGL/eglext.h>
 #include <GL/glext.h>
@@ -41,18 +41,40 @@ egl_context::~egl_context()
   eglDestroyContext(display_, context_);
 }
 
-framebuffer::framebuffer(int width, int height)
+void framebuffer::make(target &t, int width, int height, int samples, bool depth)
 {
-  glGenRenderbuffers(1, &colour_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glGenRenderbuffers(1, &depth_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glGenFramebuffers(1, &fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  glGenRenderbuffers(1, &t.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.colour);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  if (depth) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+  }
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colour);
+  if (depth)
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+}
+
+void framebuffer::remove(target &t)
+{
+  if (t.fbo == 0)
+    return;
+  glDeleteFramebuffers(1, &t.fbo);
+  if (t.depth != 0)
+    glDeleteRenderbuffers(1, &t.depth);
+  glDeleteRenderbuffers(1, &t.colour);
+}
+
+framebuffer::framebuffer(int width, int height, int samples)
+{
+  if (samples > 1)
+    make(read_, width, height, 0, false);
+  make(drawn_, width, height, samples > 1 ? samples : 0, true);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawn_.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_.fbo != 0 ? read_.fbo : drawn_.fbo);
 }
 
 framebuffer::~framebuffer()
@@ -60,14 +82,21 @@ framebuffer::~framebuffer()
   if (left_to_exit)
     return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo_);
-  glDeleteRenderbuffers(1, &depth_);
-  glDeleteRenderbuffers(1, &colour_);
+  remove(drawn_);
+  remove(read_);
 }
 
 bool framebuffer::complete() const
 {
-  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE
+         && glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+int most_samples()
+{
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  return most > 1 ? most : 1;
 }
 
 // True when the space-separated list names the extension.
@@ -87,12 +116,12 @@ static bool has_extension(const char *list, std::string_view name)
   return false;
 }
 
-static failure missing(const std::string &what)
+static xyzio::error missing(const std::string &what)
 {
-  return failure{ "cannot render: " + what };
+  return xyzkit::refusal("cannot render: " + what);
 }
 
-static outcome open_display(offscreen &out)
+static xyzio::status open_display(offscreen &out)
 {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_extension(client, "EGL_MESA_platform_surfaceless"))
@@ -111,7 +140,7 @@ static outcome open_display(offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_context(EGLDisplay display, offscreen &out)
+static xyzio::status open_context(EGLDisplay display, offscreen &out)
 {
   const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
   for (const char *needed :
@@ -131,33 +160,55 @@ static outcome open_context(EGLDisplay display, offscreen &out)
   return std::nullopt;
 }
 
-static outcome open_target(int width, int height, offscreen &out)
+static xyzio::status open_target(int width, int height, int samples, offscreen &out)
 {
   GLint largest = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
   if (width > largest || height > largest)
     return missing("the picture is larger than the renderer's " + std::to_string(largest)
                    + " pixels a side");
-  out.target = std::make_unique<framebuffer>(width, height);
+  if (samples > most_samples())
+    return missing("the renderer offers at most " + std::to_string(most_samples())
+                   + " samples a pixel");
+  out.target = std::make_unique<framebuffer>(width, height, samples);
   if (!out.target->complete())
     return missing("no framebuffer object of colour and depth renderbuffers");
   return std::nullopt;
 }
 
-outcome open_offscreen(int width, int height, offscreen &out)
+xyzio::status open_offscreen(int width, int height, offscreen &out, int samples)
 {
-  if (outcome failed = open_display(out))
+  if (xyzio::status failed = open_display(out))
     return failed;
-  if (outcome failed = open_context(out.display->get(), out))
+  if (xyzio::status failed = open_context(out.display->get(), out))
     return failed;
-  return open_target(width, height, out);
+  return open_target(width, height, samples, out);
 }
 
-outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out)
+xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
+                                    int samples)
 {
-  if (outcome failed = open_context(first.display->get(), out))
+  if (xyzio::status failed = open_context(first.display->get(), out))
     return failed;
-  return open_target(width, height, out);
+  return open_target(width, height, samples, out);
+}
+
+// A multisampled framebuffer (one bound for drawing, another for
+// reading) resolved into its plain colour renderbuffer, rows first to
+// first + count - 1.
+static void resolve_rows(int width, int first, int count)
+{
+  GLint drawn = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  if (drawn == read)
+    return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(read));
+  glBlitFramebuffer(0, first, width, first + count, 0, first, width, first + count,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
 }
 
 rgb_image read_picture(int width, int height, bool alpha)
@@ -173,6 +224,7 @@ rgb_image read_rows(int width, int first, int count, bool alpha)
   image.channels = alpha ? 4 : 3;
   std::size_t row = static_cast<std::size_t>(width) * image.channels;
   std::vector<unsigned char> bottom_up(row * count);
+  resolve_rows(width, first, count);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, first, width, count, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE,
                bottom_up.data());

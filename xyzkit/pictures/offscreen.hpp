@@ -4,8 +4,8 @@
 #ifndef XYZKIT_OFFSCREEN_HPP
 #define XYZKIT_OFFSCREEN_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "base/refusal.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -50,20 +50,32 @@ private:
 
 // A bound framebuffer object of width x height with an RGBA8 colour and a
 // 24-bit depth renderbuffer; deleted when destroyed (the context still
-// current).
+// current).  With more than one sample a pixel, the drawing goes into a
+// multisampled pair of renderbuffers, bound for drawing, and the picture
+// is read from a plain colour renderbuffer, bound for reading, that
+// read_rows resolves it into.
 class framebuffer {
 public:
-  framebuffer(int width, int height);
+  framebuffer(int width, int height, int samples = 1);
   framebuffer(const framebuffer &) = delete;
   framebuffer &operator=(const framebuffer &) = delete;
   ~framebuffer();
   bool complete() const;
 
 private:
-  GLuint fbo_ = 0;
-  GLuint colour_ = 0;
-  GLuint depth_ = 0;
+  struct target {
+    GLuint fbo = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+  };
+  static void make(target &t, int width, int height, int samples, bool depth);
+  static void remove(target &t);
+  target drawn_;
+  target read_; // its fbo 0: the drawn one is read
 };
+
+// The most samples a pixel the renderer's framebuffers hold.
+int most_samples();
 
 // Display, context and framebuffer, torn down in the reverse order (a
 // context beside another one holds no display of its own).
@@ -74,12 +86,14 @@ struct offscreen {
 };
 
 // Opens the display, makes a compatibility context current and binds a
-// width x height framebuffer; the failure names what is missing.
-outcome open_offscreen(int width, int height, offscreen &out);
+// width x height framebuffer of samples a pixel (1: none, up to
+// most_samples()); the failure names what is missing.
+xyzio::status open_offscreen(int width, int height, offscreen &out, int samples = 1);
 
 // One more context with its framebuffer, current in the calling thread,
 // on the display of first, which must outlive it.
-outcome open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out);
+xyzio::status open_offscreen_beside(const offscreen &first, int width, int height, offscreen &out,
+                                    int samples = 1);
 
 // The framebuffer's pixels after the drawing, the top row first, with
 // their alpha when asked.
@@ -87,7 +101,7 @@ rgb_image read_picture(int width, int height, bool alpha = false);
 
 // Rows first to first + count - 1 of the framebuffer, counted from the
 // bottom as OpenGL counts them, as a picture count rows high, the top row
-// first.
+// first; a multisampled framebuffer's rows are resolved first.
 rgb_image read_rows(int width, int first, int count, bool alpha);
 
 #endif

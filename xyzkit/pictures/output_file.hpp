@@ -2,7 +2,7 @@
 #ifndef XYZKIT_OUTPUT_FILE_HPP
 #define XYZKIT_OUTPUT_FILE_HPP
 
-#include "failure.hpp"
+#include "base/refusal.hpp"
 
 #include <string>
 #include <vector>
@@ -13,11 +13,11 @@
 // the file it replaces or that of a plain create (0666 less the umask).
 // On any failure the temporary file is removed and the target left as it
 // was; the failure names path and the system's reason.
-outcome write_output(const std::string &path, const std::vector<unsigned char> &bytes);
+xyzio::status write_output(const std::string &path, const std::vector<unsigned char> &bytes);
 
 // Refuses a path that is there, its links followed, and is not a regular
 // file ("out.png is a FIFO, not a file"): checked before any work, as
 // such a node is never replaced.
-outcome check_output(const std::string &path);
+xyzio::status check_output(const std::string &path);
 
 #endif

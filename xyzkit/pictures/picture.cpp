@@ -1,8 +1,8 @@
-#include "picture.hpp"
+#include "pictures/picture.hpp"
 
 #include "draw/scene_draw.hpp"
 #include "draw/viewer_look.hpp"
-#include "offscreen.hpp"
+#include "pictures/offscreen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +137,11 @@ camera square_on(const xyzio::bounds &box)
   else if (flat == 1)
     eye.elevation = 90.0;
   return eye;
+}
+
+bool turns_about_up(bool shaded, bool axis_chosen)
+{
+  return shaded && !axis_chosen;
 }
 
 bool shows_anything(const rgb_image &picture, const picture_look &look)

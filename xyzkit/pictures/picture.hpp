@@ -4,10 +4,10 @@
 #ifndef XYZKIT_PICTURE_HPP
 #define XYZKIT_PICTURE_HPP
 
-#include "colour_text.hpp"
 #include "draw/scene_draw_buffers.hpp"
-#include "rgb_image.hpp"
-#include "scene_load.hpp"
+#include "pictures/colour_text.hpp"
+#include "pictures/rgb_image.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <GL/gl.h>
 
@@ -32,13 +32,19 @@ struct picture_look {
   GLfloat point_size = 0.0f;       // 0: the style's own
   GLfloat line_width = 0.0f;       // 0: the style's own
   double zoom = 1.0;               // above 1 closer
-  bool whole_turn = false;         // framed so that no turn crops the scene
+  bool whole_turn = false;         // framed so that no turn or camera crops the scene
 };
 
 // The camera that sees a model flat along an axis square on: along its
 // first flat axis (from above for y, from the side for x); the default
 // camera for any other.
 camera square_on(const xyzio::bounds &box);
+
+// Whether a GIF turns about the picture's up axis, a turntable (the
+// camera going round it), rather than the model's own axis: in the shaded
+// style unless an axis is asked for; the viewer style turns as the
+// viewers do.
+bool turns_about_up(bool shaded, bool axis_chosen);
 
 // Whether some pixel of the picture is not the look's background.
 bool shows_anything(const rgb_image &picture, const picture_look &look);

@@ -1,7 +1,7 @@
-#include "picture_bands.hpp"
+#include "pictures/picture_bands.hpp"
 
-#include "hidden_items.hpp"
-#include "offscreen.hpp"
+#include "pictures/hidden_items.hpp"
+#include "pictures/offscreen.hpp"
 
 #include <GL/gl.h>
 

@@ -9,10 +9,10 @@
 #define XYZKIT_PICTURE_BANDS_HPP
 
 #include "draw/scene_draw_buffers.hpp"
-#include "hidden_items.hpp"
-#include "picture.hpp"
-#include "rgb_image.hpp"
-#include "scene_load.hpp"
+#include "pictures/hidden_items.hpp"
+#include "pictures/picture.hpp"
+#include "pictures/rgb_image.hpp"
+#include "pictures/scene_load.hpp"
 
 #include <vector>
 

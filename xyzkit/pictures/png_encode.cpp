@@ -1,4 +1,4 @@
-#include "png_encode.hpp"
+#include "pictures/png_encode.hpp"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 
 // libpng's simplified interface, which reports errors in the image record
 // rather than through longjmp.
-outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out)
+xyzio::status encode_png(const rgb_image &image, std::vector<unsigned char> &out)
 {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -22,7 +22,8 @@ outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out)
       return std::nullopt;
     }
   }
-  failure failed{ std::string("cannot encode the PNG picture: ") + png.message };
+  xyzio::error failed =
+      xyzkit::refusal(std::string("cannot encode the PNG picture: ") + png.message);
   png_image_free(&png);
   out.clear();
   return failed;

@@ -2,13 +2,13 @@
 #ifndef XYZKIT_PNG_ENCODE_HPP
 #define XYZKIT_PNG_ENCODE_HPP
 
-#include "failure.hpp"
-#include "rgb_image.hpp"
+#include "base/refusal.hpp"
+#include "pictures/rgb_image.hpp"
 
 #include <vector>
 
 // The bytes of an 8-bit RGB PNG file of the image (RGBA when it has
 // alpha), in out.
-outcome encode_png(const rgb_image &image, std::vector<unsigned char> &out);
+xyzio::status encode_png(const rgb_image &image, std::vector<unsigned char> &out);
 
 #endif

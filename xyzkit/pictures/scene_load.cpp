@@ -1,34 +1,35 @@
-#include "scene_load.hpp"
+#include "pictures/scene_load.hpp"
 
 #include "api/xyzio_rules.hpp"
-#include "colour_maps.hpp"
-#include "convert.hpp"
+#include "convert/convert.hpp"
+#include "convert/mesh_check.hpp"
 #include "geometry/polygon_split.hpp"
-#include "mesh_check.hpp"
+#include "pictures/colour_maps.hpp"
 #include "sets/point_colours.hpp"
 #include "viewer/viewer_profiles.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
 const char *const axis_names[3] = { "x", "y", "z" };
 
-failure cannot(const std::string &in, const std::string &why)
+xyzio::error cannot(const std::string &in, const std::string &why)
 {
-  return failure{ "cannot render " + in + ": " + why };
+  return xyzkit::refusal(in, why);
 }
 
-failure from_reader(const xyzio::error &e)
+xyzio::error from_reader(const xyzio::error &e)
 {
   std::string where = e.line > 0 ? "line " + std::to_string(e.line) + ": " : "";
-  return failure{ "cannot render " + e.file + ": " + where + e.explanation };
+  return xyzkit::refusal(e.file, where + e.explanation);
 }
 
 // Keeps the sets the picture draws; refuses a choice the file cannot give.
-outcome choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &how)
+xyzio::status choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &how)
 {
   bool faces = mesh.faces.count() > 0;
   bool lines = mesh.lines.count() > 0;
@@ -56,7 +57,7 @@ outcome choose_sets(const scene_request &request, xyzio::mesh &mesh, drawing &ho
 
 // Refuses a set of no extent; a note when some axis is flat, which the
 // viewers refuse.
-outcome check_extent(const std::string &in, const xyzio::bounds &box, std::ostream &notes)
+xyzio::status check_extent(const std::string &in, const xyzio::bounds &box, std::ostream &notes)
 {
   int flat = -1;
   bool extent = false;
@@ -122,8 +123,8 @@ void divide_all(std::vector<double> &xyz, double by)
 // of the distances underflow or overflow are first scaled by the largest
 // half-range, then by the factor or the radius; a note tells when the
 // viewers would refuse them.
-outcome place_points(const std::string &in, drawing how, xyzio::point_set &points,
-                     std::ostream &notes)
+xyzio::status place_points(const std::string &in, drawing how, xyzio::point_set &points,
+                           std::ostream &notes)
 {
   xyzio::bounds box = xyzio::point_bounds(points);
   const double factor = how == drawing::lines ? wirespin_profile.scale_factor : 1.0;
@@ -150,7 +151,7 @@ outcome place_points(const std::string &in, drawing how, xyzio::point_set &point
   return std::nullopt;
 }
 
-outcome choose_colours(const scene_request &request, const xyzio::mesh &mesh, scene &out)
+xyzio::status choose_colours(const scene_request &request, const xyzio::mesh &mesh, scene &out)
 {
   colour_source source =
       request.colours_chosen
@@ -224,7 +225,39 @@ void tell_shapes(const std::string &in, const face_shapes &count, bool viewer, b
           << " far from planar: drawn as fans from their first corner\n";
 }
 
+// The request with its style settled: the default for what the file
+// holds, with why to tell, unless a style was asked for.
+scene_request settle_style(const scene_request &request, const xyzio::mesh &mesh, std::string &why)
+{
+  scene_request settled = request;
+  if (!request.style_by_data)
+    return settled;
+  // The note tells of the file's colours when they are drawn.
+  const bool colours =
+      !mesh.colours.empty() && (!request.colours_chosen || request.colours == colour_source::file);
+  style_default chosen = default_style_of(
+      shape_of_set(request.input, request.choice, mesh.faces, mesh.lines, colours));
+  settled.style = chosen.style;
+  settled.style_by_data = false;
+  why = chosen.why;
+  return settled;
+}
+
 } // namespace
+
+set_shape shape_of_set(const std::string &input, picture_choice choice,
+                       const xyzio::index_list &faces, const xyzio::index_list &lines, bool colours)
+{
+  set_shape shape;
+  shape.ours = xyzkit::input_kind_of(input) == xyzkit::input_kind::ours;
+  shape.colours = colours;
+  if (choice != picture_choice::lines)
+    shape.faces = faces.count();
+  if (choice == picture_choice::lines || (choice == picture_choice::by_files && shape.faces == 0))
+    for (int k = 0; k < lines.count(); k++)
+      shape.segments += std::max(0, lines.pointer[k + 1] - lines.pointer[k] - 1);
+  return shape;
+}
 
 scene_arrays scene::arrays() const
 {
@@ -273,30 +306,36 @@ static std::vector<float> point_normals_of(xyzio::mesh &mesh)
   return std::vector<float>(n.begin(), n.end());
 }
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes)
+xyzio::status load_scene(const scene_request &asked, scene &out, std::ostream &notes)
 {
+  xyzkit::import_limits limits;
+  limits.waiting = asked.waiting;
   xyzio::result<xyzkit::imported_mesh> read =
-      xyzkit::read_input(request.input, {}, request.columns);
+      xyzkit::read_input(asked.input, limits, asked.columns);
   if (!read)
     return from_reader(read.failure());
   xyzio::mesh &mesh = read.value().mesh;
   if (int left_out = xyzkit::drop_unused_not_finite(mesh))
-    notes << xyzkit::left_out_note(request.input, left_out) << "\n";
+    notes << xyzkit::left_out_note(asked.input, left_out) << "\n";
   if (mesh.points.count() == 0)
-    return cannot(request.input, "it holds no points to draw");
-  if (outcome refused = choose_sets(request, mesh, out.how))
+    return cannot(asked.input, "it holds no points to draw");
+  std::string why; // told once nothing is refused
+  const scene_request request = settle_style(asked, mesh, why);
+  if (xyzio::status refused = choose_sets(request, mesh, out.how))
     return refused;
   if (out.how == drawing::shaded && !request.face_normals && mesh.faces.count() > 0)
     out.normals = point_normals_of(mesh);
   out.box = xyzio::point_bounds(mesh.points);
-  if (outcome refused = check_extent(request.input, out.box, notes))
+  if (xyzio::status refused = check_extent(request.input, out.box, notes))
     return refused;
   // Colours by height follow the points as read.
-  if (outcome refused = choose_colours(request, mesh, out))
+  if (xyzio::status refused = choose_colours(request, mesh, out))
     return refused;
-  if (outcome refused = place_points(request.input, out.how, mesh.points, notes))
+  if (xyzio::status refused = place_points(request.input, out.how, mesh.points, notes))
     return refused;
-  if (out.how == drawing::faces && mesh.faces.count() > dense_faces)
+  if (!why.empty())
+    notes << "xyzkit: " << why << "\n";
+  if (out.how == drawing::faces && request.dense_note && mesh.faces.count() > dense_faces)
     notes << "xyzkit: dense mesh: --style shaded shows its shape\n";
   out.xyz.assign(mesh.points.xyz.begin(), mesh.points.xyz.end());
   out.faces = std::move(mesh.faces);

@@ -9,11 +9,12 @@
 
 #include "api/xyzio_data.hpp"
 #include "api/xyzio_rules.hpp"
+#include "base/refusal.hpp"
 #include "draw/scene_draw_buffers.hpp"
-#include "failure.hpp"
-#include "picture_style.hpp"
+#include "pictures/picture_style.hpp"
 #include "sets/point_colours.hpp"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct scene_request {
   std::string input;
   picture_choice choice = picture_choice::by_files;
   picture_style style = picture_style::viewer;
+  // The style is not style but the default for what the file holds
+  // (default_style_of), told on the notes when it needs saying.
+  bool style_by_data = false;
   bool colours_chosen = false; // colours was asked for, not the default
   colour_source colours = colour_source::style;
   xyzio::colour_columns columns = xyzio::colour_columns::as_said; // of a point file
@@ -40,6 +44,11 @@ struct scene_request {
   // The shaded style lights by each face's slope even where the file has
   // normals (--normals faces).
   bool face_normals = false;
+  // The note on a dense mesh in the viewer's picture (a page that opens
+  // on the shaded look has no use for it).
+  bool dense_note = true;
+  // Called now and then while an import runs, with its seconds so far.
+  std::function<void(double seconds)> waiting;
 };
 
 // The points as floats in the picture's box: the viewer's own for the
@@ -63,13 +72,16 @@ struct scene {
   scene_arrays arrays() const;
 };
 
-// A set of more faces than this hides its shape under its outlines in the
-// viewer's picture.
-constexpr int dense_faces = 100000;
+// What a set of input holds that its default style follows (picture_style):
+// the faces, or the line segments, the viewer style would draw of it under
+// the choice; colours: the file's colours are drawn.
+set_shape shape_of_set(const std::string &input, picture_choice choice,
+                       const xyzio::index_list &faces, const xyzio::index_list &lines,
+                       bool colours);
 
 // How far the points of the picture's box reach from its centre.
 double scene_radius(const scene &shown);
 
-outcome load_scene(const scene_request &request, scene &out, std::ostream &notes);
+xyzio::status load_scene(const scene_request &request, scene &out, std::ostream &notes);
 
 #endif

@@ -1,7 +1,7 @@
-#include "turn_frames.hpp"
+#include "pictures/turn_frames.hpp"
 
-#include "offscreen.hpp"
-#include "picture_bands.hpp"
+#include "pictures/offscreen.hpp"
+#include "pictures/picture_bands.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -68,7 +68,7 @@ public:
   }
 
   // Ends the turn for everyone, keeping the first failure.
-  void stop(outcome failed)
+  void stop(xyzio::status failed)
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed && !failed_)
@@ -77,7 +77,7 @@ public:
     changed_.notify_all();
   }
 
-  outcome failed()
+  xyzio::status failed()
   {
     std::lock_guard<std::mutex> lock(mutex_);
     return failed_;
@@ -100,7 +100,7 @@ private:
   int bands_;
   int taken_ = 0;
   bool stopped_ = false;
-  outcome failed_;
+  xyzio::status failed_;
 };
 
 // Painter `first` of `step` draws frames first, first + step, ..., each
@@ -117,14 +117,15 @@ void paint_frames(const turn_request &request, const scene_references &all,
 {
   {
     offscreen gl;
-    if (outcome failed = open_offscreen_beside(display, request.width, request.height, gl)) {
+    if (xyzio::status failed =
+            open_offscreen_beside(display, request.width, request.height, gl, request.samples)) {
       queue.stop(failed);
       return;
     }
     const scene &shown = *request.shown;
     shaded_light light;
     if (shown.how == drawing::shaded && !light.ready()) {
-      queue.stop(failure{ std::string("cannot light the faces: ") + light.log().data() });
+      queue.stop(xyzkit::refusal(std::string("cannot light the faces: ") + light.log().data()));
       return;
     }
     band_painter painter(shown, all, request.look, place.band, place.bands, request.width,
@@ -134,8 +135,10 @@ void paint_frames(const turn_request &request, const scene_references &all,
     for (int k = place.first; k < queue.frames() && queue.wait_turn(k); k += place.step) {
       GLfloat theta[3];
       request.angles(k, theta);
+      camera eye = request.eye;
+      eye.azimuth += request.azimuth_step * k;
       picture_band band;
-      rgb_image rows = painter.draw(light, request.eye, theta, band);
+      rgb_image rows = painter.draw(light, eye, theta, band);
       queue.put(k, band, request.height, rows);
     }
   }
@@ -150,10 +153,10 @@ void paint(const turn_request &request, const scene_references &all, const offsc
   try {
     paint_frames(request, all, display, place, queue);
   } catch (const std::bad_alloc &) {
-    queue.stop(failure{ "cannot render: out of memory while drawing the picture" });
+    queue.stop(xyzkit::refusal("cannot render: out of memory while drawing the picture"));
   } catch (const std::system_error &e) {
-    queue.stop(failure{ "cannot render: cannot start a thread while drawing the picture: "
-                        + e.code().message() });
+    queue.stop(xyzkit::refusal("cannot render: cannot start a thread while drawing the picture: "
+                               + e.code().message()));
   }
 }
 
@@ -192,12 +195,15 @@ turn_painting painting_for(int frames, const scene &shown, int height)
   return painting;
 }
 
-outcome draw_turn(const turn_request &request, turn_painting painting,
-                  const std::function<outcome(const rgb_image &frame)> &take)
+xyzio::status draw_turn(const turn_request &request, turn_painting painting,
+                        const std::function<xyzio::status(const rgb_image &frame)> &take)
 {
   offscreen display;
-  if (outcome failed = open_offscreen(request.width, request.height, display))
+  if (xyzio::status failed = open_offscreen(request.width, request.height, display))
     return failed;
+  turn_request drawn = request;
+  if (request.samples_most)
+    drawn.samples = std::min(request.samples, most_samples());
   const scene &shown = *request.shown;
   scene_references all = make_references(shown.arrays(), parts_of(shown.how));
   frame_queue queue(request.frames, 2 * painting.painters, painting.bands);
@@ -208,19 +214,21 @@ outcome draw_turn(const turn_request &request, turn_painting painting,
     threads.reserve(static_cast<std::size_t>(painting.painters * painting.bands));
     for (int p = 0; p < painting.painters; p++)
       for (int b = 0; b < painting.bands; b++)
-        threads.emplace_back(paint, std::cref(request), std::cref(all), std::cref(display),
+        threads.emplace_back(paint, std::cref(drawn), std::cref(all), std::cref(display),
                              painter_place{ p, painting.painters, b, painting.bands },
                              std::ref(queue));
   } catch (const std::system_error &e) {
-    queue.stop(failure{ "cannot render: cannot start a thread to draw on: " + e.code().message() });
+    queue.stop(
+        xyzkit::refusal("cannot render: cannot start a thread to draw on: " + e.code().message()));
   } catch (const std::bad_alloc &) {
-    queue.stop(failure{ "cannot render: out of memory while starting the threads that draw" });
+    queue.stop(
+        xyzkit::refusal("cannot render: out of memory while starting the threads that draw"));
   }
   for (int k = 0; k < request.frames; k++) {
     std::optional<rgb_image> frame = queue.take();
     if (!frame)
       break;
-    if (outcome failed = take(*frame)) {
+    if (xyzio::status failed = take(*frame)) {
       queue.stop(failed);
       break;
     }

@@ -5,8 +5,8 @@
 #ifndef XYZKIT_TURN_FRAMES_HPP
 #define XYZKIT_TURN_FRAMES_HPP
 
-#include "failure.hpp"
-#include "picture.hpp"
+#include "base/refusal.hpp"
+#include "pictures/picture.hpp"
 
 #include <functional>
 
@@ -17,7 +17,12 @@ struct turn_request {
   int width = 0;
   int height = 0;
   int frames = 0;
+  int samples = 1;           // a pixel, each frame multisampled when above 1
+  bool samples_most = false; // samples is the most: fewer when the renderer offers fewer
   std::function<void(int k, GLfloat theta[3])> angles; // the viewer's angles of frame k
+  // A turntable: frame k's camera goes k times this many degrees further
+  // round the up axis than eye.
+  double azimuth_step = 0.0;
 };
 
 // How a turn is shared out: painters draw frames side by side, and each
@@ -37,7 +42,7 @@ turn_painting painting_for(int frames, const scene &shown, int height);
 
 // Calls take with frame 0, 1, ... in the calling thread while the painters
 // draw the next ones; the first failure, a painter's or take's, ends it.
-outcome draw_turn(const turn_request &request, turn_painting painting,
-                  const std::function<outcome(const rgb_image &frame)> &take);
+xyzio::status draw_turn(const turn_request &request, turn_painting painting,
+                        const std::function<xyzio::status(const rgb_image &frame)> &take);
 
 #endif

@@ -27,16 +27,11 @@ void text_cursor::next_line_searched()
   line++;
 }
 
-static bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 std::string_view text_cursor::word()
 {
   skip_blanks();
   const char *first = at;
-  while (at < end && !is_blank(*at))
+  while (at < end && !is_white(*at))
     at++;
   return std::string_view(first, static_cast<std::size_t>(at - first));
 }
@@ -48,7 +43,7 @@ bool read_integer_slowly(text_cursor &text, std::int64_t &value)
   if (first < text.end && *first == '+' && first + 1 < text.end && first[1] != '-')
     first++;
   std::from_chars_result r = std::from_chars(first, text.end, value);
-  if (r.ec != std::errc() || (r.ptr < text.end && !is_blank(*r.ptr)))
+  if (r.ec != std::errc() || (r.ptr < text.end && !is_white(*r.ptr)))
     return false;
   text.at = r.ptr;
   return true;
@@ -62,10 +57,8 @@ static status check_list(const index_list &list, const char *word, std::size_t f
     for (int i = list.pointer[k]; i < list.pointer[k + 1]; i++)
       if (list.data[i] < 0 || list.data[i] >= point_num)
         return mesh_error(title,
-                          std::string(word) + " " + std::to_string(k) + " corner "
-                              + std::to_string(i - list.pointer[k] + 1) + " refers to point "
-                              + std::to_string(list.data[i]) + ", and there are "
-                              + count_text(point_num) + " points",
+                          corner_refers_outside(word, static_cast<std::int64_t>(k),
+                                                i - list.pointer[k] + 1, list.data[i], point_num),
                           path);
   return std::nullopt;
 }
@@ -122,6 +115,11 @@ const char *coordinate_fault(double v, bool as_float)
                                               : "is no finite float";
 }
 
+std::string coordinate_refusal(std::size_t point, const char *why)
+{
+  return "point " + std::to_string(point) + " has a coordinate that " + why;
+}
+
 namespace {
 
 // Why a colour value cannot be written, or null.
@@ -144,14 +142,12 @@ error mesh_checks::point_error(std::size_t k, const std::string &what) const
 
 status mesh_checks::points(std::size_t first, std::size_t last) const
 {
-  const std::vector<double> &xyz = m.points.xyz;
   const std::size_t channels =
       m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
   const std::size_t checked = channels == 4 && !alpha_written ? 3 : channels;
   for (std::size_t k = first; k < last; k++) {
-    for (std::size_t i = 3 * k; i < 3 * k + 3; i++)
-      if (const char *why = coordinate_fault(xyz[i], as_float))
-        return point_error(k, std::string("a coordinate that ") + why);
+    if (status s = coordinates(k))
+      return s;
     if (normals_written == normal_kind::per_point)
       for (std::size_t i = 3 * k; i < 3 * k + 3; i++)
         if (const char *why = coordinate_fault(m.normals.xyz[i], false))
@@ -160,6 +156,14 @@ status mesh_checks::points(std::size_t first, std::size_t last) const
       if (const char *why = colour_fault(m.colours.kind, m.colours.values[channels * k + c], reals))
         return point_error(k, std::string("a colour value that is ") + why);
   }
+  return std::nullopt;
+}
+
+status mesh_checks::coordinates(std::size_t k) const
+{
+  for (std::size_t i = 3 * k; i < 3 * k + 3; i++)
+    if (const char *why = coordinate_fault(m.points.xyz[i], as_float))
+      return error{ title, coordinate_refusal(k, why), path, 0, static_cast<long>(k) };
   return std::nullopt;
 }
 
@@ -186,19 +190,6 @@ status mesh_checks::faces(std::size_t first, std::size_t last) const
 status mesh_checks::lines(std::size_t first, std::size_t last) const
 {
   return check_list(m.lines, "line", first, last, m.points.count(), title, path);
-}
-
-status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
-                              bool as_float)
-{
-  const mesh_checks check{ m, title, path, as_float };
-  if (status s = check.colours())
-    return s;
-  if (status s = check.points(0, static_cast<std::size_t>(m.points.count())))
-    return s;
-  if (status s = check.faces(0, static_cast<std::size_t>(m.faces.count())))
-    return s;
-  return check.lines(0, static_cast<std::size_t>(m.lines.count()));
 }
 
 // These formats are read by correctly rounded readers (ours, and every
@@ -315,6 +306,39 @@ status write_parts(const std::string &path, const std::string &title,
     return write_file_atomic(path, title,
                              [&](const byte_sink &sink) { return text_in_parts(parts, sink); });
   });
+}
+
+} // namespace xyzio
+
+namespace xyzio {
+
+status put_parts(const file_target &to, const std::string &title,
+                 const std::vector<mesh_part> &parts)
+{
+  if (!to.bytes)
+    return write_parts(to.path, title, parts);
+  return text_in_parts(parts, [&to](std::string_view text) -> status {
+    to.bytes->append(text);
+    return std::nullopt;
+  });
+}
+
+status write_to_file(const std::string &path, const std::string &title, const format_writer &write)
+{
+  return refuse_exhaustion<status>(title, path, "the file's contents",
+                                   [&] { return write(file_target{ path }); });
+}
+
+result<std::string> write_to_bytes(const std::string &title, const format_writer &write)
+{
+  return refuse_exhaustion<result<std::string>>(
+      title, "", "the file's contents", [&]() -> result<std::string> {
+        static const std::string no_file;
+        std::string bytes;
+        if (status s = write(file_target{ no_file, &bytes }))
+          return *s;
+        return bytes;
+      });
 }
 
 } // namespace xyzio

@@ -9,6 +9,7 @@
 #include "api/xyzio_error.hpp"
 #include "api/xyzio_mesh.hpp"
 #include "formats/detail/message_text.hpp"
+#include "numbers/blank_chars.hpp"
 #include "numbers/real_text.hpp"
 
 #include <charconv>
@@ -31,7 +32,7 @@ struct text_cursor {
   // Past spaces, tabs and carriage returns, not past the end of the line.
   void skip_blanks()
   {
-    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\f' || *at == '\v'))
+    while (at < end && is_blank(*at))
       at++;
   }
   // Whether only blanks remain on the line (a comment character, when
@@ -53,6 +54,15 @@ struct text_cursor {
     next_line_searched();
   }
   void next_line_searched();
+  // Past white space, line ends included, for formats whose words may
+  // stand on any line (ASCII STL).
+  void skip_white()
+  {
+    for (skip_blanks(); at < end && *at == '\n'; skip_blanks()) {
+      at++;
+      line++;
+    }
+  }
   // The next word of the line (empty at its end), and past it.
   std::string_view word();
 };
@@ -73,7 +83,7 @@ inline bool read_integer(text_cursor &text, std::int64_t &value)
     v = 10 * v + (*p++ - '0');
     n++;
   }
-  if (n == 0 || n == 18 || (p < text.end && *p != ' ' && *p != '\n' && *p != '\t' && *p != '\r'))
+  if (n == 0 || n == 18 || (p < text.end && !is_white(*p)))
     return read_integer_slowly(text, value);
   value = v;
   text.at = p;
@@ -117,6 +127,11 @@ struct mesh_checks {
   status normals() const; // the same: as many normals as the kind says
   // The coordinates and the colour values of points first to last.
   status points(std::size_t first, std::size_t last) const;
+  // The coordinates of point k alone (a writer that writes no colours).
+  status coordinates(std::size_t k) const;
+  // Every reference of faces (lines) first to last, numbered from 0 as
+  // the mesh holds them: "face 7 corner 2 refers to point 9, and there
+  // are 8 points".
   status faces(std::size_t first, std::size_t last) const;
   // A point's refusal: "point K has " and what.
   error point_error(std::size_t k, const std::string &what) const;
@@ -137,9 +152,8 @@ normal_kind normals_to_write(const mesh &m, bool corners);
 // that none is cut; else as doubles.
 bool normals_as_floats(const mesh &m);
 
-// Every check of mesh_checks over the whole mesh, before a writer writes.
-status check_mesh_for_writing(const mesh &m, const std::string &title, const std::string &path,
-                              bool as_float);
+// "point 7 has a coordinate that " and why, a fault coordinate_fault tells.
+std::string coordinate_refusal(std::size_t point, const char *why);
 
 // Appends the shortest text of v (as a float or a double) that a
 // correctly rounded reader reads back as v.
@@ -241,6 +255,27 @@ std::string text_in_parts(std::size_t n,
 // (atomic_file.hpp); errors titled title.
 status write_parts(const std::string &path, const std::string &title,
                    const std::vector<mesh_part> &parts);
+
+// Where a writer's file goes: the file at path, written whole or not at
+// all, or, when bytes is given, the end of *bytes (path is then empty:
+// the errors name no file).
+struct file_target {
+  const std::string &path;
+  std::string *bytes = nullptr;
+};
+
+// The parts to the target; errors titled title.
+status put_parts(const file_target &to, const std::string &title,
+                 const std::vector<mesh_part> &parts);
+
+// Every format's writer has one shape: a function that checks the mesh
+// and puts its file's parts to a target (put_parts), called by its two
+// public forms through these, write_FORMAT(m, path, options) and
+// FORMAT_bytes(m, options).  Running out of memory, or of threads, is a
+// refusal titled title ("out of memory while making the file's contents").
+using format_writer = std::function<status(const file_target &to)>;
+status write_to_file(const std::string &path, const std::string &title, const format_writer &write);
+result<std::string> write_to_bytes(const std::string &title, const format_writer &write);
 
 } // namespace xyzio
 

@@ -15,6 +15,20 @@ std::string count_text(std::int64_t n)
   return out;
 }
 
+std::string refers_outside(std::string_view place, std::string_view point, std::int64_t point_num)
+{
+  return std::string(place) + " refers to point " + std::string(point) + ", and there are "
+         + count_text(point_num) + " points";
+}
+
+std::string corner_refers_outside(std::string_view what, std::int64_t item, std::int64_t corner,
+                                  std::int64_t point, std::int64_t point_num)
+{
+  return refers_outside(std::string(what) + " " + std::to_string(item) + " corner "
+                            + std::to_string(corner),
+                        std::to_string(point), point_num);
+}
+
 namespace {
 
 // At most 40 bytes of word, then "..."; bytes outside printable ASCII, and

@@ -1,6 +1,6 @@
 #include "formats/detail/point_join.hpp"
 
-#include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
 #include "threads/parallel_read.hpp"
 
 #include <algorithm>
@@ -59,13 +59,16 @@ namespace {
 
 // Positions read at once.
 constexpr std::size_t chunk = 1024;
+// A range hands this many positions at a time to its source's done, so
+// that one long range does not hold its source's bytes whole.
+constexpr std::size_t done_positions = std::size_t(1) << 16;
 // Fewer positions are joined on one table: threads would cost more.
 constexpr std::size_t least_for_threads = std::size_t(1) << 16;
 
 std::vector<double> as_doubles(const std::vector<float> &xyz)
 {
-  std::vector<double> out = huge_page_vector<double>(xyz.size());
-  std::copy(xyz.begin(), xyz.end(), out.begin());
+  std::vector<double> out = reserved_vector<double>(xyz.size());
+  out.insert(out.end(), xyz.begin(), xyz.end());
   return out;
 }
 
@@ -77,16 +80,22 @@ std::vector<float> join_range(const position_source &from, std::size_t first, st
   const std::size_t n = last - first;
   point_joiner joiner(n / 6 + 16);
   float xyz[3 * chunk];
+  std::size_t done = 0; // positions handed to from.done
   join_positions(
       joiner, n,
       [&](std::size_t v, float p[3]) {
-        if (v % chunk == 0)
+        if (v % chunk == 0) {
+          if (from.done && v - done >= done_positions) {
+            from.done(first + done, first + v);
+            done = v;
+          }
           from.read(first + v, first + std::min(n, v + chunk), xyz);
+        }
         std::memcpy(p, &xyz[3 * (v % chunk)], 3 * sizeof *p);
       },
       local);
-  if (from.done && n > 0)
-    from.done(first, last);
+  if (from.done && n > done)
+    from.done(first + done, last);
   return joiner.take_points();
 }
 
@@ -254,7 +263,7 @@ private:
 void join_all_in_one(std::size_t n, const position_source &from, std::vector<int> &corner,
                      std::vector<double> &points)
 {
-  corner = huge_page_vector<int>(n);
+  corner = std::vector<int>(n);
   points = as_doubles(join_range(from, 0, n, corner.data()));
 }
 
@@ -269,7 +278,7 @@ void join_all(std::size_t n, const position_source &from, unsigned threads,
   }
   const std::size_t ranges = std::min<std::size_t>(4 * threads, n / chunk);
   const auto range_start = [&](std::size_t r) { return n * r / ranges; };
-  corner = huge_page_vector<int>(n);
+  corner = zeros_for_threads<int>(n, threads);
   // Groups small enough for a table to stay in a processor's cache.
   range_join join(ranges, std::min(4 * threads, 255u));
   run_parts(ranges, threads, [&](std::size_t r) {
@@ -278,7 +287,7 @@ void join_all(std::size_t n, const position_source &from, unsigned threads,
   });
   run_parts(join.groups(), threads,
             [&](std::size_t g) { join.join_group(static_cast<unsigned>(g)); });
-  points = huge_page_vector<double>(3 * join.number_ranges());
+  points = zeros_for_threads<double>(3 * join.number_ranges(), threads);
   run_parts(ranges, threads, [&](std::size_t r) { join.number_new(r, points); });
   run_parts(ranges, threads, [&](std::size_t r) {
     const std::vector<int> number = join.numbers(r);

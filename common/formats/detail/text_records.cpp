@@ -1,6 +1,8 @@
 #include "formats/detail/text_records.hpp"
 
 #include "files/huge_pages.hpp"
+#include "formats/detail/fresh_arrays.hpp"
+#include "numbers/blank_chars.hpp"
 #include "threads/parallel_read.hpp"
 
 #include <algorithm>
@@ -13,11 +15,6 @@
 
 namespace xyzio {
 namespace {
-
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 // What a stretch of text holds, counted byte by byte from its second
 // byte on (the first starts a line of its own).
@@ -41,9 +38,7 @@ void count_plainly(const unsigned char *c, std::size_t from, std::size_t last, c
     for (std::size_t i = block; i < end; i++) {
       const unsigned char x = c[i];
       const unsigned char start = c[i - 1] == '\n';
-      // ' ', '\t', '\v', '\f', '\r': '\t' to '\r' but '\n'.
-      const unsigned char blank =
-          (x == ' ') | (static_cast<unsigned char>(x - '\t') < 5 && x != '\n');
+      const unsigned char blank = is_blank(static_cast<char>(x));
       f += x == '\n';
       b += start & blank;
       s += start & (blank ^ 1) & (x != '\n') & ((x != hash) | no_comment);
@@ -210,16 +205,19 @@ void grow_values(std::vector<double> &values, std::size_t each, std::int64_t cou
 {
   if (values.empty())
     return;
-  std::vector<double> grown = huge_page_vector<double>(each * static_cast<std::size_t>(count));
-  std::copy(values.begin(), values.end(), grown.begin());
+  const std::size_t n = each * static_cast<std::size_t>(count);
+  std::vector<double> grown = reserved_vector<double>(n);
+  grown.insert(grown.end(), values.begin(), values.end());
+  grown.resize(n);
   values = std::move(grown);
 }
 
 void grow_points(point_set &points, point_colours &colours, std::int64_t count)
 {
   const std::size_t n = static_cast<std::size_t>(count);
-  std::vector<double> xyz = huge_page_vector<double>(3 * n);
-  std::copy(points.xyz.begin(), points.xyz.end(), xyz.begin());
+  std::vector<double> xyz = reserved_vector<double>(3 * n);
+  xyz.insert(xyz.end(), points.xyz.begin(), points.xyz.end());
+  xyz.resize(3 * n);
   points.xyz = std::move(xyz);
   grow_values(colours.values, static_cast<std::size_t>(colours.channels()), count);
 }
@@ -242,15 +240,16 @@ long end_line_of(const std::vector<record_part> &parts)
   return parts.back().first_line + parts.back().feeds;
 }
 
-// Large arrays on huge pages: touched first by a single thread, they would
-// cost more in page faults than the parts take to read.
-void make_room_for_triangles(index_list &faces, std::int64_t count)
+// Large arrays with their pages put in place on the parts' threads:
+// touched first by a single thread, they would cost more in page faults
+// than the parts take to read.
+void make_room_for_triangles(index_list &faces, std::int64_t count, unsigned threads)
 {
   // Beyond this the corners are more than an int counts.
   if (count > INT_MAX / 3)
     count = 0;
-  faces.data = huge_page_vector<int>(3 * static_cast<std::size_t>(count));
-  faces.pointer = huge_page_vector<int>(static_cast<std::size_t>(count) + 1);
+  faces.data = zeros_for_threads<int>(3 * static_cast<std::size_t>(count), threads);
+  faces.pointer = zeros_for_threads<int>(static_cast<std::size_t>(count) + 1, threads);
 }
 
 void keep_face(index_list &faces, face_part &p, std::int64_t k, const int *corners, std::size_t n)
@@ -288,8 +287,6 @@ bool join_faces(index_list &faces, std::vector<face_part> &parts)
   index_list joined;
   joined.data.reserve(static_cast<std::size_t>(corner_num));
   joined.pointer.reserve(static_cast<std::size_t>(face_num) + 1);
-  prefer_huge_pages(joined.data.data(), joined.data.capacity() * sizeof(int));
-  prefer_huge_pages(joined.pointer.data(), joined.pointer.capacity() * sizeof(int));
   for (face_part &p : parts) {
     const std::size_t from = 3 * static_cast<std::size_t>(p.first);
     const int base = static_cast<int>(joined.data.size());

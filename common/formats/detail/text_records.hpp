@@ -102,7 +102,7 @@ struct face_part {
 
 // faces made ready for count triangles, each to be written in place
 // (none when there are more than an int counts the corners of).
-void make_room_for_triangles(index_list &faces, std::int64_t count);
+void make_room_for_triangles(index_list &faces, std::int64_t count, unsigned threads);
 
 // Face k of part p, of n corners, kept: in place or aside.  Parts write
 // disjoint places, so several may keep faces at once.

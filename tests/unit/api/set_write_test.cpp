@@ -11,8 +11,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,12 +21,6 @@ class set_write : public fixture_test {};
 
 // More lines than three pieces of the writer hold.
 constexpr int many = 20000;
-
-std::string file_bytes(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::set<std::string> names_in(const std::string &folder)
 {
@@ -95,8 +87,8 @@ TEST_F(set_write, many_pieces_through_write_set_read_as_one_text)
   const std::string comments = "# made by the test\n#\n";
   ASSERT_FALSE(xyzio::write_set(prefix, points_of(many), xyzio::index_kind::faces,
                                 strip_of(many, 3), options));
-  EXPECT_EQ(file_bytes(prefix + ".xyz"), comments + points_text(many));
-  EXPECT_EQ(file_bytes(prefix + ".xyzf"), comments + strip_text(many, 3));
+  EXPECT_EQ(fixture_read(prefix + ".xyz"), comments + points_text(many));
+  EXPECT_EQ(fixture_read(prefix + ".xyzf"), comments + strip_text(many, 3));
 
   xyzio::point_colours colours;
   colours.kind = xyzio::colour_kind::bytes;
@@ -113,8 +105,8 @@ TEST_F(set_write, many_pieces_through_write_set_read_as_one_text)
   options.colours = &colours;
   ASSERT_FALSE(xyzio::write_set(prefix, points_of(many), xyzio::index_kind::lines,
                                 strip_of(many, 2), options));
-  EXPECT_EQ(file_bytes(prefix + ".xyz"), coloured);
-  EXPECT_EQ(file_bytes(prefix + ".xyzl"), comments + strip_text(many, 2));
+  EXPECT_EQ(fixture_read(prefix + ".xyz"), coloured);
+  EXPECT_EQ(fixture_read(prefix + ".xyzl"), comments + strip_text(many, 2));
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "big.xyz", "big.xyzl" }));
 }
 
@@ -128,8 +120,8 @@ TEST_F(set_write, a_continued_set_leaves_out_the_comments)
   options.continued = true;
   ASSERT_FALSE(
       xyzio::write_set(prefix, points_of(4), xyzio::index_kind::faces, strip_of(4, 3), options));
-  EXPECT_EQ(file_bytes(prefix + ".xyz"), points_text(4));
-  EXPECT_EQ(file_bytes(prefix + ".xyzf"), strip_text(4, 3));
+  EXPECT_EQ(fixture_read(prefix + ".xyz"), points_text(4));
+  EXPECT_EQ(fixture_read(prefix + ".xyzf"), strip_text(4, 3));
 }
 
 // A value refused in a piece far into a file is told with its numbers
@@ -161,7 +153,7 @@ TEST_F(set_write, a_refused_piece_keeps_the_old_set)
       m.points.xyz[3 * static_cast<std::size_t>(c.point) + 1] = NAN;
     if (c.face >= 0)
       m.faces.data[3 * static_cast<std::size_t>(c.face) + 2] = -1;
-    xyzio::written_files written{ { "untouched" }, {} };
+    xyzio::written_files written{ { "untouched" }, {}, {} };
     xyzio::status s = xyzio::write_mesh_set(prefix, m, &written);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->file, prefix + c.file);
@@ -169,9 +161,9 @@ TEST_F(set_write, a_refused_piece_keeps_the_old_set)
     EXPECT_EQ(s->line, c.line);
     EXPECT_EQ(s->item, c.item);
     EXPECT_EQ(written.files, std::vector<std::string>{ "untouched" });
-    EXPECT_EQ(file_bytes(prefix + ".xyz"), "old points\n");
-    EXPECT_EQ(file_bytes(prefix + ".xyzf"), "old faces\n");
-    EXPECT_EQ(file_bytes(prefix + ".xyzl"), "old lines\n");
+    EXPECT_EQ(fixture_read(prefix + ".xyz"), "old points\n");
+    EXPECT_EQ(fixture_read(prefix + ".xyzf"), "old faces\n");
+    EXPECT_EQ(fixture_read(prefix + ".xyzl"), "old lines\n");
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "set.xyz", "set.xyzf", "set.xyzl" }));
   }
 }
@@ -187,8 +179,8 @@ TEST_F(set_write, a_mesh_set_names_what_it_wrote_and_removed)
   EXPECT_EQ(written.files,
             (std::vector<std::string>{ prefix + ".xyz", prefix + ".xyzf", prefix + ".xyzl" }));
   EXPECT_TRUE(written.removed.empty());
-  EXPECT_EQ(file_bytes(prefix + ".xyzf"), strip_text(5, 3));
-  EXPECT_EQ(file_bytes(prefix + ".xyzl"), strip_text(5, 2));
+  EXPECT_EQ(fixture_read(prefix + ".xyzf"), strip_text(5, 3));
+  EXPECT_EQ(fixture_read(prefix + ".xyzl"), strip_text(5, 2));
 
   m.faces = xyzio::index_list{};
   m.lines = xyzio::index_list{};
@@ -199,7 +191,7 @@ TEST_F(set_write, a_mesh_set_names_what_it_wrote_and_removed)
   EXPECT_EQ(written.removed, (std::vector<std::string>{ prefix + ".xyzf", prefix + ".xyzl" }));
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{ "m.xyz" });
   // Floats are written as the floats they are.
-  EXPECT_EQ(file_bytes(prefix + ".xyz").substr(0, 13), "0.1 0.5 -3\n1 ");
+  EXPECT_EQ(fixture_read(prefix + ".xyz").substr(0, 13), "0.1 0.5 -3\n1 ");
 }
 
 // Points and faces written early count when the mesh holds them as they
@@ -229,7 +221,7 @@ TEST_F(set_write, early_points_and_faces)
     EXPECT_FALSE(std::filesystem::exists(prefix + ".xyz"));
     ASSERT_FALSE(writer.finish(m));
     for (const char *suffix : { ".xyz", ".xyzf", ".xyzl" })
-      EXPECT_EQ(file_bytes(prefix + suffix), file_bytes(reference + suffix)) << suffix;
+      EXPECT_EQ(fixture_read(prefix + suffix), fixture_read(reference + suffix)) << suffix;
     EXPECT_EQ(writer.written().files.size(), 3u);
   }
   {
@@ -238,7 +230,7 @@ TEST_F(set_write, early_points_and_faces)
     xyzio::set_writer writer(prefix);
     writer.write_points(before, false);
     ASSERT_FALSE(writer.finish(whole));
-    EXPECT_EQ(file_bytes(prefix + ".xyz"), points_text(many));
+    EXPECT_EQ(fixture_read(prefix + ".xyz"), points_text(many));
   }
   {
     const std::string prefix = dir.path + "/reference";
@@ -247,9 +239,9 @@ TEST_F(set_write, early_points_and_faces)
     writer.write_points(m.points, false);
     writer.write_faces(m.faces);
   }
-  EXPECT_EQ(file_bytes(reference + ".xyz"), points_text(many));
-  EXPECT_EQ(file_bytes(reference + ".xyzf"), strip_text(many, 3));
-  EXPECT_EQ(file_bytes(reference + ".xyzl"), strip_text(many, 2));
+  EXPECT_EQ(fixture_read(reference + ".xyz"), points_text(many));
+  EXPECT_EQ(fixture_read(reference + ".xyzf"), strip_text(many, 3));
+  EXPECT_EQ(fixture_read(reference + ".xyzl"), strip_text(many, 2));
   EXPECT_EQ(names_in(dir.path),
             (std::set<std::string>{ "reference.xyz", "reference.xyzf", "reference.xyzl",
                                     "early.xyz", "early.xyzf", "early.xyzl", "again.xyz",

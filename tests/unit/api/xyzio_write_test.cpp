@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,12 +18,6 @@
 namespace {
 
 class xyzio_write : public fixture_test {};
-
-std::string file_bytes(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 xyzio::index_list items_of(const std::vector<std::vector<int>> &items)
 {
@@ -171,7 +163,7 @@ TEST_F(xyzio_write, a_set_reads_back_through_the_readers)
   const xyzio::write_options options = { { "written by the test" }, false };
   ASSERT_FALSE(
       xyzio::write_set(prefix, points, xyzio::index_kind::faces, tetrahedron_faces, options));
-  EXPECT_EQ(file_bytes(prefix + ".xyzf"), "# written by the test\n0 2 1\n0 1 3\n1 2 3\n0 3 2\n");
+  EXPECT_EQ(fixture_read(prefix + ".xyzf"), "# written by the test\n0 2 1\n0 1 3\n1 2 3\n0 3 2\n");
 
   int point_num = 0;
   xyz_header_read(prefix + ".xyz", point_num);
@@ -196,14 +188,14 @@ TEST_F(xyzio_write, a_set_reads_back_through_the_readers)
 TEST_F(xyzio_write, single_files_and_lines)
 {
   ASSERT_FALSE(xyzio::write_points(dir.path + "/p.xyz", tetrahedron));
-  EXPECT_EQ(file_bytes(dir.path + "/p.xyz"), "0 0 0\n1 0 0\n0 1 0\n0 0 1\n");
+  EXPECT_EQ(fixture_read(dir.path + "/p.xyz"), "0 0 0\n1 0 0\n0 1 0\n0 0 1\n");
   ASSERT_FALSE(xyzio::write_index(xyzio::index_kind::lines, dir.path + "/l.xyzl",
                                   items_of({ { 0, 1, 2, 0 }, { 3 } })));
-  EXPECT_EQ(file_bytes(dir.path + "/l.xyzl"), "0 1 2 0\n3\n");
+  EXPECT_EQ(fixture_read(dir.path + "/l.xyzl"), "0 1 2 0\n3\n");
   ASSERT_FALSE(xyzio::write_set(dir.path + "/s", tetrahedron, xyzio::index_kind::lines,
                                 items_of({ { 3, 2 } })));
   EXPECT_TRUE(std::filesystem::exists(dir.path + "/s.xyz"));
-  EXPECT_EQ(file_bytes(dir.path + "/s.xyzl"), "3 2\n");
+  EXPECT_EQ(fixture_read(dir.path + "/s.xyzl"), "3 2\n");
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,12 +35,6 @@
 namespace {
 
 class atomic_file_test : public fixture_test {};
-
-std::string file_bytes(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 int entries(const std::string &folder)
 {
@@ -83,7 +76,7 @@ TEST_F(atomic_file_test, a_new_file_gets_the_plain_create_mode)
   const std::string path = dir.path + "/new.bin";
   EXPECT_FALSE(xyzio::write_file_atomic(path, "bytes"));
   umask(old_mask);
-  EXPECT_EQ(file_bytes(path), "bytes");
+  EXPECT_EQ(fixture_read(path), "bytes");
   EXPECT_EQ(mode_of(path), 0640u);
   EXPECT_EQ(entries(dir.path), 1);
 }
@@ -93,7 +86,7 @@ TEST_F(atomic_file_test, a_replaced_file_keeps_its_mode)
   const std::string path = fixture_write(dir, "old.bin", "old");
   ASSERT_EQ(chmod(path.c_str(), 0604), 0);
   EXPECT_FALSE(xyzio::write_file_atomic(path, "new"));
-  EXPECT_EQ(file_bytes(path), "new");
+  EXPECT_EQ(fixture_read(path), "new");
   EXPECT_EQ(mode_of(path), 0604u);
   EXPECT_EQ(entries(dir.path), 1);
 }
@@ -106,7 +99,7 @@ TEST_F(atomic_file_test, a_link_at_the_target_is_followed)
   ASSERT_EQ(symlink("real/data.xyz", link.c_str()), 0);
   EXPECT_FALSE(xyzio::write_file_atomic(link, "new\n"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(file_bytes(real), "new\n");
+  EXPECT_EQ(fixture_read(real), "new\n");
   EXPECT_EQ(entries(dir.path + "/real"), 1);
 }
 
@@ -116,6 +109,9 @@ TEST_F(atomic_file_test, a_folder_that_is_not_there_or_not_writable_is_an_error)
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, "Cannot create a temporary file in the folder " + dir.path
                                 + "/none: No such file or directory.");
+  // The same as a phrase, for a line that goes on from it.
+  EXPECT_EQ(s->phrase, "cannot create a temporary file in the folder " + dir.path
+                           + "/none: No such file or directory");
   EXPECT_EQ(s->file, dir.path + "/none/f.bin");
 
   // Root writes through a folder's mode; a read-only mount stops it too.
@@ -155,8 +151,8 @@ TEST_F(atomic_file_test, no_space_keeps_the_old_files)
   xyzio::status s = xyzio::write_set(prefix, points, xyzio::index_kind::faces, faces);
   ASSERT_TRUE(s);
   EXPECT_NE(s->explanation.find("No space left on device"), std::string::npos) << s->explanation;
-  EXPECT_EQ(file_bytes(prefix + ".xyz"), "old points\n");
-  EXPECT_EQ(file_bytes(prefix + ".xyzf"), "old faces\n");
+  EXPECT_EQ(fixture_read(prefix + ".xyz"), "old points\n");
+  EXPECT_EQ(fixture_read(prefix + ".xyzf"), "old faces\n");
   EXPECT_EQ(entries(small.path), 2);
 }
 
@@ -166,7 +162,7 @@ TEST_F(atomic_file_test, a_refused_value_keeps_the_old_file)
   const std::string path = fixture_write(dir, "p.xyz", "old\n");
   xyzio::point_set points = { { 1, 2, 3, 4, 5, NAN } };
   EXPECT_TRUE(xyzio::write_points(path, points));
-  EXPECT_EQ(file_bytes(path), "old\n");
+  EXPECT_EQ(fixture_read(path), "old\n");
   EXPECT_EQ(entries(dir.path), 1);
 }
 
@@ -211,11 +207,11 @@ TEST_F(atomic_file_test, a_group_replaces_every_file_and_removes_the_stale_ones)
   group.add(dir.path + "/c", "new c\n");
   std::vector<std::string> removed;
   EXPECT_FALSE(xyzio::commit_group(group.files, { stale, dir.path + "/absent" }, &removed));
-  EXPECT_EQ(file_bytes(a), "new a\n");
+  EXPECT_EQ(fixture_read(a), "new a\n");
   EXPECT_EQ(mode_of(a), 0604u);
   EXPECT_TRUE(std::filesystem::is_symlink(b));
-  EXPECT_EQ(file_bytes(real_b), "new b\n");
-  EXPECT_EQ(file_bytes(dir.path + "/c"), "new c\n");
+  EXPECT_EQ(fixture_read(real_b), "new b\n");
+  EXPECT_EQ(fixture_read(dir.path + "/c"), "new c\n");
   EXPECT_EQ(removed, std::vector<std::string>{ stale });
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "a", "b", "c", "real" }));
   EXPECT_EQ(names_in(dir.path + "/real"), std::set<std::string>{ "b" });
@@ -248,9 +244,9 @@ TEST_F(atomic_file_test, a_refusal_at_any_step_puts_every_old_file_back)
               "Cannot replace " + folder + "/" + names[failing] + ": No such file or directory.");
     EXPECT_TRUE(removed.empty());
     group = finished_group{}; // the temporaries go with their files
-    EXPECT_EQ(file_bytes(folder + "/a"), "old a\n");
-    EXPECT_EQ(file_bytes(folder + "/b"), "old b\n");
-    EXPECT_EQ(file_bytes(folder + "/s"), "stale\n");
+    EXPECT_EQ(fixture_read(folder + "/a"), "old a\n");
+    EXPECT_EQ(fixture_read(folder + "/b"), "old b\n");
+    EXPECT_EQ(fixture_read(folder + "/s"), "stale\n");
     EXPECT_EQ(names_in(folder), (std::set<std::string>{ "a", "b", "s" }));
   }
 }
@@ -270,7 +266,7 @@ TEST_F(atomic_file_test, two_names_of_one_file_are_refused)
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, a + " and " + b + " are one file.");
   group = finished_group{};
-  EXPECT_EQ(file_bytes(a), "old\n");
+  EXPECT_EQ(fixture_read(a), "old\n");
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "a", "b" }));
 }
 
@@ -281,7 +277,7 @@ TEST_F(atomic_file_test, a_name_of_the_longest_length_is_written)
   const std::string longest(NAME_MAX, 'n');
   EXPECT_FALSE(xyzio::write_file_atomic(dir.path + "/" + longest, "one\n"));
   EXPECT_FALSE(xyzio::write_file_atomic(dir.path + "/" + longest, "two\n"));
-  EXPECT_EQ(file_bytes(dir.path + "/" + longest), "two\n");
+  EXPECT_EQ(fixture_read(dir.path + "/" + longest), "two\n");
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{ longest });
 }
 
@@ -299,15 +295,15 @@ TEST_F(atomic_file_test, write_set_removes_the_other_index_file)
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "set.xyz", "set.xyzf" }));
   EXPECT_FALSE(xyzio::write_set(prefix, points, xyzio::index_kind::lines, items));
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "set.xyz", "set.xyzl" }));
-  EXPECT_EQ(file_bytes(prefix + ".xyzl"), "0 1 2\n");
+  EXPECT_EQ(fixture_read(prefix + ".xyzl"), "0 1 2\n");
   // Its two files one file: refused, and the old set kept.
   ASSERT_EQ(unlink((prefix + ".xyzl").c_str()), 0);
   ASSERT_EQ(symlink("set.xyz", (prefix + ".xyzf").c_str()), 0);
-  const std::string before = file_bytes(prefix + ".xyz");
+  const std::string before = fixture_read(prefix + ".xyz");
   xyzio::status s = xyzio::write_set(prefix, points, xyzio::index_kind::faces, items);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, prefix + ".xyz and " + prefix + ".xyzf are one file.");
-  EXPECT_EQ(file_bytes(prefix + ".xyz"), before);
+  EXPECT_EQ(fixture_read(prefix + ".xyz"), before);
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "set.xyz", "set.xyzf" }));
 }
 
@@ -430,6 +426,7 @@ TEST_F(atomic_file_test, a_target_that_is_not_a_file_is_refused_and_kept)
       xyzio::status s = file.open(given, "TEST");
       ASSERT_TRUE(s);
       EXPECT_EQ(s->explanation, given + " is " + node.kind + ", not a file.");
+      EXPECT_EQ(s->phrase, given + " is " + node.kind + ", not a file");
       EXPECT_EQ(s->file, given);
       EXPECT_EQ(names_in(dir.path), names);
       s = xyzio::write_file_atomic(given, "bytes\n");
@@ -457,6 +454,7 @@ TEST_F(atomic_file_test, a_node_put_at_the_target_meanwhile_is_not_replaced)
   xyzio::status s = file.commit();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, one + " is a FIFO, not a file.");
+  EXPECT_EQ(s->phrase, one + " is a FIFO, not a file");
   EXPECT_TRUE(S_ISFIFO(identity_of(one).mode));
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{ "one" });
 
@@ -471,7 +469,7 @@ TEST_F(atomic_file_test, a_node_put_at_the_target_meanwhile_is_not_replaced)
   ASSERT_TRUE(s);
   EXPECT_EQ(s->explanation, b + " is a socket, not a file.");
   group = finished_group{};
-  EXPECT_EQ(file_bytes(a), "old a\n");
+  EXPECT_EQ(fixture_read(a), "old a\n");
   EXPECT_TRUE(S_ISSOCK(identity_of(b).mode));
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "a", "b", "one" }));
 }
@@ -501,7 +499,7 @@ TEST_F(atomic_file_test, write_set_refuses_a_node_among_its_names)
     EXPECT_EQ(names_in(dir.path), names);
     EXPECT_TRUE(S_ISFIFO(identity_of(node).mode));
     if (std::string(suffix) != ".xyz") {
-      EXPECT_EQ(file_bytes(prefix + ".xyz"), "9 9 9\n");
+      EXPECT_EQ(fixture_read(prefix + ".xyz"), "9 9 9\n");
     }
   }
 }
@@ -606,8 +604,8 @@ TEST_F(atomic_file_test, two_groups_in_one_folder_never_mix)
   pid_t first = commit_in_child(dir.path, "A", true, paused, resume);
   ASSERT_GE(first, 0);
   ASSERT_TRUE(read_pause(paused.fds[0]));
-  EXPECT_EQ(file_bytes(dir.path + "/a"), "A a\n");
-  EXPECT_EQ(file_bytes(dir.path + "/b"), "old b\n");
+  EXPECT_EQ(fixture_read(dir.path + "/a"), "A a\n");
+  EXPECT_EQ(fixture_read(dir.path + "/b"), "old b\n");
 
   int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
@@ -636,8 +634,8 @@ TEST_F(atomic_file_test, two_groups_in_one_folder_never_mix)
   if (!second_ended)
     second_status = exit_status(second);
   EXPECT_EQ(second_status, 0);
-  EXPECT_EQ(file_bytes(dir.path + "/a"), "B a\n");
-  EXPECT_EQ(file_bytes(dir.path + "/b"), "B b\n");
+  EXPECT_EQ(fixture_read(dir.path + "/a"), "B a\n");
+  EXPECT_EQ(fixture_read(dir.path + "/b"), "B b\n");
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{ "a", "b" }));
 }
 
@@ -670,8 +668,8 @@ TEST_F(atomic_file_test, a_signal_at_a_pause_point_leaves_one_whole_set_and_noth
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     resume.close_end(1);
     EXPECT_EQ(exit_status(pid), 128 + SIGTERM);
-    EXPECT_EQ(file_bytes(folder + "/a"), std::string(c.kept) + " a\n");
-    EXPECT_EQ(file_bytes(folder + "/b"), std::string(c.kept) + " b\n");
+    EXPECT_EQ(fixture_read(folder + "/a"), std::string(c.kept) + " a\n");
+    EXPECT_EQ(fixture_read(folder + "/b"), std::string(c.kept) + " b\n");
     EXPECT_EQ(names_in(folder), (std::set<std::string>{ "a", "b" }));
     // The lock went with the process.
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);

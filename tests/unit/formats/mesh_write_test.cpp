@@ -15,11 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,33 +58,13 @@ xyzio::mesh many_pieces(bool lines, bool colours)
   return m;
 }
 
-std::string file_text(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::vector<std::string> folder_names(const std::string &folder)
-{
-  std::vector<std::string> names;
-  DIR *d = opendir(folder.c_str());
-  while (dirent *e = d ? readdir(d) : nullptr)
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.push_back(e->d_name);
-  if (d)
-    closedir(d);
-  return names;
-}
-
 struct format_row {
   const char *name;
   const char *extension;
   bool lines;   // the format holds polylines
   bool colours; // the format holds colours
   std::function<xyzio::status(const xyzio::mesh &, const std::string &)> write;
-  std::function<xyzio::result<std::string>(const xyzio::mesh &)> in_memory; // null: none
+  std::function<xyzio::result<std::string>(const xyzio::mesh &)> in_memory;
   std::function<xyzio::result<xyzio::mesh>(const xyzio::source &)> read;
 };
 
@@ -108,16 +86,22 @@ std::vector<format_row> formats()
             return xyzio::write_ply(m, path, ply_as(e));
           },
           [e](const xyzio::mesh &m) { return xyzio::ply_bytes(m, ply_as(e)); }, xyzio::read_ply });
-  rows.push_back({ "OFF", "off", false, true, xyzio::write_off,
-                   [](const xyzio::mesh &m) { return xyzio::off_text(m); }, xyzio::read_off });
-  rows.push_back({ "OBJ", "obj", true, true, xyzio::write_obj, xyzio::obj_text,
-                   [](const xyzio::source &from) { return xyzio::read_obj(from); } });
+  rows.push_back(
+      { "OFF", "off", false, true,
+        [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_off(m, path); },
+        [](const xyzio::mesh &m) { return xyzio::off_bytes(m); }, xyzio::read_off });
+  rows.push_back(
+      { "OBJ", "obj", true, true,
+        [](const xyzio::mesh &m, const std::string &path) { return xyzio::write_obj(m, path); },
+        [](const xyzio::mesh &m) { return xyzio::obj_bytes(m); },
+        [](const xyzio::source &from) { return xyzio::read_obj(from); } });
   for (bool ascii : { false, true })
     rows.push_back({ ascii ? "ASCII STL" : "binary STL", "stl", false, false,
                      [ascii](const xyzio::mesh &m, const std::string &path) {
                        return xyzio::write_stl(m, path, { ascii });
                      },
-                     nullptr, xyzio::read_stl });
+                     [ascii](const xyzio::mesh &m) { return xyzio::stl_bytes(m, { ascii }); },
+                     xyzio::read_stl });
   return rows;
 }
 
@@ -150,12 +134,10 @@ TEST_F(mesh_write, a_file_of_many_pieces_is_its_text_and_reads_back_the_same)
     const xyzio::mesh m = many_pieces(f.lines, f.colours);
     const std::string path = dir.path + "/many." + f.extension;
     ASSERT_FALSE(f.write(m, path).has_value());
-    const std::string bytes = file_text(path);
-    if (f.in_memory) {
-      xyzio::result<std::string> text = f.in_memory(m);
-      ASSERT_TRUE(text.ok());
-      EXPECT_TRUE(bytes == text.value()) << "the file is not the text in memory";
-    }
+    const std::string bytes = fixture_read(path);
+    xyzio::result<std::string> text = f.in_memory(m);
+    ASSERT_TRUE(text.ok());
+    EXPECT_TRUE(bytes == text.value()) << "the file is not the text in memory";
     xyzio::result<xyzio::mesh> back = f.read(xyzio::text_source(bytes, path));
     ASSERT_TRUE(back.ok()) << back.failure().explanation;
     if (std::strcmp(f.extension, "stl") == 0) {
@@ -218,7 +200,7 @@ TEST_F(mesh_write, binary_bodies_are_the_values_in_their_layout)
     }
     const std::string path = dir.path + "/layout.ply";
     ASSERT_FALSE(xyzio::write_ply(m, path).has_value());
-    EXPECT_TRUE(file_text(path) == expected) << (floats ? "floats" : "doubles");
+    EXPECT_TRUE(fixture_read(path) == expected) << (floats ? "floats" : "doubles");
   }
 
   const xyzio::mesh m = many_pieces(false, false);
@@ -243,7 +225,7 @@ TEST_F(mesh_write, binary_bodies_are_the_values_in_their_layout)
   }
   const std::string path = dir.path + "/layout.stl";
   ASSERT_FALSE(xyzio::write_stl(m, path).has_value());
-  EXPECT_TRUE(file_text(path) == expected) << "binary STL";
+  EXPECT_TRUE(fixture_read(path) == expected) << "binary STL";
 }
 
 TEST_F(mesh_write, a_fault_in_a_late_piece_keeps_the_old_file_and_leaves_nothing)
@@ -251,16 +233,14 @@ TEST_F(mesh_write, a_fault_in_a_late_piece_keeps_the_old_file_and_leaves_nothing
   struct fault {
     const char *what;
     std::function<void(xyzio::mesh &)> make;
-    const char *explanation; // of every format but STL
-    const char *stl_explanation;
+    const char *explanation; // of every format, faces numbered from 0 in each
+    bool in_stl;             // false: STL does not write it, and writes the file
   };
   const std::vector<fault> faults = {
     { "a coordinate", [](xyzio::mesh &m) { m.points.xyz[3 * 90001 + 2] = NAN; },
-      "point 90001 has a coordinate that is not finite",
-      nullptr }, // no face uses it: STL leaves it out
+      "point 90001 has a coordinate that is not finite", false }, // no face uses it
     { "a reference", [](xyzio::mesh &m) { m.faces.data[3 * 130000 + 1] = point_num; },
-      "face 130000 corner 2 refers to point 100003, and there are 100,003 points",
-      "face 130,001 corner 2 refers to point 100,003, and there are 100,003 points" },
+      "face 130000 corner 2 refers to point 100003, and there are 100,003 points", true },
   };
   for (const format_row &f : formats())
     for (const fault &x : faults) {
@@ -271,7 +251,7 @@ TEST_F(mesh_write, a_fault_in_a_late_piece_keeps_the_old_file_and_leaves_nothing
           r = 0;
       x.make(m);
       const char *explanation =
-          std::strcmp(f.extension, "stl") == 0 ? x.stl_explanation : x.explanation;
+          std::strcmp(f.extension, "stl") != 0 || x.in_stl ? x.explanation : nullptr;
       const std::string path = dir.path + "/old." + f.extension;
       {
         std::ofstream old(path);
@@ -286,14 +266,15 @@ TEST_F(mesh_write, a_fault_in_a_late_piece_keeps_the_old_file_and_leaves_nothing
       ASSERT_TRUE(s.has_value());
       EXPECT_EQ(s->explanation, explanation);
       EXPECT_EQ(s->file, path);
-      EXPECT_EQ(file_text(path), "the old file\n");
+      EXPECT_EQ(fixture_read(path), "the old file\n");
       EXPECT_EQ(folder_names(dir.path),
                 std::vector<std::string>{ std::string("old.") + f.extension });
-      if (f.in_memory) {
-        xyzio::result<std::string> text = f.in_memory(m);
-        ASSERT_FALSE(text.ok());
-        EXPECT_EQ(text.failure().explanation, explanation);
-      }
+      // The same refusal in memory, which names no file.
+      xyzio::result<std::string> text = f.in_memory(m);
+      ASSERT_FALSE(text.ok());
+      EXPECT_EQ(text.failure().explanation, explanation);
+      EXPECT_EQ(text.failure().title, s->title);
+      EXPECT_EQ(text.failure().file, "");
       unlink(path.c_str());
     }
 }

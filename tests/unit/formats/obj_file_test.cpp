@@ -529,7 +529,7 @@ xyzio::mesh every_part()
 
 TEST(obj_write, the_text_holds_points_faces_lines_and_lone_points)
 {
-  xyzio::result<std::string> text = xyzio::obj_text(every_part());
+  xyzio::result<std::string> text = xyzio::obj_bytes(every_part());
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0.1 1e-300 -2.5e17\nv 7 7 7\nv 8 8 8\n"
                           "f 1 2 3\nf 1 3 2 4\nl 3 5\np 6\n");
@@ -540,7 +540,7 @@ TEST(obj_write, what_is_written_reads_back_the_same)
   xyzio::mesh m = every_part();
   m.colours.kind = xyzio::colour_kind::reals;
   m.colours.values = { 0.1, 0.2, 0.3, 1, 1, 1, 0, 0, 0, 0.5, 0.25, 0.125, 1, 0, 0, 0, 1, 0 };
-  xyzio::result<std::string> text = xyzio::obj_text(m);
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
   ASSERT_TRUE(text.ok());
   xyzio::mesh back = read_ok(text.value());
   EXPECT_EQ(back.points.xyz, m.points.xyz);
@@ -559,7 +559,7 @@ TEST(obj_write, byte_colours_become_reals_and_floats_stay_floats)
   m.colours.kind = xyzio::colour_kind::bytes;
   m.colours.alpha = true;
   m.colours.values = { 255, 0, 51, 9 };
-  xyzio::result<std::string> text = xyzio::obj_text(m);
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(), "v 0.1 0.2 0.3 1 0 0.2\np 1\n");
 }
@@ -613,7 +613,7 @@ TEST(obj_write, normals_are_written_as_vn_and_read_back_per_corner)
   m.normals.kind = xyzio::normal_kind::per_corner;
   m.normals.xyz = { 0.1, -0.0, 1e-310, 0,   0,     1, 0, 1,  0,  1, 0,
                     0,   0.5,  0.5,    0.5, 1e300, 2, 3, -1, -1, -1 };
-  xyzio::result<std::string> text = xyzio::obj_text(m);
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
   ASSERT_TRUE(text.ok()) << text.failure().explanation;
   EXPECT_NE(text.value().find("vn 0.1 -0 1e-310\nvn 0 0 1\n"), std::string::npos);
   EXPECT_NE(text.value().find("f 1//1 2//2 3//3\nf 1//4 3//5 2//6 4//7\n"), std::string::npos);
@@ -627,7 +627,7 @@ TEST(obj_write, normals_are_written_as_vn_and_read_back_per_corner)
   xyzio::mesh p = every_part();
   p.normals.kind = xyzio::normal_kind::per_point;
   p.normals.xyz = { 0, 0, 1, 0, 1, 0, 1, 0, 0, 0.25, 0.5, 0.75, 9, 9, 9, 8, 8, 8 };
-  xyzio::result<std::string> points = xyzio::obj_text(p);
+  xyzio::result<std::string> points = xyzio::obj_bytes(p);
   ASSERT_TRUE(points.ok()) << points.failure().explanation;
   EXPECT_NE(points.value().find("f 1//1 2//2 3//3\nf 1//1 3//3 2//2 4//4\n"), std::string::npos);
   xyzio::mesh again = read_ok(points.value());
@@ -639,13 +639,13 @@ TEST(obj_write, normals_are_written_as_vn_and_read_back_per_corner)
   EXPECT_EQ(again.normals.xyz, by_corner);
 
   m.normals.xyz[13] = NAN;
-  EXPECT_EQ(xyzio::obj_text(m).failure().explanation,
+  EXPECT_EQ(xyzio::obj_bytes(m).failure().explanation,
             "face 1 corner 2 has a normal value that is not finite");
   p.normals.xyz[4] = INFINITY;
-  EXPECT_EQ(xyzio::obj_text(p).failure().explanation,
+  EXPECT_EQ(xyzio::obj_bytes(p).failure().explanation,
             "point 1 has a normal value that is not finite");
   p.normals.xyz.pop_back();
-  EXPECT_EQ(xyzio::obj_text(p).failure().explanation, "the normals are not one for each point");
+  EXPECT_EQ(xyzio::obj_bytes(p).failure().explanation, "the normals are not one for each point");
 }
 
 TEST(obj_write, the_file_is_the_text_even_when_long)
@@ -665,7 +665,7 @@ TEST(obj_write, the_file_is_the_text_even_when_long)
   std::ifstream in(path, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  EXPECT_EQ(got.str(), xyzio::obj_text(m).value());
+  EXPECT_EQ(got.str(), xyzio::obj_bytes(m).value());
   xyzio::result<xyzio::mesh> back = xyzio::read_obj(xyzio::file_source(path));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back.value().points.xyz, m.points.xyz);

@@ -72,6 +72,22 @@ TEST(off_file, the_four_headers)
   }
 }
 
+// A vertical tab or a form feed parts values as a space does, after a
+// real as after an integer.
+TEST(off_file, every_blank_parts_the_values_of_a_line)
+{
+  for (const char *blank : { " ", "\t", "\v", "\f", "\r" }) {
+    SCOPED_TRACE(static_cast<int>(blank[0]));
+    const std::string b = blank;
+    xyzio::result<xyzio::mesh> m =
+        read_text("OFF\n3" + b + "1" + b + "0\n0" + b + "0" + b + "0\n1.5" + b + "0" + b + "0\n0"
+                  + b + "1" + b + "0.5" + b + "\n3" + b + "0" + b + "1" + b + "2\n");
+    ASSERT_TRUE(m.ok()) << m.failure().explanation;
+    EXPECT_EQ(m.value().points.xyz, (std::vector<double>{ 0, 0, 0, 1.5, 0, 0, 0, 1, 0.5 }));
+    EXPECT_EQ(m.value().faces.data, (std::vector<int>{ 0, 1, 2 }));
+  }
+}
+
 TEST(off_file, refusals_name_the_reason_and_the_line)
 {
   struct row {
@@ -134,7 +150,7 @@ TEST(off_file, what_the_writer_writes_reads_back_the_same)
       m.colours.values = { 255, 0, 1, 2, 3, 4, 5, 6, 7 };
     else if (kind == xyzio::colour_kind::reals)
       m.colours.values = { 1, 0, 1, 0, 0.5, 0.5, 0.5, 1, 0, 0, 0, 0 };
-    xyzio::result<std::string> text = xyzio::off_text(m);
+    xyzio::result<std::string> text = xyzio::off_bytes(m);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(text.value().substr(0, 5), kind == xyzio::colour_kind::none ? "OFF\n3" : "COFF\n");
     xyzio::result<xyzio::mesh> back = read_text(text.value());
@@ -162,7 +178,7 @@ TEST(off_file, the_writer_writes_normals_per_point_as_noff)
     m.colours.kind = coloured ? xyzio::colour_kind::bytes : xyzio::colour_kind::none;
     m.colours.values =
         coloured ? std::vector<double>{ 1, 2, 3, 4, 5, 6, 7, 8, 9 } : std::vector<double>{};
-    xyzio::result<std::string> text = xyzio::off_text(m);
+    xyzio::result<std::string> text = xyzio::off_bytes(m);
     ASSERT_TRUE(text.ok()) << text.failure().explanation;
     EXPECT_EQ(text.value().substr(0, text.value().find('\n')), coloured ? "CNOFF" : "NOFF");
     xyzio::result<xyzio::mesh> back = read_text(text.value());
@@ -177,16 +193,16 @@ TEST(off_file, the_writer_writes_normals_per_point_as_noff)
   m.colours = {};
   xyzio::mesh bad = m;
   bad.normals.xyz[5] = NAN;
-  xyzio::result<std::string> refused = xyzio::off_text(bad);
+  xyzio::result<std::string> refused = xyzio::off_bytes(bad);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.failure().explanation, "point 1 has a normal value that is not finite");
   bad = m;
   bad.normals.xyz.pop_back();
-  ASSERT_FALSE(xyzio::off_text(bad).ok());
-  EXPECT_EQ(xyzio::off_text(bad).failure().explanation, "the normals are not one for each point");
+  ASSERT_FALSE(xyzio::off_bytes(bad).ok());
+  EXPECT_EQ(xyzio::off_bytes(bad).failure().explanation, "the normals are not one for each point");
   xyzio::mesh corners = m;
   corners.normals.kind = xyzio::normal_kind::per_corner;
-  xyzio::result<std::string> plain = xyzio::off_text(corners);
+  xyzio::result<std::string> plain = xyzio::off_bytes(corners);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain.value().substr(0, 4), "OFF\n");
 }

@@ -116,6 +116,22 @@ TEST(ply_file, a_float_property_reads_as_the_nearest_float_a_double_as_the_neare
   EXPECT_FALSE(d.value().floats);
 }
 
+// A vertical tab or a form feed parts values as a space does, after a
+// real as after an integer.
+TEST(ply_file, every_blank_parts_the_values_of_a_line)
+{
+  const std::string header = "ply\nformat ascii 1.0\nelement vertex 2\nproperty double x\n"
+                             "property double y\nproperty int z\nend_header\n";
+  for (const char *blank : { " ", "\t", "\v", "\f", "\r" }) {
+    SCOPED_TRACE(static_cast<int>(blank[0]));
+    const std::string b = blank;
+    xyzio::result<xyzio::mesh> m =
+        read_text(header + "1.5" + b + "-2" + b + "7\n0.25" + b + "1e3" + b + "-1" + b + "\n");
+    ASSERT_TRUE(m.ok()) << m.failure().explanation;
+    EXPECT_EQ(m.value().points.xyz, (std::vector<double>{ 1.5, -2, 7, 0.25, 1000, -1 }));
+  }
+}
+
 TEST(ply_file, refusals_name_the_reason_and_the_line)
 {
   const std::string v3 = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty "

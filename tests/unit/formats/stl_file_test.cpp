@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,14 +186,6 @@ TEST(stl_read, refusals_name_the_reason_and_the_line)
   }
 }
 
-std::string file_text(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 xyzio::mesh one_triangle()
 {
   xyzio::mesh m;
@@ -216,7 +206,7 @@ TEST_F(stl_write, binary_bytes_hold_the_right_hand_normal)
   std::string expected = binary_stl({ { 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0.5f, 0 } });
   expected.replace(0, 80, std::string(80, '\0'));
   expected.replace(0, 6, "xyzio ");
-  EXPECT_EQ(file_text(path), expected);
+  EXPECT_EQ(fixture_read(path), expected);
 }
 
 TEST_F(stl_write, ascii_text_reads_back)
@@ -227,9 +217,9 @@ TEST_F(stl_write, ascii_text_reads_back)
   xyzio::mesh m = one_triangle();
   m.faces.data = { 0, 2, 1 }; // the other way round: the normal points down
   ASSERT_FALSE(xyzio::write_stl(m, path, options).has_value());
-  EXPECT_EQ(file_text(path), "solid xyzio\n  facet normal 0 0 -1\n    outer loop\n"
-                             "      vertex 0 0 0\n      vertex 0 0.5 0\n      vertex 2 0 0\n"
-                             "    endloop\n  endfacet\nendsolid xyzio\n");
+  EXPECT_EQ(fixture_read(path), "solid xyzio\n  facet normal 0 0 -1\n    outer loop\n"
+                                "      vertex 0 0 0\n      vertex 0 0.5 0\n      vertex 2 0 0\n"
+                                "    endloop\n  endfacet\nendsolid xyzio\n");
   xyzio::result<xyzio::mesh> back = xyzio::read_stl(xyzio::file_source(path));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back.value().points.xyz, (std::vector<double>{ 0, 0, 0, 0, 0.5, 0, 2, 0, 0 }));
@@ -280,10 +270,10 @@ TEST_F(stl_write, refusals_leave_no_file)
   rows[1].m = one_triangle();
   rows[1].m.faces.data = { 0, 1, 2, 3 };
   rows[1].m.faces.pointer = { 0, 4 };
-  rows[1].explanation = "face 1 has 4 corners, and STL holds triangles only";
+  rows[1].explanation = "face 0 has 4 corners, and STL holds triangles only";
   rows[2].m = one_triangle();
   rows[2].m.faces.data = { 0, 1, 4 };
-  rows[2].explanation = "face 1 corner 3 refers to point 4, and there are 4 points";
+  rows[2].explanation = "face 0 corner 3 refers to point 4, and there are 4 points";
   rows[3].m = one_triangle();
   rows[3].m.points.xyz[4] = 1e39;
   rows[3].explanation = "point 1 has a coordinate that is no finite float";

@@ -19,12 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,15 +86,21 @@ std::vector<writer> writers()
     };
   };
   const auto read_obj = [](const xyzio::source &from) { return xyzio::read_obj(from); };
+  const auto off = [](const xyzio::mesh &m, const std::string &path) {
+    return xyzio::write_off(m, path);
+  };
+  const auto obj = [](const xyzio::mesh &m, const std::string &path) {
+    return xyzio::write_obj(m, path);
+  };
   return {
-    { "OFF", "off", false, colour_room::as_given, xyzio::write_off, from_file(xyzio::read_off) },
+    { "OFF", "off", false, colour_room::as_given, off, from_file(xyzio::read_off) },
     { "ASCII PLY", "ply", false, colour_room::as_given, ply(xyzio::ply_encoding::ascii),
       from_file(xyzio::read_ply) },
     { "binary PLY", "ply", false, colour_room::as_given,
       ply(xyzio::ply_encoding::binary_little_endian), from_file(xyzio::read_ply) },
     { "big-endian PLY", "ply", false, colour_room::as_given,
       ply(xyzio::ply_encoding::binary_big_endian), from_file(xyzio::read_ply) },
-    { "OBJ", "obj", false, colour_room::unit_reals, xyzio::write_obj, from_file(read_obj) },
+    { "OBJ", "obj", false, colour_room::unit_reals, obj, from_file(read_obj) },
     { "binary STL", "stl", true, colour_room::none, stl(false), from_file(xyzio::read_stl) },
     { "ASCII STL", "stl", true, colour_room::none, stl(true), from_file(xyzio::read_stl) },
     { "our points file", "xyz", false, colour_room::bytes,
@@ -208,26 +211,6 @@ bool same_bits(double a, double b)
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::vector<std::string> folder_names(const std::string &folder)
-{
-  std::vector<std::string> names;
-  DIR *d = opendir(folder.c_str());
-  while (dirent *e = d ? readdir(d) : nullptr)
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.push_back(e->d_name);
-  if (d)
-    closedir(d);
-  return names;
-}
-
-std::string file_text(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 class writer_values : public testing::Test {
 protected:
   fixture_dir dir;
@@ -271,7 +254,7 @@ void expect_outcome(const writer &w, const value_case &c, char outcome, const st
     unlink(path.c_str());
     return;
   }
-  EXPECT_TRUE(s.has_value()) << "written, and the file holds\n" << file_text(path);
+  EXPECT_TRUE(s.has_value()) << "written, and the file holds\n" << fixture_read(path);
   unlink(path.c_str());
   if (!s)
     return;
