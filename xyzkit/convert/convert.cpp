@@ -308,17 +308,20 @@ bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &
 }
 
 // Normals go where the format holds them: OBJ holds them per point or per
-// corner, OFF and PLY per point, the rest (our set, STL, assimp's formats)
-// none.  Normals per corner into OFF or PLY are made per point, the points
-// whose corners disagree split so that each corner keeps its normal
-// (nothing is lost, and a smooth mesh, whose corners agree, stays as it
-// is); the split is told.  Whether any normal was dropped.
+// corner, OFF, PLY and XYZN per point, the rest (our set, STL, the other
+// clouds, assimp's formats) none.  Normals per corner into OFF or PLY are made per point, the
+// points whose corners disagree split so that each corner keeps its normal (nothing is lost, and a
+// smooth mesh, whose corners agree, stays as it is); the split is told.  Whether any normal was
+// dropped.
 bool shape_normals(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
   if (mesh.normals.empty())
     return false;
   const format_kind kind = format.kind;
   if (kind == format_kind::obj)
+    return false;
+  const bool per_point = mesh.normals.kind == xyzio::normal_kind::per_point;
+  if (kind == format_kind::cloud && format.cloud && format.cloud->normals && per_point)
     return false;
   if (kind == format_kind::off || kind == format_kind::ply) {
     const int before = mesh.points.count();
@@ -329,7 +332,6 @@ bool shape_normals(xyzio::mesh &mesh, const output_format &format, std::ostream 
              << " holds one normal a point\n";
     return false;
   }
-  const bool per_point = mesh.normals.kind == xyzio::normal_kind::per_point;
   const std::int64_t n = static_cast<std::int64_t>(mesh.normals.xyz.size() / 3);
   report << "xyzkit: dropped the normals of "
          << (per_point ? counted(n, "point", "points") : counted(n, "face corner", "face corners"))
