@@ -223,7 +223,7 @@ xyzio::status write_text(const xyzio::mesh &set, const std::string &path, const 
 using xyzio::cloud_text_kind;
 
 const cloud_format formats[] = {
-  { "pcd", "PCD", true, false, read_pcd, write_pcd },
+  { "pcd", "PCD", true, true, read_pcd, write_pcd },
   { "las", "LAS", true, false, read_las, write_las },
   // Compressed LAS, which the LAS reader tells by its header and refuses.
   { "laz", "LAZ", true, false, read_las, nullptr },
