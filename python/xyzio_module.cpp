@@ -371,11 +371,26 @@ const char *colour_kind_name(xyzio::colour_kind kind)
   return nullptr;
 }
 
-// The normals of the mesh, as it holds them: none yet.  When xyzio::mesh
-// gains its normals, they become an owned_array here (per point (n, 3) or
-// per corner (corners, 3)) and their kind goes into the source.
-py::object normals_array(mesh_holder &, const py::capsule &)
+// The normals of the mesh, as it holds them: an owned_array of (n, 3), one
+// a point or one a face corner (normal_kind_name), or None.
+py::object normals_array(mesh_holder &holder, const py::capsule &owner)
 {
+  xyzio::point_normals &n = holder.mesh.normals;
+  if (n.empty())
+    return py::none();
+  return owned_array(n.xyz, { static_cast<py::ssize_t>(n.xyz.size() / 3), 3 }, owner);
+}
+
+py::object normal_kind_name(xyzio::normal_kind kind)
+{
+  switch (kind) {
+  case xyzio::normal_kind::per_point:
+    return py::str("per_point");
+  case xyzio::normal_kind::per_corner:
+    return py::str("per_corner");
+  case xyzio::normal_kind::none:
+    break;
+  }
   return py::none();
 }
 
@@ -476,6 +491,7 @@ py::dict arrays_of(std::unique_ptr<mesh_holder> holder, const format_row &format
     out["colors"] = py::none();
     out["color_kind"] = py::none();
   }
+  out["normal_kind"] = normal_kind_name(m.normals.kind);
   out["normals"] = normals_array(*kept, owner);
   out["source"] = source_of(format, path, m, r);
   out["library_pointers"] = kept->library_pointers;
@@ -557,11 +573,13 @@ py::dict read_file(const std::string &format_name, const std::string &path,
   holder->library_pointers["line_indices"] = address(m.lines.data.data());
   holder->library_pointers["line_offsets"] = address(m.lines.pointer.data());
   holder->library_pointers["colors"] = address(m.colours.values.data());
+  holder->library_pointers["normals"] = address(m.normals.xyz.data());
   return arrays_of(std::move(holder), *format, path, r);
 }
 
 // The arrays come checked and C-contiguous from xyzio/__init__.py: points
-// float64 (n, 3), indices and offsets int32, colours float64 (n, 3 or 4).
+// float64 (n, 3), indices and offsets int32, colours float64 (n, 3 or 4),
+// normals float64 (n, 3) with their kind ("per_point", "per_corner").
 template <typename T>
 std::vector<T> vector_of(const py::array_t<T> &a)
 {
@@ -581,7 +599,8 @@ py::object write_file(const std::string &format_name, const std::string &path,
                       const py::array_t<double> &points, bool floats,
                       const py::array_t<int> &face_indices, const py::array_t<int> &face_offsets,
                       const py::array_t<int> &line_indices, const py::array_t<int> &line_offsets,
-                      const py::object &colors, const std::string &color_kind, bool ascii,
+                      const py::object &colors, const std::string &color_kind,
+                      const py::object &normals, const std::string &normal_kind, bool ascii,
                       bool big_endian, const std::string &pcd, double las_scale,
                       const py::object &holder)
 {
@@ -605,6 +624,9 @@ py::object write_file(const std::string &format_name, const std::string &path,
   std::optional<py::array_t<double>> colour_values;
   if (!colors.is_none())
     colour_values = colors.cast<py::array_t<double>>();
+  std::optional<py::array_t<double>> normal_values;
+  if (!normals.is_none())
+    normal_values = normals.cast<py::array_t<double>>();
   xyzio::status written;
   {
     py::gil_scoped_release unlocked;
@@ -618,6 +640,11 @@ py::object write_file(const std::string &format_name, const std::string &path,
           color_kind == "bytes" ? xyzio::colour_kind::bytes : xyzio::colour_kind::reals;
       m.colours.alpha = colour_values->ndim() == 2 && colour_values->shape(1) == 4;
       m.colours.values = vector_of(*colour_values);
+    }
+    if (normal_values) {
+      m.normals.kind = normal_kind == "per_corner" ? xyzio::normal_kind::per_corner
+                                                   : xyzio::normal_kind::per_point;
+      m.normals.xyz = vector_of(*normal_values);
     }
     written = format->write(m, path, request);
   }
@@ -681,7 +708,7 @@ PYBIND11_MODULE(_xyzio, module)
   module.def("write", &write_file, py::arg("format"), py::arg("path"), py::arg("points"),
              py::arg("floats"), py::arg("face_indices"), py::arg("face_offsets"),
              py::arg("line_indices"), py::arg("line_offsets"), py::arg("colors"),
-             py::arg("color_kind"), py::arg("ascii"), py::arg("big_endian"), py::arg("pcd"),
-             py::arg("las_scale"), py::arg("holder"),
+             py::arg("color_kind"), py::arg("normals"), py::arg("normal_kind"), py::arg("ascii"),
+             py::arg("big_endian"), py::arg("pcd"), py::arg("las_scale"), py::arg("holder"),
              "Writes checked C-contiguous arrays as format; None or an error.");
 }

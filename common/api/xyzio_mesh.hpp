@@ -24,8 +24,9 @@
 //   point or one per face corner, as doubles like the coordinates.  A file
 //   may give normals either way (an OBJ's per corner, a PLY's per vertex),
 //   and turning one into the other loses what the file said, so the mesh
-//   holds the kind the file has.  The readers fill none yet (what they
-//   leave out is listed under dropped).
+//   holds the kind the file has: PLY and NOFF per point, OBJ per corner
+//   (when every corner names one; what a reader leaves out is listed
+//   under dropped).
 #ifndef XYZIO_API_XYZIO_MESH_HPP
 #define XYZIO_API_XYZIO_MESH_HPP
 

@@ -162,12 +162,15 @@ scene_buffers::scene_buffers(const scene_arrays &scene, const scene_references &
   vertices_ = filled_buffer(GL_ARRAY_BUFFER, scene.xyz, points * 3 * sizeof(float));
   if (scene.rgb != nullptr)
     colours_ = filled_buffer(GL_ARRAY_BUFFER, scene.rgb, points * 3);
+  if (scene.normals != nullptr)
+    normals_ = filled_buffer(GL_ARRAY_BUFFER, scene.normals, points * 3 * sizeof(float));
   glGenBuffers(1, &references_);
   set_references(references);
 }
 
 scene_buffers::scene_buffers(const scene_buffers &points, const scene_references &references)
-    : vertices_(points.vertices_), colours_(points.colours_), own_points_(false)
+    : vertices_(points.vertices_), colours_(points.colours_), normals_(points.normals_),
+      own_points_(false)
 {
   glGenBuffers(1, &references_);
   set_references(references);
@@ -198,8 +201,8 @@ void scene_buffers::set_references(const scene_references &references)
 
 scene_buffers::~scene_buffers()
 {
-  const GLuint buffers[3] = { references_, vertices_, colours_ };
-  glDeleteBuffers(own_points_ ? 3 : 1, buffers);
+  const GLuint buffers[4] = { references_, vertices_, colours_, normals_ };
+  glDeleteBuffers(own_points_ ? 4 : 1, buffers);
 }
 
 void scene_buffers::draw(unsigned part, bool coloured) const
@@ -216,6 +219,12 @@ void scene_buffers::draw(unsigned part, bool coloured) const
     glColorPointer(3, GL_UNSIGNED_BYTE, 0, nullptr);
     glEnableClientState(GL_COLOR_ARRAY);
   }
+  const bool with_normals = part == part_faces && normals_ != 0;
+  if (with_normals) {
+    glBindBuffer(GL_ARRAY_BUFFER, normals_);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, references_);
   // In pieces of a whole number of items when the work queued is bounded:
   // each piece finished before the next is given.
@@ -231,6 +240,8 @@ void scene_buffers::draw(unsigned part, bool coloured) const
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (with_colours)
     glDisableClientState(GL_COLOR_ARRAY);
+  if (with_normals)
+    glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -238,9 +249,11 @@ namespace {
 
 const char *const vertex_text = R"(#version 120
 varying vec3 eye_position;
+varying vec3 eye_normal;
 void main()
 {
   eye_position = (gl_ModelViewMatrix * gl_Vertex).xyz;
+  eye_normal = gl_NormalMatrix * gl_Normal;
   gl_FrontColor = gl_Color;
   gl_BackColor = gl_Color;
   gl_Position = ftransform();
@@ -248,18 +261,22 @@ void main()
 )";
 
 // The face's normal from the change of the eye position across the pixel,
-// turned towards the eye; the light and its weights are shaded_look's,
-// set once the program is linked.
+// or the points' normals between the corners (by_normals), turned towards
+// the eye; the light and its weights are shaded_look's, set once the
+// program is linked.
 const char *const fragment_text = R"(#version 120
 uniform vec3 light;
 uniform float ambient;
 uniform float diffuse;
 uniform float highlight;
 uniform float shininess;
+uniform bool by_normals;
 varying vec3 eye_position;
+varying vec3 eye_normal;
 void main()
 {
-  vec3 normal = normalize(cross(dFdx(eye_position), dFdy(eye_position)));
+  vec3 normal = by_normals ? normalize(eye_normal)
+                           : normalize(cross(dFdx(eye_position), dFdy(eye_position)));
   if (normal.z < 0.0)
     normal = -normal;
   vec3 towards = normalize(light);
@@ -331,9 +348,10 @@ shaded_light::~shaded_light()
     glDeleteProgram(program_);
 }
 
-void shaded_light::use() const
+void shaded_light::use(bool by_normals) const
 {
   glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "by_normals"), by_normals ? 1 : 0);
 }
 
 void shaded_light::stop()

@@ -29,6 +29,9 @@ struct scene_arrays {
   // fan GL_POLYGON draws.
   int split_num = 0;
   const int *split = nullptr;
+  // Normals, 3 floats a point, that the lit faces are shaded by (smooth),
+  // or none: each face is lit by its own slope.
+  const float *normals = nullptr;
 };
 
 // Which parts the buffers hold, as bits.
@@ -100,6 +103,7 @@ public:
   ~scene_buffers();
 
   bool has_colours() const { return colours_ != 0; }
+  bool has_normals() const { return normals_ != 0; }
 
   // Draws the references given from now on, of the same parts.
   void set_references(const scene_references &references);
@@ -116,17 +120,20 @@ public:
 private:
   GLuint vertices_ = 0;
   GLuint colours_ = 0;
+  GLuint normals_ = 0;
   GLuint references_ = 0;
-  bool own_points_ = true;  // vertices_ and colours_ are deleted with these
+  bool own_points_ = true;  // vertices_, colours_ and normals_ are deleted with these
   std::size_t stored_ = 0;  // bytes the references' store holds
   scene_references ranges_; // the ranges alone
   std::size_t queued_ = 0;  // references queued at most, 0 for no bound
 };
 
 // Lit faces: a program that shades each face by the slope of its surface
-// towards the eye (found per pixel, so the mesh needs no normals), lit
-// from above the eye's left and seen from both sides, in the current
-// colour or the points' colours.  Points and lines are drawn unlit.
+// towards the eye (found per pixel, so the mesh needs no normals), or by
+// the points' normals where the buffers hold them (use(true): smooth, the
+// normal of each pixel between those of its face's corners), lit from
+// above the eye's left and seen from both sides, in the current colour or
+// the points' colours.  Points and lines are drawn unlit.
 class shaded_light {
 public:
   shaded_light();
@@ -138,7 +145,7 @@ public:
   bool ready() const { return program_ != 0; }
   const std::vector<char> &log() const { return log_; }
 
-  void use() const;
+  void use(bool by_normals = false) const;
   static void stop();
 
 private:

@@ -48,7 +48,8 @@ bool word_ends(const text_cursor &t, const char *p)
 }
 
 // Point k on the line at t.
-status read_point(text_cursor &t, const reading &r, std::size_t k, double *xyz, double *rgb)
+status read_point(text_cursor &t, const reading &r, std::size_t k, double *xyz, double *rgb,
+                  double *normal)
 {
   const line_shape &s = r.shape;
   for (int j = 0; j < s.values; j++) {
@@ -70,9 +71,11 @@ status read_point(text_cursor &t, const reading &r, std::size_t k, double *xyz, 
         return r.fail("point " + std::to_string(k) + " has a coordinate that is not finite",
                       t.line);
       xyz[j] = v;
+    } else if (s.normals) {
+      normal[j - 3] = v;
     } else if (s.colour_at == 0) {
-      // An xyzn line's normal, or a pts line's intensity: the mesh holds
-      // neither, so they are read as numbers and counted as dropped.
+      // A pts line's intensity: the mesh holds none, so it is read as a
+      // number and counted as dropped.
     } else if (j >= s.colour_at) {
       const bool fits = s.reals ? v >= 0 && v <= 1 : v >= 0 && v <= 255 && v == std::floor(v);
       if (!fits)
@@ -178,13 +181,18 @@ result<mesh> read_cloud_text(cloud_text_kind kind, const source &from)
     m.colours.kind = r.shape.reals ? colour_kind::reals : colour_kind::bytes;
     m.colours.values = zeros_for_threads<double>(3 * n, part_threads());
   }
+  if (r.shape.normals) {
+    m.normals.kind = normal_kind::per_point;
+    m.normals.xyz = zeros_for_threads<double>(3 * n, part_threads());
+  }
   std::vector<status> failures(parts.size());
   run_parts(parts.size(), threads, [&](std::size_t p) {
     text_cursor c = parts[p].cursor();
     std::size_t k = static_cast<std::size_t>(parts[p].first_record);
     for (; next_point_line(c); c.next_line(), k++) {
       double *rgb = r.shape.colour_at > 0 ? m.colours.values.data() + 3 * k : nullptr;
-      if (status s = read_point(c, r, k, m.points.xyz.data() + 3 * k, rgb)) {
+      double *normal = r.shape.normals ? m.normals.xyz.data() + 3 * k : nullptr;
+      if (status s = read_point(c, r, k, m.points.xyz.data() + 3 * k, rgb, normal)) {
         failures[p] = std::move(s);
         return;
       }
@@ -194,8 +202,6 @@ result<mesh> read_cloud_text(cloud_text_kind kind, const source &from)
   for (status &s : failures)
     if (s)
       return *s;
-  if (r.shape.normals)
-    count_dropped(m, "normals", records);
   if (r.shape.intensity)
     count_dropped(m, "intensity", records);
   return m;
@@ -220,9 +226,12 @@ result<mesh> read_pts(const source &from)
 
 namespace {
 
-void text_points(cloud_text_kind kind, const mesh &m, std::size_t first, std::size_t last,
-                 std::string &out)
+void text_points(cloud_text_kind kind, const mesh_checks &check, std::size_t first,
+                 std::size_t last, std::string &out)
 {
+  const mesh &m = check.m;
+  const bool normals = check.normals_written == normal_kind::per_point;
+  const bool floats = normals && normals_as_floats(m);
   const bool colours = !m.colours.empty() && kind != cloud_text_kind::xyzn;
   const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
   text_room room(out, (last - first) * (6 * text_room::real_space + 1));
@@ -232,7 +241,11 @@ void text_points(cloud_text_kind kind, const mesh &m, std::size_t first, std::si
         room.put(' ');
       room.real(m.points.xyz[3 * i + j], m.floats);
     }
-    if (kind == cloud_text_kind::xyzn)
+    for (std::size_t j = 0; normals && j < 3; j++) {
+      room.put(' ');
+      room.real(m.normals.xyz[3 * i + j], floats);
+    }
+    if (kind == cloud_text_kind::xyzn && !normals)
       room.put(" 0 0 0");
     for (std::size_t c = 0; colours && c < 3; c++) {
       room.put(' ');
@@ -248,6 +261,14 @@ void text_points(cloud_text_kind kind, const mesh &m, std::size_t first, std::si
   }
 }
 
+// xyzn writes the mesh's normals per point, where it has them.
+normal_kind normals_written(cloud_text_kind kind, const mesh &m)
+{
+  return kind == cloud_text_kind::xyzn && m.normals.kind == normal_kind::per_point
+             ? normal_kind::per_point
+             : normal_kind::none;
+}
+
 result<std::vector<mesh_part>> text_parts(cloud_text_kind kind, const mesh_checks &check)
 {
   const mesh &m = check.m;
@@ -257,11 +278,11 @@ result<std::vector<mesh_part>> text_parts(cloud_text_kind kind, const mesh_check
   std::vector<mesh_part> parts;
   if (kind == cloud_text_kind::pts)
     parts.push_back(fixed_part(std::to_string(m.points.count()) + "\n"));
-  parts.push_back(checked_part(check, &mesh_checks::points,
-                               static_cast<std::size_t>(m.points.count()),
-                               [&m, kind](std::size_t first, std::size_t last, std::string &out) {
-                                 text_points(kind, m, first, last, out);
-                               }));
+  parts.push_back(
+      checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
+                   [&check, kind](std::size_t first, std::size_t last, std::string &out) {
+                     text_points(kind, check, first, last, out);
+                   }));
   return parts;
 }
 
@@ -269,8 +290,9 @@ result<std::vector<mesh_part>> text_parts(cloud_text_kind kind, const mesh_check
 
 result<std::string> cloud_text_bytes(cloud_text_kind kind, const mesh &m, const std::string &path)
 {
-  const mesh_checks check{ m, title_of(kind), path, m.floats };
-  if (status s = check.colours())
+  const mesh_checks check{ m,    title_of(kind),          path, m.floats, real_colours::finite,
+                           true, normals_written(kind, m) };
+  if (status s = check.colours(); s || (s = check.normals()))
     return *s;
   result<std::vector<mesh_part>> parts = text_parts(kind, check);
   if (!parts)
@@ -280,8 +302,9 @@ result<std::string> cloud_text_bytes(cloud_text_kind kind, const mesh &m, const 
 
 status write_cloud_text(cloud_text_kind kind, const mesh &m, const std::string &path)
 {
-  const mesh_checks check{ m, title_of(kind), path, m.floats };
-  if (status s = check.colours())
+  const mesh_checks check{ m,    title_of(kind),          path, m.floats, real_colours::finite,
+                           true, normals_written(kind, m) };
+  if (status s = check.colours(); s || (s = check.normals()))
     return s;
   result<std::vector<mesh_part>> parts = text_parts(kind, check);
   if (!parts)

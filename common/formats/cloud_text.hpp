@@ -10,12 +10,12 @@
 // Reading: coordinates correctly rounded, every line held to the values
 // of its kind (the first point's, for pts) and the count of a pts file to
 // its lines, before anything is allocated; lines read on several threads.
-// Normals and intensities are dropped and counted in the mesh's dropped
-// (the mesh holds no normals).
+// An xyzn line's normal is the point's (normals per point); pts
+// intensities are dropped and counted in the mesh's dropped.
 //
 // Writing: the shortest text of each coordinate (as a float when the mesh
-// holds floats); xyzn gives every point the normal 0 0 0, as the mesh
-// holds none; xyzrgb needs colours; pts writes r g b when there are
+// holds floats); xyzn writes the mesh's normals per point, or the normal
+// 0 0 0 for every point where it holds none; xyzrgb needs colours; pts writes r g b when there are
 // colours (as bytes), x y z alone otherwise.
 #ifndef XYZIO_FORMATS_CLOUD_TEXT_HPP
 #define XYZIO_FORMATS_CLOUD_TEXT_HPP

@@ -170,9 +170,11 @@ struct obj_counts {
   std::size_t polylines = 0;        // l statements
   std::size_t polyline_points = 0;  // their references
   std::size_t point_statements = 0; // p statements
+  std::size_t normals = 0;          // vn statements that may hold a normal
 
   void add(const obj_counts &o)
   {
+    normals += o.normals;
     lines += o.lines;
     points += o.points;
     coloured += o.coloured;
@@ -231,6 +233,8 @@ void count_statement(const char *p, const char *end, obj_counts &c)
 {
   p = skip_blanks(p, end);
   const char *w = word_end(p, end);
+  if (w - p == 2 && p[0] == 'v' && p[1] == 'n')
+    c.normals += point_words(w, end) == 3;
   if (w - p != 1)
     return;
   switch (*p) {
@@ -270,10 +274,22 @@ struct obj_polylines {
 // are made at their full size: the part's points, faces and polylines go
 // where the counts of the parts before it (before) say.  Parts read at
 // once write to places apart.
+// The normals of vn statements, and the one each face corner refers to
+// (-1: none), made only when the file holds vn statements (held): they
+// become the mesh's normals per corner when every corner refers to one.
+// A file without vn statements keeps no normals, and its normal
+// references are passed over as the texture ones are.
+struct obj_normals {
+  bool held = false;
+  std::vector<double> xyz;
+  std::vector<int> corner;
+};
+
 class obj_reader {
 public:
-  obj_reader(const std::string &file, mesh &m, const obj_counts &before)
-      : file_(file), m_(m), point_(before.points), face_(before.faces), corner_(before.corners),
+  obj_reader(const std::string &file, mesh &m, obj_normals &normals, const obj_counts &before)
+      : file_(file), m_(m), normals_(normals), normal_(before.normals), point_(before.points),
+        face_(before.faces), corner_(before.corners),
         polylines_(static_cast<std::int64_t>(before.polylines)),
         point_statements_(static_cast<std::int64_t>(before.point_statements)),
         line_point_(before.polyline_points), line_slot_(before.polylines + 1),
@@ -298,6 +314,8 @@ public:
       return polyline(w, end);
     if (word == "p")
       return points(w, end);
+    if (word == "vn")
+      return normal_statement(w, end);
     if (!is_statement_word(word))
       return fail("the line holds no OBJ statement: it starts with " + quoted(p, end));
     passed_[passed_kind(word)]++;
@@ -376,6 +394,41 @@ private:
     return std::nullopt;
   }
 
+  status normal_statement(const char *p, const char *end)
+  {
+    passed_[passed::normal]++;
+    const std::size_t normal = normal_ + 1;
+    if (normal > static_cast<std::size_t>(INT_MAX))
+      return fail("more than " + count_text(INT_MAX) + " normals");
+    double v[3];
+    int n = 0;
+    for (;;) {
+      p = skip_blanks(p, end);
+      if (p == end || *p == '#')
+        break;
+      if (n == 3)
+        return fail("normal " + count_text(normal) + " has more than 3 numbers (x y z)");
+      const real_read r = read_real(p, end, v[n]);
+      if (r.status == real_status::no_number || (r.end != end && !is_blank(*r.end)))
+        return fail("normal " + count_text(normal) + ": " + quoted(p, end) + " is not a number");
+      if (r.status == real_status::out_of_range)
+        return fail("normal " + count_text(normal) + " has a value that is not finite");
+      p = r.end;
+      n++;
+    }
+    if (n < 3)
+      return fail("normal " + count_text(normal) + " has " + std::to_string(n)
+                  + (n == 1 ? " number" : " numbers") + ", and a normal needs x y z");
+    if (3 * normal_ >= normals_.xyz.size()) {
+      // Past the array made first: the part pauses, as for points.
+      paused_ = true;
+      return error{};
+    }
+    std::copy(v, v + 3, normals_.xyz.begin() + static_cast<std::ptrdiff_t>(3 * normal_));
+    normal_++;
+    return std::nullopt;
+  }
+
   error too_many_numbers(std::size_t point, const char *, const char *) const
   {
     return fail("point " + count_text(point)
@@ -388,10 +441,11 @@ private:
            + (kind[0] == 'f' ? "corner " : "point ") + count_text(corner);
   }
 
-  // The point a corner's text names, 0-based; kind and item name the
-  // statement in messages.
+  // The point a corner's text names, 0-based, and the normal, to
+  // normal_out (-1 when it names none); kind and item name the statement
+  // in messages.
   status reference(const char *&p, const char *end, const char *kind, std::int64_t item, int corner,
-                   int &out)
+                   int &out, int &normal_out)
   {
     const char *start = p;
     long long value = 0;
@@ -400,17 +454,35 @@ private:
     const char *number_end = p;
     // The texture and normal references after the point's: a/t, a//n,
     // a/t/n, each a whole number; only the texture part may be empty.
+    long long normal = 0;
+    bool normal_huge = false;
+    const char *normal_start = nullptr;
     for (int part = 0; sound && p != end && *p == '/' && part < 2; part++) {
       p++;
-      long long ignored;
-      bool ignored_huge = false;
-      if (!whole_number(p, end, ignored, ignored_huge))
+      long long value_of_part = 0;
+      bool huge_part = false;
+      const char *part_start = p;
+      if (!whole_number(p, end, value_of_part, huge_part)) {
         sound = part == 0 && p != end && *p == '/';
+      } else if (part == 1) {
+        normal = value_of_part;
+        normal_huge = huge_part;
+        normal_start = part_start;
+      }
     }
     if (!sound || (p != end && !is_blank(*p)))
       return fail(where(kind, item, corner) + ": " + quoted(start, end)
                       + " is not a point reference",
                   item);
+    normal_out = -1;
+    if (normal_start && normals_.held) {
+      const long long normal_num = static_cast<long long>(normal_);
+      if (normal_huge || normal == 0 || normal > normal_num || normal < -normal_num)
+        return fail(where(kind, item, corner) + " refers to normal " + std::string(normal_start, p)
+                        + ", and there are " + count_text(normal_num) + " normals before it",
+                    item);
+      normal_out = static_cast<int>(normal > 0 ? normal - 1 : normal_num + normal);
+    }
     const long long point_num = static_cast<long long>(point_);
     if (value == 0 && !huge)
       return fail(where(kind, item, corner)
@@ -428,10 +500,11 @@ private:
   }
 
   // The references of a statement written at into[at] on, at moved past
-  // them; into has room for them (the first pass counted them), and at
-  // stays below INT_MAX.
+  // them, and the normals they name at normals_into[at] on (when given);
+  // into has room for them (the first pass counted them), and at stays
+  // below INT_MAX.
   status references(const char *p, const char *end, const char *kind, std::int64_t item, int *into,
-                    std::size_t &at)
+                    std::size_t &at, int *normals_into = nullptr)
   {
     const std::size_t first = at;
     for (;;) {
@@ -440,8 +513,12 @@ private:
         return std::nullopt;
       if (at >= static_cast<std::size_t>(INT_MAX))
         return fail("more than " + count_text(INT_MAX) + " references", item);
-      if (status s = reference(p, end, kind, item, static_cast<int>(at - first) + 1, into[at]))
+      int normal = -1;
+      if (status s =
+              reference(p, end, kind, item, static_cast<int>(at - first) + 1, into[at], normal))
         return s;
+      if (normals_into)
+        normals_into[at] = normal;
       at++;
     }
   }
@@ -459,7 +536,10 @@ private:
   {
     const std::int64_t item = static_cast<std::int64_t>(face_) + 1;
     std::size_t at = corner_;
-    if (status s = references(p, end, "face", item, m_.faces.data.data(), at))
+    // A face's corners only: the normals of polylines and points are no
+    // part of the mesh.
+    int *normals = normals_.corner.empty() ? nullptr : normals_.corner.data();
+    if (status s = references(p, end, "face", item, m_.faces.data.data(), at, normals))
       return s;
     const std::size_t corners = at - corner_;
     if (corners < 3)
@@ -521,6 +601,8 @@ private:
 
   const std::string &file_;
   mesh &m_;
+  obj_normals &normals_;
+  std::size_t normal_; // normals read so far, in the whole file
   long line_ = 0;
   std::size_t point_;  // points read so far, in the whole file
   std::size_t face_;   // faces so far
@@ -646,7 +728,8 @@ obj_counts count_parts(std::vector<obj_part> &parts, const file_bytes &bytes, un
 // meets a sound point past them pauses, and when no fault comes before,
 // the points are made whole and the paused parts read again (read_obj),
 // so that short points refused near the start cost no more than the file.
-void make_arrays(mesh &m, const obj_counts &total, std::size_t bytes, unsigned threads)
+void make_arrays(mesh &m, obj_normals &normals, const obj_counts &total, std::size_t bytes,
+                 unsigned threads)
 {
   const std::size_t most = static_cast<std::size_t>(INT_MAX);
   const bool colours = total.coloured == total.points && total.points > 0 && total.points <= most;
@@ -659,13 +742,22 @@ void make_arrays(mesh &m, const obj_counts &total, std::size_t bytes, unsigned t
   m.faces.data = zeros_for_threads<int>(std::min(total.corners, most), threads);
   m.lines.pointer = zeros_for_threads<int>(std::min(total.polylines, most) + 1, threads);
   m.lines.data = zeros_for_threads<int>(std::min(total.polyline_points, most), threads);
+  normals.held = total.normals > 0;
+  if (normals.held) {
+    // The normals as the points are: no more than the bytes hold first.
+    const std::size_t first = static_cast<std::size_t>(
+        points_made_first(bytes, static_cast<std::int64_t>(std::min(total.normals, most)), 24));
+    normals.xyz = zeros_for_threads<double>(3 * first, threads);
+    normals.corner = std::vector<int>(std::min(total.corners, most), -1);
+  }
 }
 
 // The second pass: every part reads its statements into its places.  A
 // fault stops the parts after it (the first fault of the file is the one
 // told), not those before.
-void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
-                const std::string &file, unsigned threads, bool only_paused = false)
+void read_parts(std::vector<obj_part> &parts, mesh &m, obj_normals &normals,
+                const file_bytes &bytes, const std::string &file, unsigned threads,
+                bool only_paused = false)
 {
   std::atomic<std::size_t> first_fault{ parts.size() };
   run_parts(parts.size(), threads, [&](std::size_t k) {
@@ -673,7 +765,7 @@ void read_parts(std::vector<obj_part> &parts, mesh &m, const file_bytes &bytes,
     if (only_paused && !part.paused)
       return;
     part.paused = false;
-    obj_reader reader(file, m, part.before);
+    obj_reader reader(file, m, normals, part.before);
     long line = static_cast<long>(part.before.lines);
     part.fault = each_statement(part.text, bytes, line,
                                 [&](const char *p, const char *end, long at) -> status {
@@ -741,8 +833,32 @@ void join_polylines(index_list &lines, const std::vector<obj_part> &parts)
   lines.pointer.shrink_to_fit();
 }
 
+// The normals per corner, when every corner of every face refers to one;
+// else none, and the vn statements are dropped.  Gathered in ranges of
+// corners on threads.
+bool keep_normals(mesh &m, const obj_normals &normals, unsigned threads)
+{
+  const std::vector<int> &corner = normals.corner;
+  if (corner.empty() || m.faces.data.empty())
+    return false;
+  if (std::find(corner.begin(), corner.end(), -1) != corner.end())
+    return false;
+  std::vector<double> xyz = zeros_for_threads<double>(3 * corner.size(), threads);
+  const std::size_t parts = std::min(corner.size(), parts_for(24 * corner.size(), threads));
+  run_parts(parts, threads, [&](std::size_t part) {
+    const std::size_t first = corner.size() * part / parts;
+    const std::size_t last = corner.size() * (part + 1) / parts;
+    for (std::size_t c = first; c < last; c++)
+      std::copy_n(normals.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(corner[c]), 3,
+                  xyz.begin() + 3 * static_cast<std::ptrdiff_t>(c));
+  });
+  m.normals.kind = normal_kind::per_corner;
+  m.normals.xyz = std::move(xyz);
+  return true;
+}
+
 // What the file held that the mesh does not keep.
-void note_dropped(mesh &m, const std::vector<obj_part> &parts)
+void note_dropped(mesh &m, const std::vector<obj_part> &parts, bool normals_kept)
 {
   std::size_t coloured = 0;
   std::int64_t passed[passed_kinds] = {};
@@ -756,7 +872,7 @@ void note_dropped(mesh &m, const std::vector<obj_part> &parts)
   else if (coloured > 0)
     m.dropped.push_back({ "colours, on some points only", static_cast<std::int64_t>(coloured) });
   for (int k = 0; k < passed_kinds; k++)
-    if (passed[k] > 0)
+    if (passed[k] > 0 && !(k == normal && normals_kept))
       m.dropped.push_back({ passed_names[k], passed[k] });
 }
 
@@ -836,6 +952,72 @@ void list_lines(const index_list &l, char word, std::size_t first, std::size_t l
   }
 }
 
+mesh_part with_piece(mesh_part part, std::size_t piece)
+{
+  part.piece = piece;
+  return part;
+}
+
+// vn statements of normals first to last (of the points, or the corners),
+// as floats when floats.
+void normal_lines(const mesh &m, bool floats, std::size_t first, std::size_t last, std::string &out)
+{
+  text_room room(out, (last - first) * (3 + 3 * text_room::real_space));
+  for (std::size_t i = first; i < last; i++) {
+    room.put("vn");
+    for (std::size_t j = 0; j < 3; j++) {
+      room.put(' ');
+      room.real(m.normals.xyz[3 * i + j], floats);
+    }
+    room.put('\n');
+  }
+}
+
+// f statements of faces first to last, each corner with its normal: the
+// point's own (per point) or the corner's (per corner), references from 1.
+void face_lines_with_normals(const mesh &m, std::size_t first, std::size_t last, std::string &out)
+{
+  const index_list &f = m.faces;
+  const bool per_point = m.normals.kind == normal_kind::per_point;
+  const std::size_t corners = static_cast<std::size_t>(f.pointer[last] - f.pointer[first]);
+  text_room room(out, (last - first) * 2 + corners * (2 * text_room::integer_space + 2));
+  for (std::size_t k = first; k < last; k++) {
+    room.put('f');
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++) {
+      room.put(' ');
+      room.integer(f.data[i] + std::int64_t{ 1 });
+      room.put("//");
+      room.integer((per_point ? f.data[i] : i) + std::int64_t{ 1 });
+    }
+    room.put('\n');
+  }
+}
+
+// The vn statements: one a point, checked with the points, or one a face
+// corner, checked by face.
+mesh_part normals_part(const mesh_checks &check)
+{
+  const mesh &m = check.m;
+  const bool floats = check.normals_written != normal_kind::none && normals_as_floats(m);
+  if (check.normals_written == normal_kind::per_point)
+    return { static_cast<std::size_t>(m.points.count()),
+             [&m, floats](std::size_t a, std::size_t b, std::string &out) -> status {
+               normal_lines(m, floats, a, b, out);
+               return std::nullopt;
+             },
+             std::size_t{ 1 } << 15 };
+  const std::size_t faces = check.normals_written == normal_kind::per_corner
+                                ? static_cast<std::size_t>(m.faces.count())
+                                : 0;
+  return with_piece(checked_part(check, &mesh_checks::faces, faces,
+                                 [&m, floats](std::size_t a, std::size_t b, std::string &out) {
+                                   normal_lines(m, floats,
+                                                static_cast<std::size_t>(m.faces.pointer[a]),
+                                                static_cast<std::size_t>(m.faces.pointer[b]), out);
+                                 }),
+                    std::size_t{ 1 } << 14);
+}
+
 // p statements of up to this many points each.
 constexpr std::size_t lone_per_line = 16;
 
@@ -853,26 +1035,25 @@ void lone_lines(const std::vector<int> &lone, std::size_t first, std::size_t las
   }
 }
 
-mesh_part with_piece(mesh_part part, std::size_t piece)
-{
-  part.piece = piece;
-  return part;
-}
-
 // The file: v, f, l and p statements, each cut into pieces made on
 // several threads, the points checked as they are made.
 std::vector<mesh_part> obj_parts(const mesh_checks &check, const std::vector<int> &lone)
 {
   const mesh &m = check.m;
+  const bool normals = check.normals_written != normal_kind::none;
   return {
     with_piece(checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
                             [&m](std::size_t a, std::size_t b, std::string &out) {
                               point_lines(m, a, b, out);
                             }),
                std::size_t{ 1 } << 15),
+    normals_part(check),
     { static_cast<std::size_t>(m.faces.count()),
-      [&m](std::size_t a, std::size_t b, std::string &out) -> status {
-        list_lines(m.faces, 'f', a, b, out);
+      [&m, normals](std::size_t a, std::size_t b, std::string &out) -> status {
+        if (normals)
+          face_lines_with_normals(m, a, b, out);
+        else
+          list_lines(m.faces, 'f', a, b, out);
         return std::nullopt;
       },
       std::size_t{ 1 } << 15 },
@@ -914,18 +1095,21 @@ static result<mesh> read_whole(const source &from, std::size_t parts, unsigned t
     pieces = { { b.bytes(), total, {}, std::nullopt, {}, 0, {} } };
   }
   mesh m;
-  make_arrays(m, total, b.bytes().size(), threads);
-  read_parts(pieces, m, b, from.name, threads);
+  obj_normals normals;
+  make_arrays(m, normals, total, b.bytes().size(), threads);
+  read_parts(pieces, m, normals, b, from.name, threads);
   if (paused_first(pieces)) {
     const std::size_t points = static_cast<std::size_t>(total.points);
     grow_points(m.points, m.colours, static_cast<std::int64_t>(std::min(points, most)));
-    read_parts(pieces, m, b, from.name, threads, true);
+    grow_values(normals.xyz, 3, static_cast<std::int64_t>(std::min(total.normals, most)));
+    read_parts(pieces, m, normals, b, from.name, threads, true);
   }
   for (const obj_part &part : pieces)
     if (part.fault)
       return *part.fault;
   join_polylines(m.lines, pieces);
-  note_dropped(m, pieces);
+  const bool normals_kept = keep_normals(m, normals, threads);
+  note_dropped(m, pieces, normals_kept);
   return m;
 }
 
@@ -945,13 +1129,15 @@ result<mesh> read_obj_with(const source &from, const read_options &options)
   return read_obj(from, 0, options.threads);
 }
 
-// The checks made before anything is written: the colours, and every
-// reference (with the points no face or line uses, found on the way);
-// then the file.
+// The checks made before anything is written: the colours and the normals,
+// and every reference (with the points no face or line uses, found on the
+// way); then the file.
 static status put_obj(const mesh &m, const obj_write_options & /* options */, const file_target &to)
 {
-  const mesh_checks check{ m, title, to.path, m.floats, real_colours::from_0_to_1, false };
-  if (status s = check.colours())
+  const mesh_checks check{
+    m, title, to.path, m.floats, real_colours::from_0_to_1, false, normals_to_write(m, true)
+  };
+  if (status s = check.colours(); s || (s = check.normals()))
     return s;
   const obj_lone_points lone = lone_points(check);
   if (lone.refused)

@@ -150,9 +150,10 @@ status read_colour(off_reading &r, std::int64_t k, point_colours &c, double *out
   return std::nullopt;
 }
 
-// Point k, on the line at the cursor: its x y z to xyz, its colour (of the
-// kind c tells, point 0's) to colour.
-status read_point(off_reading &r, std::int64_t k, double *xyz, point_colours &c, double *colour)
+// Point k, on the line at the cursor: its x y z to xyz, its normal (NOFF)
+// to normal, its colour (of the kind c tells, point 0's) to colour.
+status read_point(off_reading &r, std::int64_t k, double *xyz, double *normal, point_colours &c,
+                  double *colour)
 {
   for (int j = 0; j < 3; j++) {
     double v = 0;
@@ -166,8 +167,12 @@ status read_point(off_reading &r, std::int64_t k, double *xyz, point_colours &c,
   if (r.normals)
     for (int j = 0; j < 3; j++) {
       double v = 0;
-      if (line_real(r.t, v) == real_status::no_number)
+      real_status s = line_real(r.t, v);
+      if (s == real_status::out_of_range)
+        return r.fail("point " + std::to_string(k) + " has a normal value that is not finite");
+      if (s != real_status::ok)
         return r.fail("point " + std::to_string(k) + " needs a normal after its x y z");
+      normal[j] = v;
     }
   if (r.colours)
     return read_colour(r, k, c, colour);
@@ -264,8 +269,8 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
     if (k < o.point_num && static_cast<std::size_t>(k) >= room) {
       // Past the arrays: paused, or past the room, where a record before
       // it is refused (record_room).
-      double xyz[3], colour[4];
-      s = read_point(r, k, xyz, c, colour);
+      double xyz[3], normal[3], colour[4];
+      s = read_point(r, k, xyz, normal, c, colour);
       if (!s) {
         out.paused = k < o.point_room;
         break;
@@ -274,7 +279,8 @@ void read_part(const off_body &o, const record_part &part, off_part &out, mesh &
       const std::size_t i = static_cast<std::size_t>(k);
       // No colours, no array to point into.
       double *colour = o.colours ? m.colours.values.data() + channels * i : nullptr;
-      s = read_point(r, k, m.points.xyz.data() + 3 * i, c, colour);
+      double *normal = o.normals ? m.normals.xyz.data() + 3 * i : nullptr;
+      s = read_point(r, k, m.points.xyz.data() + 3 * i, normal, c, colour);
     } else {
       s = read_face(r, k - o.point_num, o.point_num, few, many, out.faces, m.faces);
     }
@@ -333,8 +339,8 @@ std::int64_t room_for_points(const off_body &o, const std::vector<record_part> &
   return record_room(parts, 0, o.point_num, 2 * values, '#', [&](std::int64_t k, text_cursor t) {
     off_reading r{ t, o.file, o.colours, o.normals };
     point_colours c = o.kind;
-    double xyz[3], colour[4];
-    return !read_point(r, k, xyz, c, colour);
+    double xyz[3], normal[3], colour[4];
+    return !read_point(r, k, xyz, normal, c, colour);
   });
 }
 
@@ -359,8 +365,8 @@ std::int64_t room_for_triangles(const off_body &o, const std::vector<record_part
 status read_colour_kind(off_body &o, const std::vector<record_part> &parts)
 {
   off_reading r{ cursor_at_record(parts, 0, '#'), o.file, o.colours, o.normals };
-  double xyz[3], colour[4];
-  return read_point(r, 0, xyz, o.kind, colour);
+  double xyz[3], normal[3], colour[4];
+  return read_point(r, 0, xyz, normal, o.kind, colour);
 }
 
 result<mesh> read_body(off_body o, std::string_view body, long line, const file_bytes &bytes,
@@ -373,8 +379,9 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
     if (status s = read_colour_kind(o, parts))
       return *s;
   o.point_room = room_for_points(o, parts);
-  const std::int64_t points = points_made_first(bytes_of(parts), o.point_room,
-                                                8 * (3 + (o.colours ? o.kind.channels() : 0)));
+  const std::int64_t points =
+      points_made_first(bytes_of(parts), o.point_room,
+                        8 * (3 + (o.normals ? 3 : 0) + (o.colours ? o.kind.channels() : 0)));
   mesh m;
   m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), threads);
   if (o.colours) {
@@ -382,6 +389,10 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
     m.colours.alpha = o.kind.alpha;
     m.colours.values =
         zeros_for_threads<double>(static_cast<std::size_t>(o.kind.channels() * points), threads);
+  }
+  if (o.normals) {
+    m.normals.kind = normal_kind::per_point;
+    m.normals.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), threads);
   }
   make_room_for_triangles(m.faces, room_for_triangles(o, parts, faces), threads);
   std::vector<off_part> found = parts_for_faces(o, parts);
@@ -391,6 +402,7 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
   });
   if (paused_first(found)) {
     grow_points(m.points, m.colours, o.point_room);
+    grow_values(m.normals.xyz, 3, o.point_room);
     const std::vector<off_part> fresh = parts_for_faces(o, parts);
     run_parts(parts.size(), threads, [&](std::size_t i) {
       if (!found[i].paused)
@@ -432,8 +444,6 @@ result<mesh> read_body(off_body o, std::string_view body, long line, const file_
     face_colours += f.face_colours;
     short_faces += f.short_faces;
   }
-  if (o.normals)
-    m.dropped.push_back(dropped_part{ "normals", o.point_num });
   if (extra_values > 0)
     m.dropped.push_back(dropped_part{ "values after a point's x y z", extra_values });
   if (face_colours > 0)
@@ -474,19 +484,25 @@ result<mesh> read_off(const source &from)
 
 namespace {
 
-void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string &out)
+// normals: the normals after x y z, as floats when normal_floats.
+void point_lines(const mesh &m, bool normals, bool normal_floats, std::size_t first,
+                 std::size_t last, std::string &out)
 {
   const bool colours = !m.colours.empty();
   const std::size_t channels = colours ? static_cast<std::size_t>(m.colours.channels()) : 0;
   // A real colour may take ".0" after its text.
-  text_room room(out,
-                 (last - first)
-                     * (3 * text_room::real_space + channels * (text_room::real_space + 2) + 1));
+  text_room room(out, (last - first)
+                          * ((normals ? 6 : 3) * text_room::real_space
+                             + channels * (text_room::real_space + 2) + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
         room.put(' ');
       room.real(m.points.xyz[3 * i + j], m.floats);
+    }
+    for (std::size_t j = 0; j < 3 && normals; j++) {
+      room.put(' ');
+      room.real(m.normals.xyz[3 * i + j], normal_floats);
     }
     for (std::size_t c = 0; c < channels; c++) {
       room.put(' ');
@@ -510,11 +526,13 @@ void point_lines(const mesh &m, std::size_t first, std::size_t last, std::string
 std::vector<mesh_part> off_parts(const mesh_checks &check)
 {
   const mesh &m = check.m;
-  std::string header = std::string(m.colours.empty() ? "OFF\n" : "COFF\n")
+  const bool normals = check.normals_written == normal_kind::per_point;
+  std::string header = std::string(m.colours.empty() ? "" : "C") + (normals ? "N" : "") + "OFF\n"
                        + std::to_string(m.points.count()) + " " + std::to_string(m.faces.count())
                        + " 0\n";
-  const range_text points = [&m](std::size_t a, std::size_t b, std::string &out) {
-    point_lines(m, a, b, out);
+  const bool floats = normals && normals_as_floats(m);
+  const range_text points = [&m, normals, floats](std::size_t a, std::size_t b, std::string &out) {
+    point_lines(m, normals, floats, a, b, out);
   };
   const range_text faces = [&m](std::size_t a, std::size_t b, std::string &out) {
     index_lines(m.faces, a, b, out);
@@ -528,8 +546,10 @@ std::vector<mesh_part> off_parts(const mesh_checks &check)
 
 status put_off(const mesh &m, const off_write_options & /* options */, const file_target &to)
 {
-  const mesh_checks check{ m, title, to.path, m.floats };
-  if (status s = check.colours())
+  const mesh_checks check{
+    m, title, to.path, m.floats, real_colours::finite, true, normals_to_write(m, false)
+  };
+  if (status s = check.colours(); s || (s = check.normals()))
     return s;
   return put_parts(to, title, off_parts(check));
 }

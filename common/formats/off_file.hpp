@@ -2,9 +2,11 @@
 //
 // Reading: the headers OFF, COFF (a colour after each point: three or
 // four integers from 0 to 255, or reals from 0 to 1, kept), NOFF (a
-// normal after each point, dropped) and CNOFF (both: normal first); '#'
-// comments anywhere; the counts of points, faces and edges (the edge
-// count is not used); a face is "n i1 ... in", a colour after it dropped.
+// normal after each point, kept per point as the file gives it, refused
+// as a coordinate is when it is beyond what a double holds) and CNOFF
+// (both: normal first); '#' comments anywhere; the counts of points,
+// faces and edges (the edge count is not used); a face is "n i1 ... in",
+// a colour after it dropped.
 // The counts are enforced both ways: a file that ends early, or holds
 // more than its counts say, is refused, as is a reference outside the
 // points.  A binary OFF ("OFF BINARY") is refused as such.  The arrays
@@ -13,11 +15,12 @@
 // (text_records.hpp), so that a refused file costs memory in proportion to
 // its bytes, not to its counts.
 //
-// Writing: OFF, or COFF when the mesh has colours; lines are not held.
-// Only what the reader reads back is written: a coordinate that is not
-// finite (or that a float does not hold, for floats), a byte colour that
-// is no integer from 0 to 255 and a real one that is not finite are
-// refused, naming the point, before anything is written.
+// Writing: OFF, or COFF when the mesh has colours, NOFF (CNOFF) when it has
+// normals per point; normals per face corner and lines are not held.
+// Only what the reader reads back is written: a coordinate or a normal
+// value that is not finite (or that a float does not hold, for floats),
+// a byte colour that is no integer from 0 to 255 and a real one that is
+// not finite are refused, naming the point, before anything is written.
 #ifndef XYZIO_FORMATS_OFF_FILE_HPP
 #define XYZIO_FORMATS_OFF_FILE_HPP
 

@@ -28,7 +28,7 @@ const std::string title = "PCD";
 // ---- the header ----
 
 // What a field is kept as.
-enum class role : unsigned char { skip, x, y, z, rgb, rgba };
+enum class role : unsigned char { skip, x, y, z, rgb, rgba, nx, ny, nz };
 
 struct field {
   std::string name;
@@ -180,6 +180,26 @@ status header_line(const std::vector<std::string_view> &w, header &h, const read
   return r.fail("the header line " + key + " is none of PCD's", line);
 }
 
+// The normals are kept when normal_x, normal_y and normal_z are each one
+// real, once; else none of them is (they are counted as dropped).
+void keep_whole_normals(std::vector<field> &fields)
+{
+  for (role axis : { role::nx, role::ny, role::nz })
+    if (std::count_if(fields.begin(), fields.end(),
+                      [axis](const field &f) { return f.use == axis; })
+        != 1) {
+      for (field &f : fields)
+        if (f.use == role::nx || f.use == role::ny || f.use == role::nz)
+          f.use = role::skip;
+      return;
+    }
+}
+
+bool is_normal(role use)
+{
+  return use == role::nx || use == role::ny || use == role::nz;
+}
+
 // The roles of the fields, the layout of a record, and the checks of the
 // counts against each other.
 status lay_out(header &h, const reading &r)
@@ -200,7 +220,11 @@ status lay_out(header &h, const reading &r)
       f.use = f.name == "x" ? role::x : f.name == "y" ? role::y : role::z;
     else if (one && f.size == 4 && (f.name == "rgb" || f.name == "rgba"))
       f.use = f.name == "rgb" ? role::rgb : role::rgba;
+    else if (one && f.type == 'F' && f.name.size() == 8 && f.name.compare(0, 7, "normal_") == 0
+             && f.name[7] >= 'x' && f.name[7] <= 'z')
+      f.use = static_cast<role>(static_cast<int>(role::nx) + (f.name[7] - 'x'));
   }
+  keep_whole_normals(h.fields);
   h.record = offset;
   for (role need : { role::x, role::y, role::z })
     if (std::none_of(h.fields.begin(), h.fields.end(),
@@ -296,6 +320,15 @@ struct sink {
   double *xyz;
   double *rgb; // null without colours
   bool alpha;
+  double *normals = nullptr; // null without normals
+
+  // Where value use (x, y, z, nx, ny or nz) of point i goes.
+  double &value(std::size_t i, role use) const
+  {
+    return is_normal(use)
+               ? normals[3 * i + static_cast<std::size_t>(use) - static_cast<std::size_t>(role::nx)]
+               : xyz[3 * i + static_cast<std::size_t>(use) - 1];
+  }
 
   void colour(std::size_t i, std::uint32_t packed) const
   {
@@ -335,13 +368,12 @@ void fill_binary(const header &h, const binary_layout &l, const sink &s, std::si
         s.colour(i, load_le<std::uint32_t>(l.at(f, i)));
       continue;
     }
-    const std::size_t axis = static_cast<std::size_t>(f.use) - 1;
     if (f.type == 'F' && f.size == 4)
       for (std::size_t i = first; i < last; i++)
-        s.xyz[3 * i + axis] = load_le<float>(l.at(f, i));
+        s.value(i, f.use) = load_le<float>(l.at(f, i));
     else
       for (std::size_t i = first; i < last; i++)
-        s.xyz[3 * i + axis] = load_value(f, l.at(f, i));
+        s.value(i, f.use) = load_value(f, l.at(f, i));
   }
 }
 
@@ -517,7 +549,7 @@ status ascii_point(text_cursor &t, const header &h, const reading &r, const sink
         return r.fail("point " + std::to_string(i) + " has a " + f.name + " of " + std::string(w)
                           + " that is not a number",
                       t.line);
-      s.xyz[3 * i + static_cast<std::size_t>(f.use) - 1] = v;
+      s.value(i, f.use) = v;
     }
   if (!t.line_done())
     return r.fail("point " + std::to_string(i) + " has more values than its fields' "
@@ -575,7 +607,7 @@ void name_dropped(const header &h, mesh &m)
     if (f.use != role::skip || f.name == "_")
       continue;
     if (f.name == "normal_x" || f.name == "normal_y" || f.name == "normal_z") {
-      // The mesh holds no normals: they are named with the other fields left out.
+      // Normals not kept (not three reals, once each) are named once.
       normals = true;
       continue;
     }
@@ -591,6 +623,7 @@ std::int64_t leave_out_missing(mesh &m)
 {
   std::vector<double> &xyz = m.points.xyz;
   std::vector<double> &rgb = m.colours.values;
+  std::vector<double> &normals = m.normals.xyz;
   const std::size_t channels =
       m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
   const std::size_t n = xyz.size() / 3;
@@ -604,11 +637,15 @@ std::int64_t leave_out_missing(mesh &m)
       // No colours, no array: nothing to move.
       if (channels > 0)
         std::copy_n(rgb.data() + channels * i, channels, rgb.data() + channels * kept);
+      if (!normals.empty())
+        std::copy_n(normals.data() + 3 * i, 3, normals.data() + 3 * kept);
     }
     kept++;
   }
   xyz.resize(3 * kept);
   rgb.resize(channels * kept);
+  if (!normals.empty())
+    normals.resize(3 * kept);
   return static_cast<std::int64_t>(n - kept);
 }
 
@@ -644,7 +681,7 @@ result<pcd_cloud> read_pcd(const source &from)
                        [use](const field &f) { return f.use == use; });
   };
   m.floats = std::all_of(h.fields.begin(), h.fields.end(), [](const field &f) {
-    return f.use == role::skip || f.use == role::rgb || f.use == role::rgba
+    return f.use == role::skip || f.use == role::rgb || f.use == role::rgba || is_normal(f.use)
            || (f.type == 'F' && f.size == 4);
   });
   name_dropped(h, m);
@@ -667,7 +704,13 @@ result<pcd_cloud> read_pcd(const source &from)
     m.colours.alpha = alpha;
     m.colours.values = zeros_for_threads<double>((alpha ? 4 : 3) * n, part_threads());
   }
-  const sink s{ m.points.xyz.data(), colours ? m.colours.values.data() : nullptr, alpha };
+  const bool normals = has(role::nx);
+  if (normals) {
+    m.normals.kind = normal_kind::per_point;
+    m.normals.xyz = zeros_for_threads<double>(3 * n, part_threads());
+  }
+  const sink s{ m.points.xyz.data(), colours ? m.colours.values.data() : nullptr, alpha,
+                normals ? m.normals.xyz.data() : nullptr };
   if (h.data == pcd_data::compressed) {
     fill_in_parts(h, binary_layout{ block.get(), true, h.record, n }, s, nullptr);
     block.reset();
@@ -688,14 +731,30 @@ struct layout {
   bool floats;
   bool colours;
   bool alpha;
-  std::size_t coord; // bytes of a coordinate
-  std::size_t record() const { return 3 * coord + (colours ? 4 : 0); }
+  std::size_t coord;  // bytes of a coordinate
+  std::size_t normal; // bytes of a normal value: 4, 8, or 0 for no normals
+  bool float_normals() const { return normal == 4; }
+  std::size_t record() const { return 3 * coord + 3 * normal + (colours ? 4 : 0); }
 };
 
-layout layout_of(const mesh &m)
+layout layout_of(const mesh_checks &check)
 {
+  const mesh &m = check.m;
+  const bool normals = check.normals_written == normal_kind::per_point;
   return layout{ m.floats, !m.colours.empty(), !m.colours.empty() && m.colours.alpha,
-                 m.floats ? std::size_t(4) : std::size_t(8) };
+                 m.floats ? std::size_t(4) : std::size_t(8),
+                 !normals               ? std::size_t(0)
+                 : normals_as_floats(m) ? std::size_t(4)
+                                        : std::size_t(8) };
+}
+
+// v as a float or a double, at o and past it.
+void store_real(char *&o, double v, bool as_float)
+{
+  if (as_float)
+    store_le(o, static_cast<float>(v));
+  else
+    store_le(o, v);
 }
 
 const char *data_name(pcd_data d)
@@ -707,12 +766,17 @@ std::string header_text(const mesh &m, const layout &l, pcd_data d)
 {
   const std::string n = std::to_string(m.points.count());
   const std::string size = l.floats ? "4" : "8";
+  const std::string normal = " " + std::to_string(l.normal);
+  const bool normals = l.normal > 0;
   std::string h = "# .PCD v0.7 - Point Cloud Data file format\nVERSION 0.7\nFIELDS x y z";
+  if (normals)
+    h += " normal_x normal_y normal_z";
   if (l.colours)
     h += l.alpha ? " rgba" : " rgb";
-  h += "\nSIZE " + size + " " + size + " " + size + (l.colours ? " 4" : "");
-  h += std::string("\nTYPE F F F") + (l.colours ? " U" : "");
-  h += std::string("\nCOUNT 1 1 1") + (l.colours ? " 1" : "");
+  h += "\nSIZE " + size + " " + size + " " + size + (normals ? normal + normal + normal : "")
+       + (l.colours ? " 4" : "");
+  h += std::string("\nTYPE F F F") + (normals ? " F F F" : "") + (l.colours ? " U" : "");
+  h += std::string("\nCOUNT 1 1 1") + (normals ? " 1 1 1" : "") + (l.colours ? " 1" : "");
   h += "\nWIDTH " + n + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS " + n + "\nDATA "
        + data_name(d) + "\n";
   return h;
@@ -734,12 +798,16 @@ std::uint32_t packed_of(const mesh &m, std::size_t i, bool alpha)
 void text_points(const mesh &m, const layout &l, std::size_t first, std::size_t last,
                  std::string &out)
 {
-  text_room room(out, (last - first) * (4 * text_room::real_space + 1));
+  text_room room(out, (last - first) * (7 * text_room::real_space + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
         room.put(' ');
       room.real(m.points.xyz[3 * i + j], l.floats);
+    }
+    for (std::size_t j = 0; l.normal > 0 && j < 3; j++) {
+      room.put(' ');
+      room.real(m.normals.xyz[3 * i + j], l.float_normals());
     }
     if (l.colours) {
       room.put(' ');
@@ -756,10 +824,9 @@ void binary_points(const mesh &m, const layout &l, std::size_t first, std::size_
   const double *xyz = m.points.xyz.data();
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++)
-      if (l.floats)
-        store_le(o, static_cast<float>(xyz[3 * i + j]));
-      else
-        store_le(o, xyz[3 * i + j]);
+      store_real(o, xyz[3 * i + j], l.floats);
+    for (std::size_t j = 0; l.normal > 0 && j < 3; j++)
+      store_real(o, m.normals.xyz[3 * i + j], l.float_normals());
     if (l.colours)
       store_le(o, packed_of(m, i, l.alpha));
   }
@@ -778,13 +845,15 @@ std::vector<char> by_field(const mesh &m, const layout &l)
     for (std::size_t j = 0; j < 3; j++) {
       char *o = block.data() + j * n * l.coord + first * l.coord;
       for (std::size_t i = first; i < last; i++)
-        if (l.floats)
-          store_le(o, static_cast<float>(m.points.xyz[3 * i + j]));
-        else
-          store_le(o, m.points.xyz[3 * i + j]);
+        store_real(o, m.points.xyz[3 * i + j], l.floats);
+    }
+    for (std::size_t j = 0; l.normal > 0 && j < 3; j++) {
+      char *o = block.data() + 3 * n * l.coord + j * n * l.normal + first * l.normal;
+      for (std::size_t i = first; i < last; i++)
+        store_real(o, m.normals.xyz[3 * i + j], l.float_normals());
     }
     if (l.colours) {
-      char *o = block.data() + 3 * n * l.coord + 4 * first;
+      char *o = block.data() + 3 * n * (l.coord + l.normal) + 4 * first;
       for (std::size_t i = first; i < last; i++)
         store_le(o, packed_of(m, i, l.alpha));
     }
@@ -819,7 +888,7 @@ result<std::vector<mesh_part>> compressed_parts(const mesh_checks &check, const 
 result<std::vector<mesh_part>> pcd_parts(const mesh_checks &check, const pcd_write_options &o)
 {
   const mesh &m = check.m;
-  const layout l = layout_of(m);
+  const layout l = layout_of(check);
   if (o.data == pcd_data::compressed)
     return compressed_parts(check, l);
   const bool ascii = o.data == pcd_data::ascii;
@@ -840,8 +909,10 @@ result<std::vector<mesh_part>> pcd_parts(const mesh_checks &check, const pcd_wri
 result<std::string> pcd_bytes(const mesh &m, const pcd_write_options &options,
                               const std::string &path)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
+  const mesh_checks check{
+    m, title, path, m.floats, real_colours::finite, true, normals_to_write(m, false)
+  };
+  if (status s = check.colours(); s || (s = check.normals()))
     return *s;
   result<std::vector<mesh_part>> parts = pcd_parts(check, options);
   if (!parts)
@@ -851,8 +922,10 @@ result<std::string> pcd_bytes(const mesh &m, const pcd_write_options &options,
 
 status write_pcd(const mesh &m, const std::string &path, const pcd_write_options &options)
 {
-  const mesh_checks check{ m, title, path, m.floats };
-  if (status s = check.colours())
+  const mesh_checks check{
+    m, title, path, m.floats, real_colours::finite, true, normals_to_write(m, false)
+  };
+  if (status s = check.colours(); s || (s = check.normals()))
     return s;
   result<std::vector<mesh_part>> parts = pcd_parts(check, options);
   if (!parts)

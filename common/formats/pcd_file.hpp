@@ -15,16 +15,19 @@
 // Reading: any fields of SIZE 1, 2, 4 or 8, TYPE I, U or F and any COUNT.
 // Kept: x, y, z (a point each, as doubles; all three 32-bit floats make a
 // mesh of floats), rgb or rgba (a packed colour in a float or an integer
-// of 4 bytes, 0xAARRGGBB) as byte colours, alpha with rgba.  Every other
-// field is named and counted in the mesh's dropped (normal_x, normal_y and
-// normal_z once, as "normals"; the padding fields named "_" hold nothing).
+// of 4 bytes, 0xAARRGGBB) as byte colours, alpha with rgba, normal_x,
+// normal_y and normal_z (each one real, once) as the normals per point.
+// Every other field is named and counted in the mesh's dropped (normals
+// not kept once, as "normals"; the padding fields named "_" hold nothing).
 // In an organised cloud (HEIGHT above 1) a point whose x, y or z is not a
 // number is a missing one and is left out, and counted.  Every count of the
 // header is checked against the bytes before anything is allocated.
 //
-// Writing: x, y, z (float when the mesh holds floats, else double) and the
-// colours as rgb (rgba with alpha), a 4-byte unsigned integer, in any of
-// the three kinds; binary by default.
+// Writing: x, y, z (float when the mesh holds floats, else double), the
+// normals per point as normal_x, normal_y and normal_z (floats when every
+// value is one and the points are floats, else doubles) and the colours as
+// rgb (rgba with alpha), a 4-byte unsigned integer, in any of the three
+// kinds; binary by default.
 #ifndef XYZIO_FORMATS_PCD_FILE_HPP
 #define XYZIO_FORMATS_PCD_FILE_HPP
 

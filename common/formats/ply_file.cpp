@@ -75,6 +75,9 @@ enum class role : unsigned char {
   green,
   blue,
   alpha,
+  nx,
+  ny,
+  nz,
   corners,
   vertex1,
   vertex2
@@ -234,6 +237,7 @@ struct kept {
   bool xyz_floats = true;
   colour_kind colours = colour_kind::none;
   bool alpha = false;
+  bool normals = false; // nx ny nz, each a float or a double
 };
 
 bool is_texture_name(const std::string &n)
@@ -285,6 +289,15 @@ status assign_vertex_roles(element &e, kept &k, const reading &r)
       return r.fail("the vertex element has no property " + std::string(axes[a]), e.line);
     p->use = axis_roles[a];
     k.xyz_floats = k.xyz_floats && p->type == ptype::float32;
+  }
+  property *n[] = { scalar_named(e, "nx"), scalar_named(e, "ny"), scalar_named(e, "nz") };
+  k.normals = std::all_of(n, n + 3, [](const property *p) {
+    return p && (p->type == ptype::float32 || p->type == ptype::float64);
+  });
+  if (k.normals) {
+    n[0]->use = role::nx;
+    n[1]->use = role::ny;
+    n[2]->use = role::nz;
   }
   property *rgb[] = { scalar_named(e, "red"), scalar_named(e, "green"), scalar_named(e, "blue") };
   const char *alpha_name = "alpha";
@@ -419,6 +432,9 @@ std::int64_t load_integer(ptype t, const char *p, bool swap)
   return 0;
 }
 
+// Where a vertex's normal starts among its values (sink::slots).
+const int normal_slot = static_cast<int>(role::nx) - static_cast<int>(role::x);
+
 // Where each record's values go, for every encoding.
 struct sink {
   sink(mesh &into, std::int64_t points) : m(into), point_num(points) {}
@@ -427,7 +443,7 @@ struct sink {
   std::int64_t point_num; // as the header declares
   std::int64_t short_faces = 0;
   bool joining = false;     // the last edge ended a polyline that may go on
-  double slots[7] = {};     // x y z r g b a of the vertex being read
+  double slots[10] = {};    // x y z r g b a nx ny nz of the vertex being read
   std::vector<int> corners; // of the face being read
 
   // A reference checked against the points the header declares.
@@ -439,6 +455,8 @@ void end_vertex(sink &s, const kept &k)
   s.m.points.xyz.insert(s.m.points.xyz.end(), s.slots, s.slots + 3);
   if (k.colours != colour_kind::none)
     s.m.colours.values.insert(s.m.colours.values.end(), s.slots + 3, s.slots + (k.alpha ? 7 : 6));
+  if (k.normals)
+    s.m.normals.xyz.insert(s.m.normals.xyz.end(), s.slots + normal_slot, s.slots + normal_slot + 3);
 }
 
 void end_face(sink &s)
@@ -583,8 +601,8 @@ void append_records(std::vector<double> &out, const char *records, std::size_t s
 void append_vertices(binary_body &b, const std::vector<place> &places, std::size_t stride,
                      std::size_t n, const kept &k, sink &s)
 {
-  std::size_t off[7] = {};
-  ptype type[7] = {};
+  std::size_t off[10] = {};
+  ptype type[10] = {};
   for (const place &pl : places) {
     off[pl.slot] = pl.offset;
     type[pl.slot] = pl.type;
@@ -593,9 +611,12 @@ void append_vertices(binary_body &b, const std::vector<place> &places, std::size
   const bool colours = k.colours != colour_kind::none;
   std::vector<double> &xyz = s.m.points.xyz;
   std::vector<double> &rgb = s.m.colours.values;
+  std::vector<double> &normals = s.m.normals.xyz;
   xyz = reserved_vector<double>(3 * n);
   if (colours)
     rgb = reserved_vector<double>(channels * n);
+  if (k.normals)
+    normals = reserved_vector<double>(3 * n);
   const bool swap = b.swap;
   const auto all_of = [&](ptype t) { return type[0] == t && type[1] == t && type[2] == t; };
   const bool doubles = !swap && all_of(ptype::float64), floats = !swap && all_of(ptype::float32);
@@ -615,6 +636,10 @@ void append_vertices(binary_body &b, const std::vector<place> &places, std::size
   const auto any_colour = [&](const char *r, std::size_t c) {
     return load_real(type[3 + c], r + off[3 + c], swap);
   };
+  const auto any_normal = [&](const char *r, std::size_t c) {
+    const std::size_t at = static_cast<std::size_t>(normal_slot) + c;
+    return load_real(type[at], r + off[at], swap);
+  };
   const std::size_t run = std::max<std::size_t>(1, run_bytes / stride);
   for (std::size_t first = 0; first < n; first += run) {
     const std::size_t count = std::min(run, n - first);
@@ -629,6 +654,8 @@ void append_vertices(binary_body &b, const std::vector<place> &places, std::size
       append_records<4>(rgb, records, stride, count, any_colour);
     else if (colours)
       append_records<3>(rgb, records, stride, count, any_colour);
+    if (k.normals)
+      append_records<3>(normals, records, stride, count, any_normal);
     if (b.file)
       b.file->done_with({ records, stride * count });
   }
@@ -660,6 +687,11 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
     s.m.colours.values = zeros_for_threads<double>(channels * n, b.r.threads);
     rgb = s.m.colours.values.data();
   }
+  double *normals = nullptr;
+  if (k.normals) {
+    s.m.normals.xyz = zeros_for_threads<double>(3 * n, b.r.threads);
+    normals = s.m.normals.xyz.data();
+  }
   const char *records = b.at;
   // Doubles x, y, z alone in the machine's order: one block.
   const bool block = stride == 24 && !b.swap && places.size() == 3
@@ -678,8 +710,10 @@ void read_vertices_fixed(binary_body &b, const element &e, const kept &k, sink &
         double v = load_real(pl.type, rec + pl.offset, swap);
         if (pl.slot < 3)
           xyz[3 * i + static_cast<std::size_t>(pl.slot)] = v;
-        else
+        else if (pl.slot < normal_slot)
           rgb[channels * i + static_cast<std::size_t>(pl.slot - 3)] = v;
+        else
+          normals[3 * i + static_cast<std::size_t>(pl.slot - normal_slot)] = v;
       }
   });
   b.at += stride * n;
@@ -1190,7 +1224,7 @@ bool quick_record(text_cursor &c, const element &e, sink &s, int *corners, std::
     if (!p.list) {
       if (!quick_value(c, p.type, v))
         return false;
-      if (p.use >= role::x && p.use <= role::alpha)
+      if (p.use >= role::x && p.use <= role::nz)
         s.slots[slot_of(p.use)] = v;
       else if (p.use != role::skip)
         return false;
@@ -1258,6 +1292,8 @@ status keep_text_record(text_body &b, const element &e, std::int64_t item, const
       const std::size_t channels = k.alpha ? 4 : 3;
       std::copy(s.slots + 3, s.slots + 3 + channels, m.colours.values.data() + channels * i);
     }
+    if (k.normals)
+      std::copy(s.slots + normal_slot, s.slots + normal_slot + 3, m.normals.xyz.data() + 3 * i);
   } else if (e.kind == element_kind::face) {
     if (n < 3) {
       out.short_faces++;
@@ -1366,8 +1402,11 @@ std::vector<text_part> make_room(const text_layout &l, const std::vector<record_
   point_room =
       element_room(l, parts, vertex, l.vertex_start, s.point_num, 2 * vertex.props.size(), s);
   const std::size_t channels = l.k.colours == colour_kind::none ? 0 : l.k.alpha ? 4 : 3;
-  const std::int64_t points = points_made_first(bytes_of(parts), point_room, 8 * (3 + channels));
+  const std::int64_t points =
+      points_made_first(bytes_of(parts), point_room, 8 * (3 + channels + (l.k.normals ? 3 : 0)));
   s.m.points.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), l.r.threads);
+  if (l.k.normals)
+    s.m.normals.xyz = zeros_for_threads<double>(3 * static_cast<std::size_t>(points), l.r.threads);
   if (l.k.colours != colour_kind::none)
     s.m.colours.values = zeros_for_threads<double>(static_cast<std::size_t>(l.k.alpha ? 4 : 3)
                                                        * static_cast<std::size_t>(points),
@@ -1426,6 +1465,7 @@ status read_body_text(std::string_view body, long line, const text_layout &l,
     // A paused part is read again from its start: a body with edges is
     // one part, whose lines go.
     grow_points(s.m.points, s.m.colours, point_room);
+    grow_values(s.m.normals.xyz, 3, point_room);
     s.m.lines = index_list{};
     const std::vector<text_part> fresh = part_faces(l, parts);
     run_parts(parts.size(), threads, [&](std::size_t i) {
@@ -1518,6 +1558,7 @@ static result<mesh> read_whole(const source &from, const read_options &options)
   m.floats = k.xyz_floats;
   m.colours.kind = k.colours;
   m.colours.alpha = k.alpha;
+  m.normals.kind = k.normals ? normal_kind::per_point : normal_kind::none;
   sink s(m, point_num);
   if (h.encoding == ply_encoding::ascii) {
     if (status st = read_text(all, h, k, r, bytes.value(), s))
@@ -1594,13 +1635,17 @@ bool colours_as_floats(const mesh &m)
   return true;
 }
 
-std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts, bool float_colours)
+std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts, bool float_colours,
+                        bool normals, bool float_normals)
 {
   const char *type = m.floats ? "float" : "double";
   std::string h = std::string("ply\nformat ") + encoding_name(enc) + " 1.0\nelement vertex "
                   + std::to_string(m.points.count()) + "\n";
   for (const char *axis : { "x", "y", "z" })
     h += std::string("property ") + type + " " + axis + "\n";
+  for (const char *axis : { "nx", "ny", "nz" })
+    if (normals)
+      h += std::string("property ") + (float_normals ? "float" : "double") + " " + axis + "\n";
   if (!m.colours.empty()) {
     const char *ctype = m.colours.kind == colour_kind::bytes ? "uchar"
                         : float_colours                      ? "float"
@@ -1618,17 +1663,22 @@ std::string header_text(const mesh &m, ply_encoding enc, bool wide_counts, bool 
   return h + "end_header\n";
 }
 
-void text_points(const mesh &m, bool float_colours, std::size_t first, std::size_t last,
-                 std::string &out)
+void text_points(const mesh &m, bool float_colours, bool normals, bool float_normals,
+                 std::size_t first, std::size_t last, std::string &out)
 {
   const std::size_t channels =
       m.colours.empty() ? 0 : static_cast<std::size_t>(m.colours.channels());
-  text_room room(out, (last - first) * ((3 + channels) * text_room::real_space + 1));
+  text_room room(out,
+                 (last - first) * ((3 + (normals ? 3 : 0) + channels) * text_room::real_space + 1));
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (j > 0)
         room.put(' ');
       room.real(m.points.xyz[3 * i + j], m.floats);
+    }
+    for (std::size_t j = 0; j < 3 && normals; j++) {
+      room.put(' ');
+      room.real(m.normals.xyz[3 * i + j], float_normals);
     }
     for (std::size_t c = 0; c < channels; c++) {
       room.put(' ');
@@ -1660,20 +1710,28 @@ void text_edges(const index_list &l, std::size_t first, std::size_t last, std::s
 struct binary_layout {
   bool floats; // coordinates as float, else double
   std::size_t coord;
+  bool normals;       // nx ny nz after x y z
+  bool float_normals; // as floats, else doubles
   std::size_t colour; // the colour bytes of a point, 0 without colours
   bool float_colours; // real colours as floats, else doubles
   std::size_t count;  // the bytes of a face's corner count: 1 (uchar) or 4 (uint)
   bool swap;          // the other byte order than this machine's
 
-  std::size_t point() const { return 3 * coord + colour; }
+  std::size_t point() const
+  {
+    return 3 * coord + (normals ? (float_normals ? 12 : 24) : 0) + colour;
+  }
 };
 
-binary_layout layout_of(const mesh &m, bool wide_counts, bool swap, bool float_colours)
+binary_layout layout_of(const mesh &m, bool wide_counts, bool swap, bool float_colours,
+                        bool normals, bool float_normals)
 {
   const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
   binary_layout b;
   b.floats = m.floats;
   b.coord = m.floats ? 4 : 8;
+  b.normals = normals;
+  b.float_normals = float_normals;
   b.float_colours = float_colours;
   b.colour = m.colours.empty()                      ? 0
              : m.colours.kind == colour_kind::bytes ? channels
@@ -1690,18 +1748,25 @@ void binary_points(const mesh &m, const binary_layout &b, std::size_t first, std
   char *o = append_room(out, (last - first) * b.point());
   const double *xyz = m.points.xyz.data();
   // Doubles in this machine's order, alone, are the file's bytes already.
-  if (!b.floats && !b.swap && b.colour == 0) {
+  if (!b.floats && !b.swap && b.colour == 0 && !b.normals) {
     std::memcpy(o, xyz + 3 * first, (last - first) * 3 * sizeof(double));
     return;
   }
   const std::size_t channels = static_cast<std::size_t>(m.colours.channels());
   const bool bytes = m.colours.kind == colour_kind::bytes;
+  const double *normals = m.normals.xyz.data();
   for (std::size_t i = first; i < last; i++) {
     for (std::size_t j = 0; j < 3; j++) {
       if (b.floats)
         put(o, static_cast<float>(xyz[3 * i + j]), b.swap);
       else
         put(o, xyz[3 * i + j], b.swap);
+    }
+    for (std::size_t j = 0; j < 3 && b.normals; j++) {
+      if (b.float_normals)
+        put(o, static_cast<float>(normals[3 * i + j]), b.swap);
+      else
+        put(o, normals[3 * i + j], b.swap);
     }
     for (std::size_t c = 0; b.colour > 0 && c < channels; c++) {
       const double v = m.colours.values[channels * i + c];
@@ -1754,17 +1819,20 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
   const bool ascii = options.encoding == ply_encoding::ascii;
   const bool big = options.encoding == ply_encoding::binary_big_endian;
   const bool float_colours = colours_as_floats(m);
-  const binary_layout b =
-      layout_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__), float_colours);
-  std::vector<mesh_part> parts{ fixed_part(header_text(m, options.encoding, wide, float_colours)) };
-  parts.push_back(
-      checked_part(check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
-                   [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
-                     if (ascii)
-                       text_points(m, b.float_colours, first, last, out);
-                     else
-                       binary_points(m, b, first, last, out);
-                   }));
+  const bool normals = check.normals_written == normal_kind::per_point;
+  const bool float_normals = normals && normals_as_floats(m);
+  const binary_layout b = layout_of(m, wide, big != (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__),
+                                    float_colours, normals, float_normals);
+  std::vector<mesh_part> parts{ fixed_part(
+      header_text(m, options.encoding, wide, float_colours, normals, float_normals)) };
+  parts.push_back(checked_part(
+      check, &mesh_checks::points, static_cast<std::size_t>(m.points.count()),
+      [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
+        if (ascii)
+          text_points(m, b.float_colours, b.normals, b.float_normals, first, last, out);
+        else
+          binary_points(m, b, first, last, out);
+      }));
   parts.push_back(
       checked_part(check, &mesh_checks::faces, static_cast<std::size_t>(m.faces.count()),
                    [&m, ascii, b](std::size_t first, std::size_t last, std::string &out) {
@@ -1786,8 +1854,10 @@ std::vector<mesh_part> ply_parts(const mesh_checks &check, const ply_write_optio
 
 status put_ply(const mesh &m, const ply_write_options &options, const file_target &to)
 {
-  const mesh_checks check{ m, title, to.path, m.floats };
-  if (status s = check.colours())
+  const mesh_checks check{
+    m, title, to.path, m.floats, real_colours::finite, true, normals_to_write(m, false)
+  };
+  if (status s = check.colours(); s || (s = check.normals()))
     return s;
   return put_parts(to, title, ply_parts(check, options));
 }

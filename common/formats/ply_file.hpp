@@ -5,25 +5,29 @@
 // are passed over by their declared layout and named in the mesh's
 // dropped.  Kept: vertex x, y, z of any numeric type (float properties
 // give floats), red, green, blue (and alpha) as uchar (bytes) or float or
-// double (reals); face lists vertex_indices or vertex_index of any count
-// and index type; edge vertex1, vertex2 as polylines (an edge that starts
-// where the one before it ended continues its polyline).  Every count of
-// the header is checked against the bytes that remain before anything is
-// allocated; a reference outside the points, a list that runs past the
-// end and a file shorter or longer than its header says are refused.  The
-// arrays are made for no more records than the bytes could hold, and none
-// past the first part read on a thread that starts with a refused record,
-// so that a refused file costs memory in proportion to its bytes.  A
-// header is read in a time linear in its length, however many elements
-// and properties it names.
+// double (reals), nx, ny, nz as float or double (the normals per point;
+// of another type, dropped); face lists vertex_indices or vertex_index of
+// any count and index type; edge vertex1, vertex2 as polylines (an edge
+// that starts where the one before it ended continues its polyline).
+// Every count of the header is checked against the bytes that remain
+// before anything is allocated; a reference outside the points, a list
+// that runs past the end and a file shorter or longer than its header
+// says are refused.  The arrays are made for no more records than the
+// bytes could hold, and none past the first part read on a thread that
+// starts with a refused record, so that a refused file costs memory in
+// proportion to its bytes.  A header is read in a time linear in its
+// length, however many elements and properties it names.
 //
 // Writing: vertex x, y, z (float when the mesh holds floats, else
-// double), the colours (uchar for bytes; float for reals when every one
-// is a float, else double), faces as a list uchar int vertex_indices
-// (uint count past 255 corners), lines as edges.  Refused, naming the
-// point, before anything is written: a coordinate that is not finite (or
-// that a float does not hold, for floats), a byte colour that is no
-// integer from 0 to 255, a real one that is not finite.
+// double), the normals per point as nx, ny, nz (float when the points are
+// floats and every normal is a float, else double; normals per face
+// corner are not held), the colours (uchar for bytes; float for
+// reals when every one is a float, else double), faces as a list uchar
+// int vertex_indices (uint count past 255 corners), lines as edges.
+// Refused, naming the point, before anything is written: a coordinate or
+// a normal value that is not finite (or that a float does not hold, for
+// floats), a byte colour that is no integer from 0 to 255, a real one
+// that is not finite.
 #ifndef XYZIO_FORMATS_PLY_FILE_HPP
 #define XYZIO_FORMATS_PLY_FILE_HPP
 

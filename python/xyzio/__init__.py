@@ -139,7 +139,11 @@ class Mesh:
     colors      float64 (n, channels), 3 or 4 channels (red, green, blue,
                 alpha), each as the file gave it, or None
     color_kind  "bytes" (0 to 255 in the file) or "reals" (0 to 1), or None
-    normals     None: the library's mesh holds no normals yet
+    normals     float64 (k, 3) as the file gave them (not made of unit
+                length), or None
+    normal_kind "per_point" (normal i of point i: PLY, NOFF) or
+                "per_corner" (normal k of face corner k, in the order of
+                faces.indices: OBJ), or None
     floats      the file held its coordinates as 32-bit floats (STL, PLY
                 float, PCD float): a writer writes them back as floats
     source      dict: format, path, counts (points, faces, lines, edges),
@@ -158,13 +162,14 @@ class Mesh:
     """
 
     def __init__(self, points, faces=None, lines=None, colors=None, color_kind=None,
-                 normals=None, floats=False, source=None):
+                 normals=None, floats=False, source=None, normal_kind=None):
         self.points = points
         self.faces = faces if faces is not None else IndexList.empty()
         self.lines = lines if lines is not None else IndexList.empty()
         self.colors = colors
         self.color_kind = color_kind
         self.normals = normals
+        self.normal_kind = normal_kind
         self.floats = floats
         self.source = source if source is not None else {}
         self._holder = None  # the library's reading, for its LAS grid
@@ -290,7 +295,7 @@ def read(path, *, columns=None, max_count=None, threads=None, format=None):
         _raise_failure(got["error"])
     mesh = Mesh(got["points"], _index_list(got["faces"]), _index_list(got["lines"]),
                 got["colors"], got["color_kind"], got["normals"], got["source"]["floats"],
-                got["source"])
+                got["source"], got["normal_kind"])
     mesh._library_pointers = got["library_pointers"]
     mesh._holder = got["holder"]
     if max_count is not None:
@@ -396,8 +401,28 @@ def _colors(colors, color_kind, point_num):
     return values, color_kind
 
 
+def _normals(normals, normal_kind, point_num, corner_num):
+    """normals as C-contiguous float64 (k, 3) and their kind: as given, or
+    told by the count (one a point, else one a face corner)."""
+    normals = _np.asarray(normals)
+    if normals.ndim != 2 or normals.shape[1] != 3:
+        raise ValueError("normals: shape (n, 3), not %s" % (normals.shape,))
+    if normals.dtype.kind not in "iuf":
+        raise ValueError("normals: numbers, not %s" % normals.dtype)
+    if normal_kind is None:
+        normal_kind = "per_point" if len(normals) == point_num else "per_corner"
+    if normal_kind not in ("per_point", "per_corner"):
+        raise ValueError("normal_kind: 'per_point' or 'per_corner', not %r" % (normal_kind,))
+    want = point_num if normal_kind == "per_point" else corner_num
+    if len(normals) != want:
+        raise ValueError("normals: %d %s, one for each %s, not %d" % (
+            want, normal_kind, "point" if normal_kind == "per_point" else "face corner",
+            len(normals)))
+    return _np.ascontiguousarray(normals, dtype=_np.float64), normal_kind
+
+
 def _arrays_of(mesh, points, triangles, indices, offsets, line_indices, line_offsets, colors,
-               color_kind, normals):
+               color_kind, normals, normal_kind=None):
     """The arrays to write: from mesh, or from the keywords."""
     floats = False
     if mesh is not None:
@@ -411,6 +436,7 @@ def _arrays_of(mesh, points, triangles, indices, offsets, line_indices, line_off
         indices, offsets = mesh.faces.indices, mesh.faces.offsets
         line_indices, line_offsets = mesh.lines.indices, mesh.lines.offsets
         colors, color_kind, normals = mesh.colors, mesh.color_kind, mesh.normals
+        normal_kind = mesh.normal_kind
     if points is None:
         raise ValueError("points: give the points (or a mesh)")
     points, as_float = _points(points)
@@ -425,12 +451,15 @@ def _arrays_of(mesh, points, triangles, indices, offsets, line_indices, line_off
     if colors is not None:
         colors, color_kind = _colors(colors, color_kind, n)
     if normals is not None:
-        normals = _np.asarray(normals)
-        if normals.ndim != 2 or normals.shape[1] != 3:
-            raise ValueError("normals: shape (n, 3), not %s" % (normals.shape,))
-        _warnings.warn("normals are not written: the library's mesh holds none yet",
-                       stacklevel=3)
-    return points, floats, faces, lines, colors, color_kind
+        normals, normal_kind = _normals(normals, normal_kind, n, len(faces[0]))
+    return points, floats, faces, lines, colors, color_kind, normals, normal_kind
+
+
+def _holds_normals(format_name, normal_kind):
+    """Whether the library's writer of the format writes normals of the kind."""
+    if format_name == "OBJ":
+        return True
+    return format_name in ("PLY", "OFF", "PCD", "XYZN") and normal_kind == "per_point"
 
 
 def _list_arrays(word, indices, offsets, point_num):
@@ -472,7 +501,8 @@ def _cloud_options(row, pcd, las_scale):
 
 def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets=None,
           line_indices=None, line_offsets=None, colors=None, color_kind=None, normals=None,
-          ascii=False, big_endian=False, pcd=None, las_scale=None, format=None):
+          normal_kind=None, ascii=False, big_endian=False, pcd=None, las_scale=None,
+          format=None):
     """Writes a Mesh, or arrays, with the library's writer of the format.
 
     path       str or os.PathLike; the format by its extension (.xyz: our set,
@@ -488,8 +518,11 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
                line_offsets the same for polylines
     colors     (n, 3) or (n, 4); color_kind "bytes" (integers 0 to 255) or
                "reals" (0 to 1), by default told by the dtype
-    normals    (n, 3): checked, and left out with a warning (the library's
-               mesh holds no normals yet)
+    normals    (k, 3): one a point, or one a face corner (in the order of the
+               faces' references); normal_kind "per_point" or "per_corner",
+               by default told by k.  Written where the format holds them
+               (PLY and OFF per point, OBJ either way), else left out with a
+               warning; each must be finite
     ascii      PLY and STL as text (binary by default); OFF, OBJ and our set
                are text anyway
     big_endian binary PLY in big-endian byte order
@@ -514,9 +547,13 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
     if row is None:
         raise ValueError("unknown format: %s ends in none of %s" % (
             path, ", ".join("." + e for e in _BY_EXTENSION)))
-    points, floats, faces, lines, colors, color_kind = _arrays_of(
+    points, floats, faces, lines, colors, color_kind, normals, normal_kind = _arrays_of(
         mesh, points, triangles, indices, offsets, line_indices, line_offsets, colors,
-        color_kind, normals)
+        color_kind, normals, normal_kind)
+    if normals is not None and not _holds_normals(row["name"], normal_kind):
+        _warnings.warn("normals are not written: %s holds no normals %s" % (
+            row["name"], normal_kind.replace("_", " ")), stacklevel=2)
+        normals = None
     # Floats are written as floats only where the file says so (a PLY float
     # property); elsewhere each is written as the double it is, exactly.
     floats = floats and row["float_type"]
@@ -531,7 +568,8 @@ def write(path, mesh=None, *, points=None, triangles=None, indices=None, offsets
     # only where it gives exactly the points written.
     holder = mesh._holder if isinstance(mesh, Mesh) and las_scale is None else None
     error = _xyzio.write(row["name"], target, points, floats, faces[0], faces[1], lines[0],
-                         lines[1], colors, color_kind or "", bool(ascii), bool(big_endian),
-                         pcd or "binary", 0.001 if las_scale is None else las_scale, holder)
+                         lines[1], colors, color_kind or "", normals, normal_kind or "",
+                         bool(ascii), bool(big_endian), pcd or "binary",
+                         0.001 if las_scale is None else las_scale, holder)
     if error is not None:
         _raise_failure(error["error"])

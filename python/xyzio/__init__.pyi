@@ -39,12 +39,14 @@ class Mesh:
     colors: Optional[npt.NDArray[np.float64]]
     color_kind: Optional[str]
     normals: Optional[npt.NDArray[np.float64]]
+    normal_kind: Optional[str]
     floats: bool
     source: Dict[str, object]
     def __init__(self, points: npt.NDArray[np.float64], faces: Optional[IndexList] = ...,
                  lines: Optional[IndexList] = ..., colors: Optional[npt.NDArray[np.float64]] = ...,
                  color_kind: Optional[str] = ..., normals: Optional[npt.NDArray[np.float64]] = ...,
-                 floats: bool = ..., source: Optional[Dict[str, object]] = ...) -> None: ...
+                 floats: bool = ..., source: Optional[Dict[str, object]] = ...,
+                 normal_kind: Optional[str] = ...) -> None: ...
     @property
     def triangles(self) -> Optional[npt.NDArray[np.int32]]: ...
 
@@ -63,5 +65,6 @@ def write(path: _Path, mesh: Optional[Mesh] = ..., *, points: Optional[npt.Array
           offsets: Optional[npt.ArrayLike] = ..., line_indices: Optional[npt.ArrayLike] = ...,
           line_offsets: Optional[npt.ArrayLike] = ..., colors: Optional[npt.ArrayLike] = ...,
           color_kind: Optional[str] = ..., normals: Optional[npt.ArrayLike] = ...,
-          ascii: bool = ..., big_endian: bool = ..., pcd: Optional[str] = ...,
-          las_scale: Optional[float] = ..., format: Optional[str] = ...) -> None: ...
+          normal_kind: Optional[str] = ..., ascii: bool = ..., big_endian: bool = ...,
+          pcd: Optional[str] = ..., las_scale: Optional[float] = ...,
+          format: Optional[str] = ...) -> None: ...

@@ -8,6 +8,7 @@
 #include "fuzz_support.hpp"
 
 #include <cmath>
+#include <cstring>
 
 inline void fuzz_check_list(const xyzio::index_list &list, int point_num)
 {
@@ -18,6 +19,26 @@ inline void fuzz_check_list(const xyzio::index_list &list, int point_num)
     fuzz_check(list.pointer[k] < list.pointer[k + 1], "offsets rise");
   for (int v : list.data)
     fuzz_check(v >= 0 && v < point_num, "every reference is to a point of the mesh");
+}
+
+// The normals, when there are any, one for each point or each corner.
+inline void fuzz_check_normals(const xyzio::mesh &m)
+{
+  const std::size_t each = m.normals.kind == xyzio::normal_kind::per_point ? m.points.xyz.size()
+                           : m.normals.kind == xyzio::normal_kind::per_corner
+                               ? 3 * m.faces.data.size()
+                               : 0;
+  fuzz_check(m.normals.xyz.size() == each, "a normal for each point or corner, or none");
+}
+
+// The same normals, bit for bit (NaN too).
+inline bool fuzz_same_normals(const xyzio::mesh &a, const xyzio::mesh &b)
+{
+  return a.normals.kind == b.normals.kind && a.normals.xyz.size() == b.normals.xyz.size()
+         && (a.normals.xyz.empty()
+             || std::memcmp(a.normals.xyz.data(), b.normals.xyz.data(),
+                            a.normals.xyz.size() * sizeof(double))
+                    == 0);
 }
 
 inline void fuzz_check_whole(const xyzio::mesh &m)
@@ -31,6 +52,7 @@ inline void fuzz_check_whole(const xyzio::mesh &m)
     fuzz_check(m.colours.values.size()
                    == static_cast<std::size_t>(m.colours.channels()) * m.points.xyz.size() / 3,
                "a colour for each point");
+  fuzz_check_normals(m);
 }
 
 inline bool fuzz_all_finite(const xyzio::mesh &m)
@@ -40,6 +62,9 @@ inline bool fuzz_all_finite(const xyzio::mesh &m)
       return false;
   for (double v : m.colours.values)
     if (!std::isfinite(v))
+      return false;
+  for (double v : m.normals.xyz)
+    if (!std::isfinite(v) || (m.floats && !std::isfinite(static_cast<float>(v))))
       return false;
   return true;
 }
@@ -56,6 +81,7 @@ inline void fuzz_check_same(const xyzio::mesh &a, const xyzio::mesh &b)
   fuzz_check(a.colours.kind == b.colours.kind && a.colours.alpha == b.colours.alpha
                  && a.colours.values.size() == b.colours.values.size(),
              "written and read again: same colours");
+  fuzz_check(fuzz_same_normals(a, b), "written and read again: same normals");
 }
 
 #endif

@@ -5,6 +5,7 @@
 // finite points (and colours from 0 to 1) written by the writer reads back
 // the same, its polylines as the same segments.
 #include "formats/obj_file.hpp"
+#include "fuzz_mesh_check.hpp"
 #include "fuzz_support.hpp"
 
 #include <cmath>
@@ -56,7 +57,7 @@ bool all_from_0_to_1(const std::vector<double> &values)
 
 void check_round_trip(const xyzio::mesh &m)
 {
-  if (!all_finite(m.points.xyz) || !all_from_0_to_1(m.colours.values))
+  if (!all_finite(m.points.xyz) || !all_finite(m.normals.xyz) || !all_from_0_to_1(m.colours.values))
     return;
   xyzio::result<std::string> text = xyzio::obj_bytes(m);
   fuzz_check(text.ok(), "a sound mesh cannot be written");
@@ -73,6 +74,7 @@ void check_round_trip(const xyzio::mesh &m)
              "the colours came back changed");
   fuzz_check(b.faces.data == m.faces.data && b.faces.pointer == m.faces.pointer,
              "the faces came back changed");
+  fuzz_check(fuzz_same_normals(b, m), "the normals came back changed");
   fuzz_check(segments(b.lines) == segments(m.lines), "the polylines came back changed");
   fuzz_check(b.dropped.empty(), "the written text holds something dropped");
 }
@@ -105,7 +107,7 @@ void check_parts(const xyzio::source &from, const xyzio::result<xyzio::mesh> &wh
                               == 0)
                    && a.faces.data == b.faces.data && a.faces.pointer == b.faces.pointer
                    && a.lines.data == b.lines.data && a.lines.pointer == b.lines.pointer
-                   && a.dropped.size() == b.dropped.size(),
+                   && fuzz_same_normals(a, b) && a.dropped.size() == b.dropped.size(),
                "read in parts, another mesh");
     for (std::size_t i = 0; i < a.dropped.size(); i++)
       fuzz_check(a.dropped[i].what == b.dropped[i].what && a.dropped[i].count == b.dropped[i].count,
@@ -138,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  ? mesh.colours.values.empty()
                  : mesh.colours.values.size() == mesh.points.xyz.size(), // 3 a point
              "the colours are not one for each point");
+  fuzz_check_normals(mesh);
   check_round_trip(mesh);
   return 0;
 }

@@ -181,13 +181,17 @@ def dump(kind, path, out=None):
 
 
 def library_reading(text):
-    mesh = {"points": [], "colours": [], "faces": [], "lines": [], "dropped": {}}
+    mesh = {"points": [], "colours": [], "faces": [], "lines": [], "dropped": {}, "normals": []}
     for line in text.splitlines():
         word, _, rest = line.partition(" ")
         if word == "v":
             mesh["points"].append(tuple(float(w) for w in rest.split()))
         elif word == "c":
             mesh["colours"].append(tuple(float(w) for w in rest.split()))
+        elif word == "n":
+            mesh["normals"].append(tuple(float(w) for w in rest.split()))
+        elif word == "normals":
+            mesh["normal kind"] = rest
         elif word == "f":
             mesh["faces"].append([int(w) for w in rest.split()])
         elif word == "l":

@@ -31,6 +31,25 @@ BROKEN = [
 
 
 
+def corner_normals(path):
+    """The normal of each face corner, in order, as Python's float() reads
+    the vn statements the corners name (None for a corner naming none)."""
+    normals, corners = [], []
+    for line in open(path, encoding="latin-1"):
+        w = line.split("#")[0].split()
+        if w[:1] == ["vn"]:
+            normals.append(tuple(float(t) for t in w[1:4]))
+        elif w[:1] == ["f"]:
+            for corner in w[1:]:
+                parts = corner.split("/")
+                if len(parts) < 3:
+                    corners.append(None)
+                    continue
+                k = int(parts[2])
+                corners.append(normals[k - 1 if k > 0 else len(normals) + k])
+    return corners
+
+
 class test_models(reading_case):
     """Debian's test models, which no one here wrote."""
 
@@ -52,8 +71,16 @@ class test_models(reading_case):
     def test_what_is_dropped_is_counted(self):
         got, _ = self.read_both("obj", MODELS + "/OBJ/spider.obj")
         self.assertEqual(got["dropped"], {
-            "texture coordinates": 302, "normals": 747, "groups": 19, "smoothing groups": 169,
+            "texture coordinates": 302, "groups": 19, "smoothing groups": 169,
             "material uses": 19, "material libraries": 1})
+
+    def test_normals_of_every_corner_are_kept(self):
+        got, _ = self.read_both("obj", MODELS + "/OBJ/spider.obj")
+        self.assertEqual(got["normal kind"], "per_corner")
+        self.assertEqual(got["normals"], corner_normals(MODELS + "/OBJ/spider.obj"))
+        # A file whose corners name no normal keeps none.
+        got, _ = self.read_both("obj", MODELS + "/OBJ/box.obj")
+        self.assertEqual((got["normal kind"], got["normals"]), ("none", []))
         got, _ = self.read_both("obj", MODELS + "/OBJ/cube_with_vertexcolors.obj")
         self.assertEqual(len(got["colours"]), 8)
 
@@ -118,7 +145,9 @@ class other_tools(reading_case):
             self.assertEqual(got["count faces"], len(mesh.triangles))
             self.assertEqual(got["count points"], len(mesh.vertices))
             self.assertEqual(len(got["colours"]), len(mesh.vertices))
-            self.assertIn("normals", got["dropped"])
+            self.assertNotIn("normals", got["dropped"])
+            self.assertEqual(got["normal kind"], "per_corner")
+            self.assertEqual(got["normals"], corner_normals(path))
             self.check_round_trip("obj", path, folder)
             # Its broken twin: a face past its points.
             with open(path, "rb") as f:

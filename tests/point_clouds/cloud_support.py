@@ -22,17 +22,20 @@ def need_programs(test):
 
 def dump(kind, path, out=None, option=None):
     """What cloud_dump prints of the file: a dict of its facts, the points
-    (tuples of floats), the colours, the LAS integers; "refused" holds the
+    (tuples of floats), the colours, the normals, the LAS integers; "refused" holds the
     reason of a refusal, "written" the line of the writer."""
     args = [CLOUD_DUMP, kind, path] + ([out] if out else []) + ([option] if option else [])
     run = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    facts = {"points": [], "colours": [], "integers": [], "dropped": {}, "status": run.returncode}
+    facts = {"points": [], "colours": [], "normals": [], "integers": [], "dropped": {},
+             "status": run.returncode}
     for line in run.stdout.splitlines():
         key, _, rest = line.partition(" ")
         if key == "v":
             facts["points"].append(tuple(float(w) for w in rest.split()))
         elif key == "c":
             facts["colours"].append(tuple(float(w) for w in rest.split()))
+        elif key == "n":
+            facts["normals"].append(tuple(float(w) for w in rest.split()))
         elif key == "i":
             facts["integers"].append(tuple(int(w) for w in rest.split()))
         elif key == "dropped":

@@ -14,7 +14,7 @@ import unittest
 import numpy
 import open3d
 
-from cloud_support import dump, need_programs
+from cloud_support import dump, need_programs, xyzkit
 
 
 def o3d_cloud(n=30, seed=11):
@@ -50,7 +50,7 @@ class TextClouds(unittest.TestCase):
 
     def test_open3d_files_read_as_open3d_reads_them(self):
         cloud = o3d_cloud()
-        for kind, dropped in (("xyzn", {"normals": 30}), ("xyzrgb", {}),
+        for kind, dropped in (("xyzn", {}), ("xyzrgb", {}),
                               ("pts", {"intensity": 30})):
             with self.subTest(kind=kind):
                 p = self.path("o3d." + kind)
@@ -62,6 +62,8 @@ class TextClouds(unittest.TestCase):
                 self.assertEqual(ours["points"], points)
                 self.assertEqual(ours["points"], text_points(p, skip=kind == "pts"))
                 self.assertEqual(ours["dropped"], dropped)
+                normals = [tuple(v) for v in numpy.asarray(theirs.normals)]
+                self.assertEqual(ours["normals"], normals if kind == "xyzn" else [])
                 colours = [tuple(c) for c in numpy.asarray(theirs.colors)]
                 if kind == "xyzrgb":
                     self.assertEqual((ours["colour_kind"], ours["colours"]), ("reals", colours))
@@ -132,6 +134,23 @@ class TextClouds(unittest.TestCase):
                 ours = dump(kind, self.path("bad." + kind, data))
                 self.assertEqual(ours["status"], 1)
                 self.assertEqual("line %d: %s" % (ours["refused_line"], ours["refused"]), reason)
+
+    def test_xyzn_normals_written_as_read(self):
+        src = self.path("o3d.xyzn")
+        self.assertTrue(open3d.io.write_point_cloud(src, o3d_cloud()))
+        normals = [tuple(v) for v in numpy.asarray(open3d.io.read_point_cloud(src).normals)]
+        out = self.path("ours.xyzn")
+        self.assertEqual(dump("xyzn", src, out)["status"], 0)
+        theirs = open3d.io.read_point_cloud(out)
+        self.assertEqual([tuple(v) for v in numpy.asarray(theirs.normals)], normals)
+        # convert keeps them into PLY and back, telling of no loss.
+        ply = self.path("ours.ply")
+        again = self.path("again.xyzn")
+        for args in ((src, ply), (ply, again)):
+            status, _, err = xyzkit("convert", *args)
+            self.assertEqual(status, 0, err)
+            self.assertNotIn("normal", err)
+        self.assertEqual(dump("xyzn", again)["normals"], normals)
 
     def test_xyzrgb_needs_colours(self):
         src = self.path("plain.xyzn", b"1 2 3 0 0 1\n")

@@ -110,7 +110,9 @@ class PcdFiles(unittest.TestCase):
                 self.assert_points(ours, numpy.asarray(theirs.points), as_float=True)
                 self.assert_o3d_colours(ours, numpy.asarray(theirs.colors))
                 self.assertEqual(ours["floats"], "1")
-                self.assertEqual(ours["dropped"], {"normals": 40})
+                self.assertEqual(ours["dropped"], {})
+                self.assertEqual(ours["normals"], [tuple(float32(v) for v in n)
+                                                   for n in numpy.asarray(theirs.normals)])
                 self.assertEqual(ours["viewpoint"], "0 0 0 1 0 0 0")
 
     def test_pcl_converted_files_read_as_pcl_reads_them(self):
@@ -144,10 +146,14 @@ class PcdFiles(unittest.TestCase):
                 self.assertEqual(ours["points"],
                                  [tuple(float32(v) for v in p) for p in numpy.asarray(o3d.points)])
                 self.assert_o3d_colours(ours, numpy.asarray(o3d.colors))
+                self.assertEqual(ours["normals"],
+                                 [tuple(float32(v) for v in n) for n in numpy.asarray(o3d.normals)])
+                self.assertEqual(len(ours["normals"]), 40)
                 # And by the library again, the same.
                 again = dump("pcd", out)
-                self.assertEqual((again["points"], again["colours"], again["floats"]),
-                                 (ours["points"], ours["colours"], "1"))
+                self.assertEqual((again["points"], again["colours"], again["normals"],
+                                  again["floats"]),
+                                 (ours["points"], ours["colours"], ours["normals"], "1"))
 
     def test_doubles_written_as_doubles(self):
         # Points of doubles (an xyzrgb file) make double fields, which PCL
@@ -204,6 +210,21 @@ class PcdFiles(unittest.TestCase):
             ("a cloud of one row keeps a point that is not a number",
              binary_xyz([(1, 2, 3), (float("nan"), 0, 0)]),
              dict(missing="0", count=2)),
+            ("normals in an organised cloud, a double among floats",
+             header("x y z normal_x normal_y normal_z", "4 4 4 4 8 4", "F F F F F F",
+                    "1 1 1 1 1 1", 3, 1) + f("<4fdf", 1, 2, 3, 0.5, 0.1, -1)
+             + f("<4fdf", 4, 5, 6, 0, 0, 1) + f("<4fdf", 7, 8, 9, 1, 0, 0),
+             dict(normals=[(0.5, 0.1, -1.0), (0.0, 0.0, 1.0), (1.0, 0.0, 0.0)], floats="1",
+                  dropped={})),
+            ("normals follow the points a missing one leaves out",
+             header("x y z normal_z normal_y normal_x", "4 4 4 4 4 4", "F F F F F F",
+                    "1 1 1 1 1 1", 1, 2, data="ascii")
+             + b"nan 0 0 1 2 3\n4 5 6 0.25 0.5 1\n",
+             dict(points=[(4.0, 5.0, 6.0)], normals=[(1.0, 0.5, 0.25)], missing="1")),
+            ("normals not whole are dropped",
+             header("x y z normal_x normal_y", "4 4 4 4 4", "F F F F F", "1 1 1 1 1", 1)
+             + f("<5f", 1, 2, 3, 0, 1),
+             dict(normals=[], dropped={"normals": 1})),
             ("zero bytes after the points, as PCL pads its files",
              binary_xyz([(1, 2, 3)]) + bytes(4000), dict(points=[(1.0, 2.0, 3.0)])),
             ("comments and blank lines in the header",

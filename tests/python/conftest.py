@@ -36,10 +36,13 @@ def python_reading(mesh):
     alpha = " alpha" if mesh.colors is not None and mesh.colors.shape[1] == 4 else ""
     out.append("colours %s%s" % (KINDS[mesh.color_kind], alpha))
     out.append("floats %d" % (1 if mesh.floats else 0))
+    out.append("normals %s" % (mesh.normal_kind or "none"))
     out += ["dropped %s: %d" % item for item in mesh.source["dropped"].items()]
     out += ["v %.17g %.17g %.17g" % tuple(p) for p in mesh.points.tolist()]
     if mesh.colors is not None:
         out += ["c " + " ".join("%.17g" % v for v in c) for c in mesh.colors.tolist()]
+    if mesh.normals is not None:
+        out += ["n %.17g %.17g %.17g" % tuple(n) for n in mesh.normals.tolist()]
     for word, items in (("f", mesh.faces), ("l", mesh.lines)):
         offsets, indices = items.offsets.tolist(), items.indices.tolist()
         out += [" ".join([word] + [str(i) for i in indices[offsets[k]:offsets[k + 1]]])

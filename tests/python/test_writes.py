@@ -131,8 +131,9 @@ def test_arguments(folder):
         xyzio.write(os.path.join(folder, "m.dae"), points=POINTS)
     with pytest.raises(ValueError, match="xyzio.Mesh"):
         xyzio.write(path, POINTS)
-    with pytest.warns(UserWarning, match="normals are not written"):
-        xyzio.write(path, points=POINTS, triangles=TRIANGLES, normals=np.ones((4, 3)))
+    # One normal a corner: PLY holds one a point, so they are left out.
+    with pytest.warns(UserWarning, match="normals are not written: PLY holds no normals per corner"):
+        xyzio.write(path, points=POINTS, triangles=TRIANGLES, normals=np.ones((6, 3)))
     assert_nothing_in_but = sorted(os.listdir(folder))
     assert assert_nothing_in_but == ["m.ply"]
     xyzio.write(os.path.join(folder, "big"), points=POINTS, format="ply", big_endian=True)

@@ -8,7 +8,8 @@
 // "size W H", "viewpoint ...", "missing N"; LAS: "version M.N", "format F",
 // "scale X Y Z", "offset X Y Z", "classes C:N ...", "returns R:N ...",
 // "colours16 0|1"), then "v x y z" (17 significant digits, which read back
-// as the same double) and "c r g b" for each colour; LAS adds "i X Y Z",
+// as the same double), "c r g b" for each colour and "n x y z" for each
+// normal per point; LAS adds "i X Y Z",
 // the record's integers.  A refused file prints "refused line L: REASON"
 // and ends with status 1.  With OUT, the cloud read is written there by the
 // writer of OUT's extension; OPTION is ascii, binary or compressed for PCD,
@@ -47,6 +48,9 @@ void print_values(const xyzio::mesh &m)
       std::printf(" %.17g", m.colours.values[i + c]);
     std::fputc('\n', stdout);
   }
+  for (std::size_t i = 0; i < m.normals.xyz.size(); i += 3)
+    std::printf("n %.17g %.17g %.17g\n", m.normals.xyz[i], m.normals.xyz[i + 1],
+                m.normals.xyz[i + 2]);
 }
 
 const char *ext_of(const std::string &path)

@@ -4,9 +4,10 @@
 //   mesh_dump obj|stl|ply|off FILE [OUT]
 //
 // prints "points N", "faces N", "lines N", "colours KIND", "floats 0|1",
-// a "dropped WHAT: COUNT" line for each part dropped, then "v x y z"
-// (17 significant digits, which read back as the same double), "c r g b"
-// for each colour, "f ..." and "l ..." with 0-based references.  A refused
+// "normals none|per_point|per_corner", a "dropped WHAT: COUNT" line for
+// each part dropped, then "v x y z" (17 significant digits, which read
+// back as the same double), "c r g b" for each colour, "n x y z" for each
+// normal, "f ..." and "l ..." with 0-based references.  A refused
 // file prints "refused line L: REASON" and ends with status 1.  With OUT
 // (.obj or .stl), the mesh read is also written there, by the library's
 // writer of that format; a refusal prints "not written: REASON", status 1.
@@ -57,6 +58,8 @@ void print_mesh(const xyzio::mesh &m)
   std::printf("points %d\nfaces %d\nlines %d\ncolours %s%s\nfloats %d\n", m.points.count(),
               m.faces.count(), m.lines.count(), kinds[static_cast<int>(m.colours.kind)],
               m.colours.alpha ? " alpha" : "", m.floats ? 1 : 0);
+  static const char *const normal_kinds[] = { "none", "per_point", "per_corner" };
+  std::printf("normals %s\n", normal_kinds[static_cast<int>(m.normals.kind)]);
   for (const xyzio::dropped_part &d : m.dropped)
     std::printf("dropped %s: %lld\n", d.what.c_str(), static_cast<long long>(d.count));
   const std::vector<double> &xyz = m.points.xyz;
@@ -69,6 +72,9 @@ void print_mesh(const xyzio::mesh &m)
       std::printf(" %.17g", m.colours.values[i + c]);
     std::fputc('\n', stdout);
   }
+  for (std::size_t i = 0; i < m.normals.xyz.size(); i += 3)
+    std::printf("n %.17g %.17g %.17g\n", m.normals.xyz[i], m.normals.xyz[i + 1],
+                m.normals.xyz[i + 2]);
   print_list("f", m.faces);
   print_list("l", m.lines);
 }

@@ -100,6 +100,26 @@ class InfoText(Folder):
                 self.assertEqual(self.run_here("info", name), (
                     0, "%s:\n  format: %s\n" % (name, format_name) + facts, ""))
 
+    def test_normals_kept_are_told_by_their_kind(self):
+        """A PLY's nx ny nz are normals per point, an OBJ's vn named by every
+        corner normals per corner; a lone nx is left out as before."""
+        self.write("n.ply", TETRA_PLY.replace("property float nx\n",
+                                              "property float nx\nproperty float ny\n"
+                                              "property float nz\n")
+                   .replace(" 1\n", " 0 0 1\n"))
+        self.write("n.obj", "v 0 0 0\nv 1 0 0\nv 0 1 1\nvn 0 0 1\nf 1//1 2//1 3//1\n")
+        for name, said, json_normals in (
+                ("n.ply", "4 per point", {"what": "normals", "count": 4, "counted": "points",
+                                          "kept": True}),
+                ("n.obj", "3 per corner", {"what": "normals", "count": 3,
+                                           "counted": "corners", "kept": True})):
+            with self.subTest(name=name):
+                status, out, err = self.run_here("info", name)
+                self.assertEqual((status, err), (0, ""))
+                self.assertIn("  normals: %s\n" % said, out)
+                status, out, err = self.run_here("info", "--json", name)
+                self.assertEqual(json.loads(out)["normals"], json_normals)
+
     def test_a_point_cloud_is_taken_by_all_three(self):
         self.write("cloud.ply", CLOUD_PLY)
         self.assertEqual(self.run_here("info", "cloud.ply"), (0, (

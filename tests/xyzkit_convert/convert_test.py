@@ -495,12 +495,23 @@ class Reports(ConvertCase):
         c = obj_counts(model)
         out = os.path.join(work, "cube.off")
         code, err = run(model, out)
+        # Its normals per corner kept in OFF, one a point: a point whose
+        # corners disagree becomes one point for each normal.
+        vn, pairs = [], set()
+        for line in open(model):
+            w = line.split()
+            if w[:1] == ["vn"]:
+                vn.append(tuple(w[1:4]))
+            elif w[:1] == ["f"]:
+                pairs |= {(t.split("/")[0], vn[int(t.split("/")[2]) - 1]) for t in w[1:]}
+        split = len({p for p, _ in pairs if sum(q == p for q, _ in pairs) > 1})
         want = (f"xyzkit: read {model}: {c['v']} points, {c['f']} faces, 0 lines, with colours\n"
-                f"xyzkit: dropped the file's normals ({c['vn']}): OFF is written without them\n"
                 f"xyzkit: dropped the file's groups ({c['g']}): OFF is written without them\n"
-                f"xyzkit: wrote {out}: {c['v']} points, {c['f']} faces, 0 lines\n")
+                f"xyzkit: split {split} points to keep their normals ({c['v']} points, now "
+                f"{len(pairs)}): OFF holds one normal a point\n"
+                f"xyzkit: wrote {out}: {len(pairs)} points, {c['f']} faces, 0 lines\n")
         self.assertEqual((code, err), (0, want), "report of an OBJ with colours")
-        self.assertEqual(open(out).readline(), "COFF\n", "report: the colours were not written")
+        self.assertEqual(open(out).readline(), "CNOFF\n", "report: the colours were not written")
         model = os.path.join(MODELS, "OBJ/box.obj")
         c = obj_counts(model)
         out = os.path.join(work, "box.stl")

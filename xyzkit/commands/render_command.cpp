@@ -122,6 +122,10 @@ subcommand add_render_command(CLI::App &app)
                    "viewer: the viewer's own picture (the default for our sets of faces or "
                    "lines, up to 100,000 of them); shaded: lit faces, lines and points, framed "
                    "whole (the default for points alone, denser sets and other files)");
+  add_word_option<bool>(*render, "--normals", { { "file", false }, { "faces", true } },
+                        options->face_normals,
+                        "The shaded style lights by the file's normals (file, the default, where "
+                        "it has them) or by each face's own slope (faces)");
   render->add_flag_callback(
       "--transparent", [options] { options->looks.look.transparent = true; },
       "A transparent background: PNG with alpha, GIF with a transparent colour");

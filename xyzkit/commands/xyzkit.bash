@@ -56,7 +56,7 @@ _xyzkit()
             positional=$((positional + 1))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(size|angles|style|turn|frames|samples|delay|time-limit|memory-limit|max-count|columns|speed|max-points|zoom|azimuth|elevation|up|background|color|color-by|point-size|line-width)$ ]]; then
+        elif [[ $word =~ ^--(size|angles|style|normals|turn|frames|samples|delay|time-limit|memory-limit|max-count|columns|speed|max-points|zoom|azimuth|elevation|up|background|color|color-by|point-size|line-width)$ ]]; then
             k=$((k + 1)) # the option's value
         fi
     done
@@ -71,6 +71,7 @@ _xyzkit()
             render:--style | html:--style) COMPREPLY=($(compgen -W "viewer shaded" -- "$cur")); return 0 ;;
             *:--columns) COMPREPLY=($(compgen -W "xyz xyzrgb" -- "$cur")); return 0 ;;
             render:--turn) COMPREPLY=($(compgen -W "x y z" -- "$cur")); return 0 ;;
+            render:--normals) COMPREPLY=($(compgen -W "file faces" -- "$cur")); return 0 ;;
             render:--up | html:--up) COMPREPLY=($(compgen -W "+x -x +y -y +z -z" -- "$cur")); return 0 ;;
             render:--color-by | html:--color-by) COMPREPLY=($(compgen -W "x y z file" -- "$cur")); return 0 ;;
             render:--size | render:--angles | render:--frames | render:--samples | render:--delay | \
@@ -90,7 +91,7 @@ _xyzkit()
             case $command in
                 info) options="--faces --lines --json --columns --help --" ;;
                 print) options="--faces --lines --columns --help --" ;;
-                render) options="--faces --lines --size --angles --style --zoom --azimuth --elevation --up --background --transparent --color --color-by --point-size --line-width --turn --frames --delay --samples --columns --help --" ;;
+                render) options="--faces --lines --size --angles --style --normals --zoom --azimuth --elevation --up --background --transparent --color --color-by --point-size --line-width --turn --frames --delay --samples --columns --help --" ;;
                 html) options="--faces --lines --size --angles --style --zoom --azimuth --elevation --up --background --color --color-by --point-size --line-width --columns --speed --still --max-points --help --" ;;
                 convert) options="--ascii --pcd --las-scale --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;
                 view) options="--faces --lines --triangulate --time-limit --memory-limit --max-count --columns --help --" ;;

@@ -211,7 +211,7 @@ template <xyzio::cloud_text_kind kind>
 xyzio::status write_text(const xyzio::mesh &set, const std::string &path, const export_options &,
                          std::vector<std::string> &notes)
 {
-  if (kind == xyzio::cloud_text_kind::xyzn)
+  if (kind == xyzio::cloud_text_kind::xyzn && set.normals.kind != xyzio::normal_kind::per_point)
     notes.push_back("wrote the normal 0 0 0 for every point: the points have none");
   else if (set.colours.alpha)
     notes.push_back("dropped the alpha of the colours: the file holds red, green and blue");
@@ -223,14 +223,15 @@ xyzio::status write_text(const xyzio::mesh &set, const std::string &path, const 
 using xyzio::cloud_text_kind;
 
 const cloud_format formats[] = {
-  { "pcd", "PCD", true, read_pcd, write_pcd },
-  { "las", "LAS", true, read_las, write_las },
+  { "pcd", "PCD", true, true, read_pcd, write_pcd },
+  { "las", "LAS", true, false, read_las, write_las },
   // Compressed LAS, which the LAS reader tells by its header and refuses.
-  { "laz", "LAZ", true, read_las, nullptr },
-  { "xyzn", "XYZN", false, read_text<cloud_text_kind::xyzn>, write_text<cloud_text_kind::xyzn> },
-  { "xyzrgb", "XYZRGB", true, read_text<cloud_text_kind::xyzrgb>,
+  { "laz", "LAZ", true, false, read_las, nullptr },
+  { "xyzn", "XYZN", false, true, read_text<cloud_text_kind::xyzn>,
+    write_text<cloud_text_kind::xyzn> },
+  { "xyzrgb", "XYZRGB", true, false, read_text<cloud_text_kind::xyzrgb>,
     write_text<cloud_text_kind::xyzrgb> },
-  { "pts", "PTS", true, read_text<cloud_text_kind::pts>, write_text<cloud_text_kind::pts> },
+  { "pts", "PTS", true, false, read_text<cloud_text_kind::pts>, write_text<cloud_text_kind::pts> },
 };
 
 } // namespace

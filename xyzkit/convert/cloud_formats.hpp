@@ -21,6 +21,7 @@ struct cloud_format {
   const char *extension; // lowercase, without the dot: "pcd"
   const char *name;      // as the reports name it: "PCD"
   bool colours;          // the format holds a colour for each point
+  bool normals;          // the format holds a normal for each point
   // The file at path read, its refusals naming it; a file of no points is
   // refused, as by the other library formats.
   xyzio::result<imported_mesh> (*read)(const std::string &path);

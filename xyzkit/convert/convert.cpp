@@ -307,6 +307,39 @@ bool drop_colours(xyzio::mesh &mesh, const output_format &format, std::ostream &
   return false;
 }
 
+// Normals go where the format holds them: OBJ holds them per point or per
+// corner, OFF, PLY and XYZN per point, the rest (our set, STL, the other
+// clouds, assimp's formats) none.  Normals per corner into OFF or PLY are made per point, the
+// points whose corners disagree split so that each corner keeps its normal (nothing is lost, and a
+// smooth mesh, whose corners agree, stays as it is); the split is told.  Whether any normal was
+// dropped.
+bool shape_normals(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
+{
+  if (mesh.normals.empty())
+    return false;
+  const format_kind kind = format.kind;
+  if (kind == format_kind::obj)
+    return false;
+  const bool per_point = mesh.normals.kind == xyzio::normal_kind::per_point;
+  if (kind == format_kind::cloud && format.cloud && format.cloud->normals && per_point)
+    return false;
+  if (kind == format_kind::off || kind == format_kind::ply) {
+    const int before = mesh.points.count();
+    if (int split = split_for_point_normals(mesh); split > 0)
+      report << "xyzkit: split " << counted(split, "point", "points") << " to keep their normals ("
+             << xyzio::count_text(before) << " points, now "
+             << xyzio::count_text(mesh.points.count()) << "): " << format.name
+             << " holds one normal a point\n";
+    return false;
+  }
+  const std::int64_t n = static_cast<std::int64_t>(mesh.normals.xyz.size() / 3);
+  report << "xyzkit: dropped the normals of "
+         << (per_point ? counted(n, "point", "points") : counted(n, "face corner", "face corners"))
+         << ": " << no_place(format, false) << "\n";
+  mesh.normals = xyzio::point_normals{};
+  return true;
+}
+
 // A point cloud holds its points alone.
 bool drop_faces(xyzio::mesh &mesh, const output_format &format, std::ostream &report)
 {
@@ -526,8 +559,10 @@ xyzio::status convert_steps(const std::string &in, const std::string &out,
   dropped += drop_faces(mesh, format, notes);
   dropped += drop_lines(mesh, format, notes);
   xyzio::status shaped = shape_faces(mesh, format, options, out, notes);
-  if (!shaped)
+  if (!shaped) {
+    dropped += shape_normals(mesh, format, notes);
     dropped += drop_free_points(mesh, format, notes);
+  }
   tell_held();
   if (shaped)
     return shaped;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace xyzkit {
@@ -105,6 +106,9 @@ int triangulate(xyzio::mesh &mesh, int *tangled)
   xyzio::index_list out;
   xyzio::polygon_splitter splitter;
   std::vector<int> triangles;
+  const bool corner_normals = mesh.normals.kind == xyzio::normal_kind::per_corner
+                              && mesh.normals.xyz.size() == 3 * f.data.size();
+  std::vector<double> normals;
   int split = 0;
   for (int k = 0; k < f.count(); k++) {
     const int *c = &f.data[f.pointer[k]];
@@ -115,12 +119,17 @@ int triangulate(xyzio::mesh &mesh, int *tangled)
     if (tangled != nullptr && shape == xyzio::polygon_shape::tangled)
       ++*tangled;
     for (int corner : triangles) {
+      if (corner_normals)
+        normals.insert(normals.end(), &mesh.normals.xyz[3 * (f.pointer[k] + corner)],
+                       &mesh.normals.xyz[3 * (f.pointer[k] + corner)] + 3);
       out.data.push_back(c[corner]);
       if (out.data.size() % 3 == 0)
         out.pointer.push_back(static_cast<int>(out.data.size()));
     }
   }
   mesh.faces = std::move(out);
+  if (corner_normals)
+    mesh.normals.xyz = std::move(normals);
   return split;
 }
 
@@ -164,6 +173,9 @@ int drop_unused_not_finite(xyzio::mesh &mesh)
   std::vector<double> &colours = mesh.colours.values;
   const bool with_colours =
       !mesh.colours.empty() && colours.size() == static_cast<std::size_t>(n) * channels;
+  std::vector<double> &normals = mesh.normals.xyz;
+  const bool with_normals = mesh.normals.kind == xyzio::normal_kind::per_point
+                            && normals.size() == 3 * static_cast<std::size_t>(n);
   int kept = 0;
   for (int k = 0; k < n; k++) {
     const double *p = &xyz[3 * static_cast<std::size_t>(k)];
@@ -176,14 +188,70 @@ int drop_unused_not_finite(xyzio::mesh &mesh)
     if (with_colours)
       std::copy_n(&colours[static_cast<std::size_t>(k) * channels], channels,
                   &colours[static_cast<std::size_t>(kept) * channels]);
+    if (with_normals)
+      std::copy_n(&normals[3 * static_cast<std::size_t>(k)], 3,
+                  &normals[3 * static_cast<std::size_t>(kept)]);
     kept++;
   }
   xyz.resize(3 * static_cast<std::size_t>(kept));
   if (with_colours)
     colours.resize(static_cast<std::size_t>(kept) * channels);
+  if (with_normals)
+    normals.resize(3 * static_cast<std::size_t>(kept));
   renumber(mesh.faces, new_index);
   renumber(mesh.lines, new_index);
   return n - kept;
+}
+
+int split_for_point_normals(xyzio::mesh &mesh)
+{
+  if (mesh.normals.kind != xyzio::normal_kind::per_corner)
+    return 0;
+  if (mesh.normals.xyz.size() != 3 * mesh.faces.data.size()) {
+    // Not the corners' normals: none rather than wrong ones.
+    mesh.normals = xyzio::point_normals{};
+    return 0;
+  }
+  const std::size_t n = static_cast<std::size_t>(mesh.points.count());
+  const std::vector<double> corner = std::move(mesh.normals.xyz);
+  std::vector<double> normals(3 * n, 0.0);
+  // The first corner of each point gives it its normal; a later corner
+  // that disagrees takes the point made for its normal, or a new one.
+  std::vector<int> first(n, -1);
+  std::vector<std::vector<int>> extra(n); // points made for a point, by their normal
+  const std::size_t channels = static_cast<std::size_t>(mesh.colours.channels());
+  const bool with_colours = !mesh.colours.empty();
+  int split = 0;
+  auto same = [](const double *a, const double *b) { return std::memcmp(a, b, 24) == 0; };
+  for (std::size_t c = 0; c < mesh.faces.data.size(); c++) {
+    const std::size_t p = static_cast<std::size_t>(mesh.faces.data[c]);
+    const double *normal = &corner[3 * c];
+    if (first[p] < 0) {
+      first[p] = static_cast<int>(c);
+      std::copy_n(normal, 3, &normals[3 * p]);
+      continue;
+    }
+    if (same(normal, &normals[3 * p]))
+      continue;
+    int made = -1;
+    for (int q : extra[p])
+      if (same(normal, &normals[3 * static_cast<std::size_t>(q)]))
+        made = q;
+    if (made < 0) {
+      made = mesh.points.count();
+      for (std::size_t j = 0; j < 3; j++)
+        mesh.points.xyz.push_back(mesh.points.xyz[3 * p + j]);
+      normals.insert(normals.end(), normal, normal + 3);
+      for (std::size_t j = 0; with_colours && j < channels; j++)
+        mesh.colours.values.push_back(mesh.colours.values[channels * p + j]);
+      split += extra[p].empty();
+      extra[p].push_back(made);
+    }
+    mesh.faces.data[c] = made;
+  }
+  mesh.normals.kind = xyzio::normal_kind::per_point;
+  mesh.normals.xyz = std::move(normals);
+  return split;
 }
 
 std::string left_out_note(const std::string &in, int count)

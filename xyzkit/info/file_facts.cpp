@@ -39,19 +39,23 @@ bool is_normals(const std::string &what)
 void gather_left_out(const xyzkit::imported_mesh &set, file_facts &facts)
 {
   for (const xyzio::dropped_part &part : set.mesh.dropped) {
-    left_out_part item{ part.what, part.count, false };
+    left_out_part item{ part.what, part.count, false, "" };
     if (is_normals(part.what) && facts.normals.count == 0)
       facts.normals = item;
     else
       facts.left_out.push_back(item);
   }
+  const xyzio::point_normals &n = set.mesh.normals;
+  if (!n.empty())
+    facts.normals = { "normals", static_cast<std::int64_t>(n.xyz.size() / 3), false,
+                      n.kind == xyzio::normal_kind::per_point ? "per point" : "per corner" };
   const xyzkit::import_counts &c = set.counts;
   if (c.with_normals > 0)
-    facts.normals = { "normals", c.with_normals, true };
+    facts.normals = { "normals", c.with_normals, true, "" };
   if (c.with_colours > 0)
-    facts.left_out.push_back({ "vertex colours", c.with_colours, true });
+    facts.left_out.push_back({ "vertex colours", c.with_colours, true, "" });
   if (c.with_texcoords > 0)
-    facts.left_out.push_back({ "texture coordinates", c.with_texcoords, true });
+    facts.left_out.push_back({ "texture coordinates", c.with_texcoords, true, "" });
 }
 
 file_facts facts_of(const std::string &file, const xyzkit::imported_mesh &set)
@@ -154,6 +158,8 @@ std::string normals_text(const left_out_part &normals)
 {
   if (normals.count == 0)
     return "none";
+  if (!normals.kept.empty())
+    return std::to_string(normals.count) + " " + normals.kept;
   if (normals.meshes)
     return "in " + count_of(normals.count, "mesh", "meshes") + ", left out";
   return std::to_string(normals.count) + (normals.what == "normals" ? "" : " " + normals.what)
@@ -245,7 +251,14 @@ void part_object(json_writer &out, const left_out_part &part)
   out.key("count");
   out.integer(part.count);
   out.key("counted");
-  out.string(part.meshes ? "meshes" : "items");
+  out.string(part.meshes                 ? "meshes"
+             : part.kept == "per point"  ? "points"
+             : part.kept == "per corner" ? "corners"
+                                         : "items");
+  if (!part.kept.empty()) {
+    out.key("kept");
+    out.boolean(true);
+  }
   out.end_object();
 }
 

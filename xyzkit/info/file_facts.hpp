@@ -20,6 +20,9 @@ struct left_out_part {
   std::string what;
   std::int64_t count = 0;
   bool meshes = false;
+  // Normals the mesh keeps, not left out: "per point" or "per corner"
+  // (count of points or of face corners); empty for what was left out.
+  std::string kept;
 };
 
 // One subcommand's verdict: it takes the file, or the reason it does not.
@@ -41,7 +44,7 @@ struct file_facts {
   std::int64_t line_references = 0;
   bool colours = false;
   bool alpha = false;
-  left_out_part normals; // count 0: none
+  left_out_part normals; // count 0: none; kept or left out
   std::vector<left_out_part> left_out;
   // What else the file told (a cloud's viewpoint, a LAS file's classes
   // and returns), a line each.

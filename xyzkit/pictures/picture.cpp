@@ -115,7 +115,7 @@ void draw_shaded(const scene &shown, const scene_buffers &b, const shaded_light 
 {
   const bool own = !shown.rgb.empty();
   part_colour(look.model, shaded_face_rgb);
-  light.use();
+  light.use(b.has_normals());
   b.draw(part_faces, own);
   shaded_light::stop();
   part_colour(look.model, shaded_line_rgb);

@@ -131,6 +131,7 @@ scene_request render_request(const render_options &options)
   request.input = options.prefix;
   request.choice = options.choice;
   request_looks(options.looks, request);
+  request.face_normals = options.face_normals;
   return request;
 }
 

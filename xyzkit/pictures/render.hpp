@@ -25,6 +25,7 @@ struct render_options {
   // The look and the camera, as html takes them too; --transparent and
   // --samples in looks as well.
   look_choice looks;
+  bool face_normals = false; // --normals faces: the shaded style lights by face
 };
 
 bool is_gif_path(std::string_view path); // ends in .gif, any case

@@ -271,11 +271,39 @@ scene_arrays scene::arrays() const
   a.line_num = lines.count();
   a.line_pointer = lines.pointer.data();
   a.line_data = lines.data.data();
+  if (how == drawing::shaded && !normals.empty())
+    a.normals = normals.data();
   if (how == drawing::shaded && !split.empty()) {
     a.split_num = static_cast<int>(split.size() / 3);
     a.split = split.data();
   }
   return a;
+}
+
+// The file's normals for the shaded style, one a point: per corner ones
+// made per point, a point split where its corners disagree (the points
+// are the mesh's from then on).  None when a normal is not finite or of no
+// length, where the face's own slope serves better than a guess.
+static std::vector<float> point_normals_of(xyzio::mesh &mesh)
+{
+  if (mesh.normals.empty())
+    return {};
+  xyzkit::split_for_point_normals(mesh);
+  const std::vector<double> &n = mesh.normals.xyz;
+  if (mesh.normals.kind != xyzio::normal_kind::per_point
+      || n.size() != 3 * static_cast<std::size_t>(mesh.points.count()))
+    return {};
+  std::vector<bool> used(static_cast<std::size_t>(mesh.points.count()), false);
+  for (int p : mesh.faces.data)
+    used[static_cast<std::size_t>(p)] = true;
+  for (std::size_t i = 0; i < used.size(); i++) {
+    const double *v = &n[3 * i];
+    if (used[i]
+        && !(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])
+             && (v[0] != 0 || v[1] != 0 || v[2] != 0)))
+      return {};
+  }
+  return std::vector<float>(n.begin(), n.end());
 }
 
 xyzio::status load_scene(const scene_request &asked, scene &out, std::ostream &notes)
@@ -295,6 +323,8 @@ xyzio::status load_scene(const scene_request &asked, scene &out, std::ostream &n
   const scene_request request = settle_style(asked, mesh, why);
   if (xyzio::status refused = choose_sets(request, mesh, out.how))
     return refused;
+  if (out.how == drawing::shaded && !request.face_normals && mesh.faces.count() > 0)
+    out.normals = point_normals_of(mesh);
   out.box = xyzio::point_bounds(mesh.points);
   if (xyzio::status refused = check_extent(request.input, out.box, notes))
     return refused;

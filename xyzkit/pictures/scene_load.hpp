@@ -41,6 +41,9 @@ struct scene_request {
   // The faces are split for the shaded look though the scene is the
   // viewer's (the page holds both looks).
   bool shaded_look_too = false;
+  // The shaded style lights by each face's slope even where the file has
+  // normals (--normals faces).
+  bool face_normals = false;
   // The note on a dense mesh in the viewer's picture (a page that opens
   // on the shaded look has no use for it).
   bool dense_note = true;
@@ -61,6 +64,9 @@ struct scene {
   // references a triangle (each fan in the order GL_POLYGON draws it),
   // when some face is not convex; else empty, and the fans serve.
   std::vector<int> split;
+  // The file's normals, 3 floats a point, that the shaded style lights by
+  // (smooth); empty: it lights each face by its slope.
+  std::vector<float> normals;
 
   int point_num() const { return static_cast<int>(xyz.size() / 3); }
   scene_arrays arrays() const;

@@ -72,6 +72,39 @@ status mesh_checks::colours() const
   return std::nullopt;
 }
 
+status mesh_checks::normals() const
+{
+  if (normals_written == normal_kind::none)
+    return std::nullopt;
+  const std::size_t each = normals_written == normal_kind::per_point
+                               ? static_cast<std::size_t>(m.points.count())
+                               : m.faces.data.size();
+  if (m.normals.xyz.size() != 3 * each)
+    return mesh_error(title,
+                      normals_written == normal_kind::per_point
+                          ? "the normals are not one for each point"
+                          : "the normals are not one for each face corner",
+                      path);
+  return std::nullopt;
+}
+
+bool normals_as_floats(const mesh &m)
+{
+  if (!m.floats)
+    return false;
+  for (double v : m.normals.xyz)
+    if (static_cast<double>(static_cast<float>(v)) != v && !std::isnan(v))
+      return false;
+  return true;
+}
+
+normal_kind normals_to_write(const mesh &m, bool corners)
+{
+  if (m.normals.kind == normal_kind::per_corner && !corners)
+    return normal_kind::none;
+  return m.normals.kind;
+}
+
 const char *coordinate_fault(double v, bool as_float)
 {
   if (!std::isfinite(v))
@@ -115,6 +148,10 @@ status mesh_checks::points(std::size_t first, std::size_t last) const
   for (std::size_t k = first; k < last; k++) {
     if (status s = coordinates(k))
       return s;
+    if (normals_written == normal_kind::per_point)
+      for (std::size_t i = 3 * k; i < 3 * k + 3; i++)
+        if (const char *why = coordinate_fault(m.normals.xyz[i], false))
+          return point_error(k, std::string("a normal value that ") + why);
     for (std::size_t c = 0; c < checked; c++)
       if (const char *why = colour_fault(m.colours.kind, m.colours.values[channels * k + c], reals))
         return point_error(k, std::string("a colour value that is ") + why);
@@ -132,7 +169,22 @@ status mesh_checks::coordinates(std::size_t k) const
 
 status mesh_checks::faces(std::size_t first, std::size_t last) const
 {
-  return check_list(m.faces, "face", first, last, m.points.count(), title, path);
+  if (status s = check_list(m.faces, "face", first, last, m.points.count(), title, path))
+    return s;
+  if (normals_written != normal_kind::per_corner)
+    return std::nullopt;
+  const index_list &f = m.faces;
+  for (std::size_t k = first; k < last; k++)
+    for (int i = f.pointer[k]; i < f.pointer[k + 1]; i++)
+      for (std::size_t j = 3 * static_cast<std::size_t>(i); j < 3 * static_cast<std::size_t>(i) + 3;
+           j++)
+        if (const char *why = coordinate_fault(m.normals.xyz[j], false))
+          return mesh_error(title,
+                            "face " + std::to_string(k) + " corner "
+                                + std::to_string(i - f.pointer[k] + 1) + " has a normal value that "
+                                + why,
+                            path);
+  return std::nullopt;
 }
 
 status mesh_checks::lines(std::size_t first, std::size_t last) const

@@ -108,9 +108,12 @@ enum class real_colours { finite, from_0_to_1 };
 // every reference to a point that is there.  By ranges, so that each
 // piece of a file checks the items it writes, on its thread, and a mesh
 // refused half way writes nothing all the same; the first fault by
-// point (its coordinates, then its colour), then face, then line is the
-// one told.  Errors titled title, naming path; a point's with the point
-// as item.
+// point (its coordinates, then its normal, then its colour), then face
+// (its references, then its corners' normals), then line is the one told.
+// The normals written (normals_written: none, or the kind of the mesh's)
+// must be finite (written as floats only when each one is a float:
+// normals_as_floats).  Errors titled title, naming path; a point's with the
+// point as item.
 struct mesh_checks {
   const mesh &m;
   std::string title;
@@ -118,8 +121,10 @@ struct mesh_checks {
   bool as_float;
   real_colours reals = real_colours::finite;
   bool alpha_written = true; // the alpha, where the colours have one, is written
+  normal_kind normals_written = normal_kind::none;
 
   status colours() const; // before any point is written
+  status normals() const; // the same: as many normals as the kind says
   // The coordinates and the colour values of points first to last.
   status points(std::size_t first, std::size_t last) const;
   // The coordinates of point k alone (a writer that writes no colours).
@@ -137,6 +142,15 @@ struct mesh_checks {
 // "point N has a coordinate that ..."), as a float when as_float; null
 // when it can.
 const char *coordinate_fault(double v, bool as_float);
+
+// The normals of m a writer writes: per point ones always, per corner
+// ones where the format holds them (corners); none otherwise.
+normal_kind normals_to_write(const mesh &m, bool corners);
+
+// Whether a writer writes the normals as floats: when the mesh's points
+// are floats and every normal value is a float (NaN counted as one), so
+// that none is cut; else as doubles.
+bool normals_as_floats(const mesh &m);
 
 // "point 7 has a coordinate that " and why, a fault coordinate_fault tells.
 std::string coordinate_refusal(std::size_t point, const char *why);

@@ -201,20 +201,25 @@ std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::s
   return std::min(room, static_cast<std::int64_t>(fit));
 }
 
+void grow_values(std::vector<double> &values, std::size_t each, std::int64_t count)
+{
+  if (values.empty())
+    return;
+  const std::size_t n = each * static_cast<std::size_t>(count);
+  std::vector<double> grown = reserved_vector<double>(n);
+  grown.insert(grown.end(), values.begin(), values.end());
+  grown.resize(n);
+  values = std::move(grown);
+}
+
 void grow_points(point_set &points, point_colours &colours, std::int64_t count)
 {
   const std::size_t n = static_cast<std::size_t>(count);
-  const std::size_t channels = static_cast<std::size_t>(colours.channels());
   std::vector<double> xyz = reserved_vector<double>(3 * n);
   xyz.insert(xyz.end(), points.xyz.begin(), points.xyz.end());
   xyz.resize(3 * n);
   points.xyz = std::move(xyz);
-  if (colours.values.empty())
-    return;
-  std::vector<double> values = reserved_vector<double>(channels * n);
-  values.insert(values.end(), colours.values.begin(), colours.values.end());
-  values.resize(channels * n);
-  colours.values = std::move(values);
+  grow_values(colours.values, static_cast<std::size_t>(colours.channels()), count);
 }
 
 std::size_t bytes_of(const std::vector<record_part> &parts)

@@ -77,6 +77,10 @@ std::int64_t points_made_first(std::size_t body_bytes, std::int64_t room, std::s
 // already read kept.
 void grow_points(point_set &points, point_colours &colours, std::int64_t count);
 
+// values (each values a point, none when empty: not made) made for count
+// points, those already read kept: the colours, or the normals per point.
+void grow_values(std::vector<double> &values, std::size_t each, std::int64_t count);
+
 // The bytes of all parts together.
 std::size_t bytes_of(const std::vector<record_part> &parts);
 

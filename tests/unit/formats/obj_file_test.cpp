@@ -40,6 +40,12 @@ void expect_same(const xyzio::result<xyzio::mesh> &a, const xyzio::result<xyzio:
   EXPECT_EQ(x.faces.data, y.faces.data) << what;
   EXPECT_EQ(x.lines.pointer, y.lines.pointer) << what;
   EXPECT_EQ(x.lines.data, y.lines.data) << what;
+  EXPECT_EQ(x.normals.kind, y.normals.kind) << what;
+  ASSERT_EQ(x.normals.xyz.size(), y.normals.xyz.size()) << what;
+  if (!x.normals.xyz.empty()) {
+    EXPECT_EQ(std::memcmp(x.normals.xyz.data(), y.normals.xyz.data(), x.normals.xyz.size() * 8), 0)
+        << what;
+  }
   ASSERT_EQ(x.dropped.size(), y.dropped.size()) << what;
   for (std::size_t i = 0; i < x.dropped.size(); i++) {
     EXPECT_EQ(x.dropped[i].what, y.dropped[i].what) << what;
@@ -210,20 +216,105 @@ TEST(obj_read, passed_over_statements_are_counted_in_dropped)
   struct row {
     const char *what;
     std::int64_t count;
-  } rows[] = { { "material libraries", 1 },
-               { "object names", 1 },
-               { "groups", 1 },
-               { "smoothing groups", 1 },
-               { "material uses", 1 },
-               { "texture coordinates", 2 },
-               { "normals", 1 },
-               { "parameter-space vertices", 1 },
-               { "free-form statements", 1 },
-               { "unknown statements", 1 } };
+  } rows[] = {
+    { "material libraries", 1 },       { "object names", 1 },         { "groups", 1 },
+    { "smoothing groups", 1 },         { "material uses", 1 },        { "texture coordinates", 2 },
+    { "parameter-space vertices", 1 }, { "free-form statements", 1 }, { "unknown statements", 1 }
+  };
   for (const row &r : rows)
     EXPECT_EQ(dropped(m, r.what), r.count) << r.what;
   EXPECT_EQ(m.dropped.size(), sizeof rows / sizeof rows[0]);
+  // Every corner names the normal: kept, not dropped.
+  EXPECT_EQ(m.normals.kind, xyzio::normal_kind::per_corner);
+  EXPECT_EQ(m.normals.xyz, (std::vector<double>{ 0, 0, 1, 0, 0, 1, 0, 0, 1 }));
   EXPECT_TRUE(read_ok(square + "f 1 2 3\n").dropped.empty());
+}
+
+// Normals are kept per corner, in the order of the corners, when every
+// corner of every face names one (counting from 1 or back from the last
+// read); else none, and the vn statements are dropped.  Each reading is
+// also cut into parts (read_text): the same normals in any cut.
+TEST(obj_read, normals_are_kept_per_corner_when_every_corner_names_one)
+{
+  const std::string normals = "vn 0 0 1\nvn 0.1 -0.2 0.3\nvn 1e-310 0 -1\n";
+  struct row {
+    std::string text;
+    std::vector<double> normals; // per corner; none when empty
+    std::int64_t dropped;        // vn statements dropped
+  } rows[] = {
+    { square + normals + "f 1//1 2//2 3//3\nf 1//3 3//2 4//1\n",
+      { 0, 0, 1, 0.1, -0.2, 0.3, 1e-310, 0, -1, 1e-310, 0, -1, 0.1, -0.2, 0.3, 0, 0, 1 },
+      0 },
+    // a/t/n and counting back, normals read between faces.
+    { square + "vn 0 0 1\nf 1/1/1 2/1/-1 3/1/1\n" + "vn 0 1 0\nf 1//-1 3//-2 4//2\n",
+      { 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0 },
+      0 },
+    // One corner without: none kept.
+    { square + normals + "f 1//1 2//2 3//3\nf 1//3 3 4//1\n", {}, 3 },
+    { square + normals + "f 1/1 2/1 3/1\n", {}, 3 },
+    // No faces: nothing to keep them by.
+    { square + normals + "l 1 2\n", {}, 3 },
+    // No vn at all: the references are passed over as before.
+    { square + "f 1//7 2//7 3//7\n", {}, 0 },
+  };
+  for (const row &r : rows) {
+    const xyzio::mesh m = read_ok(r.text);
+    EXPECT_EQ(m.normals.kind,
+              r.normals.empty() ? xyzio::normal_kind::none : xyzio::normal_kind::per_corner)
+        << r.text;
+    EXPECT_EQ(m.normals.xyz, r.normals) << r.text;
+    EXPECT_EQ(dropped(m, "normals"), r.dropped) << r.text;
+  }
+  const struct refusal {
+    std::string text;
+    long line;
+    const char *explanation;
+  } refusals[] = {
+    { square + "vn 0 0 1\nf 1//1 2//2 3//1\n", 6,
+      "face 1 corner 2 refers to normal 2, and there are 1 normals before it" },
+    { square + "f 1//1 2//1 3//1\nvn 0 0 1\n", 5,
+      "face 1 corner 1 refers to normal 1, and there are 0 normals before it" },
+    { square + "vn 0 0 1\nf 1//1 2//-2 3//1\n", 6,
+      "face 1 corner 2 refers to normal -2, and there are 1 normals before it" },
+    { square + "vn 0 0 1\nf 1/1/0 2//1 3//1\n", 6,
+      "face 1 corner 1 refers to normal 0, and there are 1 normals before it" },
+    { "vn 0 1\n", 1, "normal 1 has 2 numbers, and a normal needs x y z" },
+    { "vn 0 1 2 3\n", 1, "normal 1 has more than 3 numbers (x y z)" },
+    { "vn 0 0 1\nvn 0 x 1\n", 2, "normal 2: \"x\" is not a number" },
+    { "vn 0 1e999 1\n", 1, "normal 1 has a value that is not finite" },
+  };
+  for (const refusal &r : refusals) {
+    xyzio::result<xyzio::mesh> m = read_text(r.text);
+    ASSERT_FALSE(m.ok()) << r.text;
+    EXPECT_EQ(m.failure().explanation, r.explanation) << r.text;
+    EXPECT_EQ(m.failure().line, r.line) << r.text;
+  }
+}
+
+// Many normals, cut into parts on threads and past the first arrays the
+// normals are made for (each "vn 0 0 0" short as the shortest points), come
+// back in their places.
+TEST(obj_read, many_normals_read_the_same_in_parts)
+{
+  constexpr int n = 1200000;
+  std::string text;
+  std::vector<double> expected;
+  for (int i = 0; i < n; i++)
+    text += "vn " + std::to_string(i % 10) + " " + std::to_string(i % 7) + " 1\n";
+  text += square;
+  for (int i = 0; i < 100; i++) {
+    const int a = (i * 7919) % n, b = (i * 104729) % n;
+    text += "f 1//" + std::to_string(a + 1) + " 2//" + std::to_string(b + 1) + " 3//-1\n";
+    for (int k : { a, b, n - 1 })
+      expected.insert(expected.end(), { double(k % 10), double(k % 7), 1.0 });
+  }
+  const xyzio::source from = xyzio::text_source(text, "t.obj");
+  const xyzio::result<xyzio::mesh> whole = xyzio::read_obj(from, 1, 1);
+  ASSERT_TRUE(whole.ok()) << whole.failure().explanation;
+  EXPECT_EQ(whole.value().normals.kind, xyzio::normal_kind::per_corner);
+  EXPECT_EQ(whole.value().normals.xyz, expected);
+  expect_same(xyzio::read_obj(from), whole, "on every thread");
+  expect_same(xyzio::read_obj(from, 100, 4), whole, "100 parts");
 }
 
 TEST(obj_read, refusals_name_the_statement_and_the_line)
@@ -510,6 +601,51 @@ TEST(obj_write, refusals_leave_no_file)
     EXPECT_EQ(entries, 2) << "something was left in the folder";
   }
   fixture_dir_remove(dir);
+}
+
+// Normals go out as vn and f a//n: per corner one vn a corner, per point
+// one a point; read back they are per corner, the same bit for bit (a
+// per point mesh gives each corner its point's normal).  One not finite
+// is refused, naming its point or its face and corner.
+TEST(obj_write, normals_are_written_as_vn_and_read_back_per_corner)
+{
+  xyzio::mesh m = every_part();
+  m.normals.kind = xyzio::normal_kind::per_corner;
+  m.normals.xyz = { 0.1, -0.0, 1e-310, 0,   0,     1, 0, 1,  0,  1, 0,
+                    0,   0.5,  0.5,    0.5, 1e300, 2, 3, -1, -1, -1 };
+  xyzio::result<std::string> text = xyzio::obj_bytes(m);
+  ASSERT_TRUE(text.ok()) << text.failure().explanation;
+  EXPECT_NE(text.value().find("vn 0.1 -0 1e-310\nvn 0 0 1\n"), std::string::npos);
+  EXPECT_NE(text.value().find("f 1//1 2//2 3//3\nf 1//4 3//5 2//6 4//7\n"), std::string::npos);
+  xyzio::mesh back = read_ok(text.value());
+  EXPECT_EQ(back.normals.kind, xyzio::normal_kind::per_corner);
+  ASSERT_EQ(back.normals.xyz.size(), m.normals.xyz.size());
+  EXPECT_EQ(std::memcmp(back.normals.xyz.data(), m.normals.xyz.data(), m.normals.xyz.size() * 8),
+            0);
+  EXPECT_TRUE(back.dropped.empty());
+
+  xyzio::mesh p = every_part();
+  p.normals.kind = xyzio::normal_kind::per_point;
+  p.normals.xyz = { 0, 0, 1, 0, 1, 0, 1, 0, 0, 0.25, 0.5, 0.75, 9, 9, 9, 8, 8, 8 };
+  xyzio::result<std::string> points = xyzio::obj_bytes(p);
+  ASSERT_TRUE(points.ok()) << points.failure().explanation;
+  EXPECT_NE(points.value().find("f 1//1 2//2 3//3\nf 1//1 3//3 2//2 4//4\n"), std::string::npos);
+  xyzio::mesh again = read_ok(points.value());
+  EXPECT_EQ(again.normals.kind, xyzio::normal_kind::per_corner);
+  std::vector<double> by_corner;
+  for (int v : p.faces.data)
+    by_corner.insert(by_corner.end(), p.normals.xyz.begin() + 3 * v,
+                     p.normals.xyz.begin() + 3 * v + 3);
+  EXPECT_EQ(again.normals.xyz, by_corner);
+
+  m.normals.xyz[13] = NAN;
+  EXPECT_EQ(xyzio::obj_bytes(m).failure().explanation,
+            "face 1 corner 2 has a normal value that is not finite");
+  p.normals.xyz[4] = INFINITY;
+  EXPECT_EQ(xyzio::obj_bytes(p).failure().explanation,
+            "point 1 has a normal value that is not finite");
+  p.normals.xyz.pop_back();
+  EXPECT_EQ(xyzio::obj_bytes(p).failure().explanation, "the normals are not one for each point");
 }
 
 TEST(obj_write, the_file_is_the_text_even_when_long)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,28 +25,34 @@ TEST(off_file, the_four_headers)
     xyzio::colour_kind colours;
     std::vector<double> colour_values;
     std::vector<std::string> dropped;
+    std::vector<double> normals; // per point; none when empty
   };
   const row rows[] = {
     { "# a comment first\nOFF\n3 1 3\n0 0 0\n1 0 0 # a comment\n0 1 +0.5\n3 0 1 2\n",
       xyzio::colour_kind::none,
       {},
+      {},
       {} },
     { "OFF 3 1\n0 0 0\n1 0 0\n0 1 0.5\n3 0 1 2 255 0 0\n",
       xyzio::colour_kind::none,
       {},
-      { "face colours 1" } },
+      { "face colours 1" },
+      {} },
     { "COFF\n3 1 0\n0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0.5 0 0 255\n3 0 1 2\n",
       xyzio::colour_kind::bytes,
       { 255, 0, 0, 0, 255, 0, 0, 0, 255 },
+      {},
       {} },
     { "NOFF\n3 1 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0.5 0 0 1\n3 0 1 2\n",
       xyzio::colour_kind::none,
       {},
-      { "normals 3" } },
-    { "CNOFF\n3 1 0\n0 0 0 0 0 1 1 0 0.5\n1 0 0 0 0 1 0 1 0\n0 1 0.5 0 0 1 0 0 1\n3 0 1 2\n",
+      {},
+      { 0, 0, 1, 0, 0, 1, 0, 0, 1 } },
+    { "CNOFF\n3 1 0\n0 0 0 0 0 1 1 0 0.5\n1 0 0 0.6 -0.8 0 0 1 0\n0 1 0.5 0 0 -2 0 0 1\n3 0 1 2\n",
       xyzio::colour_kind::reals,
       { 1, 0, 0.5, 0, 1, 0, 0, 0, 1 },
-      { "normals 3" } },
+      {},
+      { 0, 0, 1, 0.6, -0.8, 0, 0, 0, -2 } },
   };
   for (const row &r : rows) {
     xyzio::result<xyzio::mesh> m = read_text(r.file);
@@ -57,6 +65,10 @@ TEST(off_file, the_four_headers)
     for (const xyzio::dropped_part &d : m.value().dropped)
       dropped.push_back(d.what + " " + std::to_string(d.count));
     EXPECT_EQ(dropped, r.dropped);
+    // A NOFF's normals are kept per point, as written (not made unit).
+    EXPECT_EQ(m.value().normals.kind,
+              r.normals.empty() ? xyzio::normal_kind::none : xyzio::normal_kind::per_point);
+    EXPECT_EQ(m.value().normals.xyz, r.normals);
   }
 }
 
@@ -111,6 +123,8 @@ TEST(off_file, refusals_name_the_reason_and_the_line)
     { "COFF\n2 0 0\n0 0 0 1 2 3\n0 0 0 1 2 0.5\n",
       "point 1 has a colour value that is not an integer from 0 to 255, as the first point's", 4 },
     { "NOFF\n1 0 0\n0 0 0 1\n", "point 0 needs a normal after its x y z", 3 },
+    { "NOFF\n2 0 0\n0 0 0 0 0 1\n0 0 0 0 1e999 0\n",
+      "point 1 has a normal value that is not finite", 4 },
   };
   for (const row &r : rows) {
     xyzio::result<xyzio::mesh> m = read_text(r.file);
@@ -147,4 +161,48 @@ TEST(off_file, what_the_writer_writes_reads_back_the_same)
     EXPECT_EQ(back.value().colours.alpha, m.colours.alpha);
     EXPECT_EQ(back.value().colours.values, m.colours.values);
   }
+}
+
+// Normals per point come back from NOFF (and CNOFF) bit for bit, however
+// awkward their text; one that is not finite is refused naming its point,
+// and normals per face corner, which OFF has no place for, are left out.
+TEST(off_file, the_writer_writes_normals_per_point_as_noff)
+{
+  xyzio::mesh m;
+  m.points.xyz = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+  m.faces.data = { 0, 1, 2 };
+  m.faces.pointer = { 0, 3 };
+  m.normals.kind = xyzio::normal_kind::per_point;
+  m.normals.xyz = { 0.1, -0.0, 1e-310, 1e300, 0.7071067811865476, -3, 0, 0, 1 };
+  for (const bool coloured : { false, true }) {
+    m.colours.kind = coloured ? xyzio::colour_kind::bytes : xyzio::colour_kind::none;
+    m.colours.values =
+        coloured ? std::vector<double>{ 1, 2, 3, 4, 5, 6, 7, 8, 9 } : std::vector<double>{};
+    xyzio::result<std::string> text = xyzio::off_bytes(m);
+    ASSERT_TRUE(text.ok()) << text.failure().explanation;
+    EXPECT_EQ(text.value().substr(0, text.value().find('\n')), coloured ? "CNOFF" : "NOFF");
+    xyzio::result<xyzio::mesh> back = read_text(text.value());
+    ASSERT_TRUE(back.ok()) << back.failure().explanation;
+    EXPECT_EQ(back.value().normals.kind, xyzio::normal_kind::per_point);
+    ASSERT_EQ(back.value().normals.xyz.size(), m.normals.xyz.size());
+    EXPECT_EQ(std::memcmp(back.value().normals.xyz.data(), m.normals.xyz.data(),
+                          m.normals.xyz.size() * sizeof(double)),
+              0);
+    EXPECT_EQ(back.value().colours.values, m.colours.values);
+  }
+  m.colours = {};
+  xyzio::mesh bad = m;
+  bad.normals.xyz[5] = NAN;
+  xyzio::result<std::string> refused = xyzio::off_bytes(bad);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().explanation, "point 1 has a normal value that is not finite");
+  bad = m;
+  bad.normals.xyz.pop_back();
+  ASSERT_FALSE(xyzio::off_bytes(bad).ok());
+  EXPECT_EQ(xyzio::off_bytes(bad).failure().explanation, "the normals are not one for each point");
+  xyzio::mesh corners = m;
+  corners.normals.kind = xyzio::normal_kind::per_corner;
+  xyzio::result<std::string> plain = xyzio::off_bytes(corners);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain.value().substr(0, 4), "OFF\n");
 }

@@ -304,3 +304,104 @@ TEST(ply_file, the_writer_refuses_what_it_cannot_write_and_leaves_nothing)
   unlink(path.c_str());
   rmdir(folder);
 }
+
+// nx ny nz of float or double are the normals per point, in every
+// encoding and either reading path (a vertex of fixed size, copied in
+// ranges; one with a list, read record by record); of another type, or
+// one of them missing, they are dropped as before.
+TEST(ply_file, vertex_normals_are_kept_per_point)
+{
+  const std::string ascii = "ply\nformat ascii 1.0\nelement vertex 2\n"
+                            "property float x\nproperty float y\nproperty float z\n"
+                            "property double nx\nproperty double ny\nproperty float nz\n"
+                            "end_header\n0 0 0 0.1 -0.2 1\n1 2 3 1e-310 0 -1\n";
+  xyzio::result<xyzio::mesh> a = read_text(ascii);
+  ASSERT_TRUE(a.ok()) << a.failure().explanation;
+  EXPECT_EQ(a.value().normals.kind, xyzio::normal_kind::per_point);
+  EXPECT_EQ(a.value().normals.xyz, (std::vector<double>{ 0.1, -0.2, 1, 1e-310, 0, -1 }));
+  EXPECT_TRUE(a.value().dropped.empty());
+  EXPECT_TRUE(a.value().floats);
+  for (const bool big : { false, true })
+    for (const bool list : { false, true }) {
+      std::string f = std::string("ply\nformat ")
+                      + (big ? "binary_big_endian" : "binary_little_endian")
+                      + " 1.0\nelement vertex 2\nproperty float x\nproperty float nx\n"
+                        "property float y\nproperty float ny\nproperty float z\n"
+                        "property float nz\n"
+                      + (list ? "property list uchar int extra\n" : "") + "end_header\n";
+      for (int i = 0; i < 2; i++) {
+        for (float v : { 1.0f * i, 0.1f, 2.0f, -0.3f, 3.0f, 0.5f * i })
+          put(f, v, big);
+        if (list) {
+          put(f, std::uint8_t(1), big);
+          put(f, std::int32_t(9), big);
+        }
+      }
+      xyzio::result<xyzio::mesh> b = read_text(f);
+      ASSERT_TRUE(b.ok()) << b.failure().explanation;
+      EXPECT_EQ(b.value().normals.kind, xyzio::normal_kind::per_point);
+      EXPECT_EQ(b.value().normals.xyz, (std::vector<double>{ 0.1f, -0.3f, 0, 0.1f, -0.3f, 0.5f }))
+          << big << list;
+      EXPECT_EQ(b.value().points.xyz, (std::vector<double>{ 0, 2, 3, 1, 2, 3 }));
+    }
+  const std::string shorts = "ply\nformat ascii 1.0\nelement vertex 1\n"
+                             "property float x\nproperty float y\nproperty float z\n"
+                             "property short nx\nproperty short ny\nproperty short nz\n"
+                             "end_header\n0 0 0 0 0 1\n";
+  xyzio::result<xyzio::mesh> c = read_text(shorts);
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.value().normals.kind, xyzio::normal_kind::none);
+  ASSERT_EQ(c.value().dropped.size(), 1u);
+  EXPECT_EQ(c.value().dropped[0].what, "normals");
+}
+
+// Normals per point come back bit for bit in every encoding: as doubles
+// for double points, as floats for float points whose normals are all
+// floats, and as doubles beside float points when a normal is no float,
+// so that none is cut.  One that is not finite is refused by its point.
+TEST(ply_file, the_writer_writes_normals_per_point)
+{
+  xyzio::mesh m;
+  m.points.xyz = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+  m.faces.data = { 0, 1, 2 };
+  m.faces.pointer = { 0, 3 };
+  m.normals.kind = xyzio::normal_kind::per_point;
+  struct row {
+    bool floats;
+    std::vector<double> normals;
+    const char *type;
+  } rows[] = {
+    { false, { 0.1, -0.0, 1e-310, 1e300, 0.7071067811865476, -3, 0, 0, 1 }, "double" },
+    { true, { 0.1f, -0.0f, 1e-40f, 3e38f, 0.5f, -3, 0, 0, 1 }, "float" },
+    { true, { 0.1, 0, 0, 0, 1, 0, 0, 0, 1 }, "double" },
+  };
+  for (const row &r : rows) {
+    m.floats = r.floats;
+    m.normals.xyz = r.normals;
+    for (xyzio::ply_encoding enc :
+         { xyzio::ply_encoding::ascii, xyzio::ply_encoding::binary_little_endian,
+           xyzio::ply_encoding::binary_big_endian }) {
+      xyzio::result<std::string> bytes = xyzio::ply_bytes(m, { enc });
+      ASSERT_TRUE(bytes.ok()) << bytes.failure().explanation;
+      EXPECT_NE(bytes.value().find(std::string("property ") + r.type + " nx\n"), std::string::npos)
+          << bytes.value().substr(0, 200);
+      xyzio::result<xyzio::mesh> back = read_text(bytes.value());
+      ASSERT_TRUE(back.ok()) << back.failure().explanation;
+      EXPECT_EQ(back.value().normals.kind, xyzio::normal_kind::per_point);
+      ASSERT_EQ(back.value().normals.xyz.size(), r.normals.size());
+      EXPECT_EQ(std::memcmp(back.value().normals.xyz.data(), r.normals.data(),
+                            r.normals.size() * sizeof(double)),
+                0)
+          << r.type << " " << static_cast<int>(enc);
+      EXPECT_EQ(back.value().points.xyz, m.points.xyz);
+      EXPECT_TRUE(back.value().dropped.empty());
+    }
+  }
+  m.floats = false;
+  m.normals.xyz = rows[0].normals;
+  m.normals.xyz[7] = INFINITY;
+  xyzio::result<std::string> refused = xyzio::ply_bytes(m);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().explanation, "point 2 has a normal value that is not finite");
+  EXPECT_EQ(refused.failure().item, 2);
+}
