@@ -6,9 +6,10 @@ and STL files (tests/hostile/hostile_mesh_test.py) give the same; none
 crashes the interpreter."""
 
 import ast
-import importlib.util
 import os
 import re
+import runpy
+import types
 
 import pytest
 
@@ -76,16 +77,18 @@ def test_each_refusal_with_the_library_message(name, message):
     assert isinstance(e, ValueError)
 
 
-def hostile_rows():
-    path = os.path.join(REPO, "tests", "hostile", "hostile_mesh_test.py")
-    spec = importlib.util.spec_from_file_location("hostile_mesh_test", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.ROWS
+def hostile_module(name):
+    """The names a test file of tests/hostile defines (its tables), run
+    as a file, not as the test it is."""
+    path = os.path.join(REPO, "tests", "hostile", name + ".py")
+    return types.SimpleNamespace(**runpy.run_path(path))
 
 
-@pytest.mark.parametrize("kind,name,data,expected", hostile_rows(),
-                         ids=[row[1] for row in hostile_rows()])
+HOSTILE_ROWS = hostile_module("hostile_mesh_test").ROWS
+
+
+@pytest.mark.parametrize("kind,name,data,expected", HOSTILE_ROWS,
+                         ids=[row[1] for row in HOSTILE_ROWS])
 def test_hostile_files(folder, kind, name, data, expected):
     path = os.path.join(folder, "in." + kind)
     with open(path, "wb") as f:
@@ -176,12 +179,6 @@ def test_what_is_not_a_regular_file(folder):
     assert raised.value.path == prefix + ".xyzf"
 
 
-def hostile_module(name):
-    path = os.path.join(REPO, "tests", "hostile", name + ".py")
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 HOSTILE = hostile_module("hostile_test")
