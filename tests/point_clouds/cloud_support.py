@@ -8,6 +8,8 @@ Run with CLOUD_DUMP and XYZKIT set to the programs, under Debian's python3
 import os
 import struct
 import subprocess
+import tempfile
+import unittest
 
 CLOUD_DUMP = os.environ.get("CLOUD_DUMP", "")
 XYZKIT = os.environ.get("XYZKIT", "")
@@ -18,6 +20,26 @@ def need_programs(test):
     for name, value in (("CLOUD_DUMP", CLOUD_DUMP), ("XYZKIT", XYZKIT)):
         if not value or not os.access(value, os.X_OK):
             test.fail(name + " names no program: " + repr(value))
+
+
+class CloudFolder(unittest.TestCase):
+    """A test with the programs it needs and a folder of its own:
+    path(name, data) names a file there, written with data when given."""
+
+    def setUp(self):
+        need_programs(self)
+        self.folder = tempfile.TemporaryDirectory()
+        self.dir = self.folder.name
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def path(self, name, data=None):
+        p = os.path.join(self.dir, name)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
 
 
 def dump(kind, path, out=None, option=None):

@@ -8,13 +8,12 @@ broken file.
 Run with CLOUD_DUMP and XYZKIT set, under Debian's python3."""
 
 import os
-import tempfile
 import unittest
 
 import numpy
 import open3d
 
-from cloud_support import dump, need_programs, xyzkit
+from cloud_support import CloudFolder, dump, need_programs, xyzkit
 
 
 def o3d_cloud(n=30, seed=11):
@@ -32,22 +31,7 @@ def text_points(path, skip=0):
     return [tuple(float(w) for w in line.split()[:3]) for line in lines if line.strip()]
 
 
-class TextClouds(unittest.TestCase):
-    def setUp(self):
-        need_programs(self)
-        self.folder = tempfile.TemporaryDirectory()
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def path(self, name, data=None):
-        p = os.path.join(self.dir, name)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
-        return p
-
+class TextClouds(CloudFolder):
     def test_open3d_files_read_as_open3d_reads_them(self):
         cloud = o3d_cloud()
         for kind, dropped in (("xyzn", {}), ("xyzrgb", {}),

@@ -19,11 +19,10 @@ import math
 import os
 import random
 import struct
-import tempfile
 import unittest
 from fractions import Fraction
 
-from cloud_support import dump, need_programs, xyzkit
+from cloud_support import CloudFolder, dump, need_programs, xyzkit
 
 # The bytes of a record of each format, and where its parts are.
 BASE_SIZE = {0: 20, 1: 28, 2: 26, 3: 34, 4: 57, 5: 63, 6: 30, 7: 36, 8: 38, 9: 59, 10: 67}
@@ -142,22 +141,7 @@ SCALE = (0.01, 0.001, 1e-7)
 OFFSET = (123456.789, -0.3, 4.1)
 
 
-class LasFiles(unittest.TestCase):
-    def setUp(self):
-        need_programs(self)
-        self.folder = tempfile.TemporaryDirectory()
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def path(self, name, data=None):
-        p = os.path.join(self.dir, name)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
-        return p
-
+class LasFiles(CloudFolder):
     def test_every_version_and_point_format(self):
         rounded_twice = 0
         for minor, formats in VERSIONS:

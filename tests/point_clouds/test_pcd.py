@@ -16,13 +16,12 @@ Run with CLOUD_DUMP and XYZKIT set, under Debian's python3."""
 import os
 import struct
 import subprocess
-import tempfile
 import unittest
 
 import numpy
 import open3d
 
-from cloud_support import (pcl_ply_vertices, dump, float32, need_programs, xyzkit)
+from cloud_support import (CloudFolder, pcl_ply_vertices, dump, float32, need_programs, xyzkit)
 
 
 def o3d_cloud(n=40, seed=3):
@@ -65,22 +64,7 @@ def binary_xyz(points, **kw):
         struct.pack("<3f", *p) for p in points)
 
 
-class PcdFiles(unittest.TestCase):
-    def setUp(self):
-        need_programs(self)
-        self.folder = tempfile.TemporaryDirectory()
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def path(self, name, data=None):
-        p = os.path.join(self.dir, name)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
-        return p
-
+class PcdFiles(CloudFolder):
     def assert_points(self, ours, theirs, as_float):
         self.assertEqual(len(ours["points"]), len(theirs))
         for k, (a, b) in enumerate(zip(ours["points"], theirs)):

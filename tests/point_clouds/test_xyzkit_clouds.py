@@ -7,10 +7,9 @@ Run with CLOUD_DUMP and XYZKIT set."""
 
 import os
 import struct
-import tempfile
 import unittest
 
-from cloud_support import dump, need_programs, xyzkit
+from cloud_support import CloudFolder, dump, need_programs, xyzkit
 from test_las import SCALE, OFFSET, exact, las_file, make_points, read_written
 
 NAN = float("nan")
@@ -33,22 +32,7 @@ def organised_pcd():
     return head + b"".join(struct.pack("<3fIf", *r) for r in rows)
 
 
-class XyzkitClouds(unittest.TestCase):
-    def setUp(self):
-        need_programs(self)
-        self.folder = tempfile.TemporaryDirectory()
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def path(self, name, data=None):
-        p = os.path.join(self.dir, name)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
-        return p
-
+class XyzkitClouds(CloudFolder):
     def test_convert_an_organised_pcd(self):
         src = self.path("org.pcd", organised_pcd())
         out = self.path("org")
