@@ -8,6 +8,7 @@
 //                                       "write SECONDS" for writing OUT
 //
 // Seconds are wall-clock, of the call alone.
+#include "bench_meshes.hpp"
 #include "formats/obj_file.hpp"
 #include "formats/stl_file.hpp"
 
@@ -19,41 +20,8 @@
 
 namespace {
 
-// A sphere of rings x 2 rings points around, the poles included.
-xyzio::mesh sphere(int rings)
-{
-  xyzio::mesh m;
-  const int around = 2 * rings;
-  const double pi = std::acos(-1.0);
-  m.points.xyz = { 0, 0, 1 };
-  for (int r = 1; r < rings; r++)
-    for (int a = 0; a < around; a++) {
-      const double t = pi * r / rings, p = 2 * pi * a / around;
-      m.points.xyz.insert(m.points.xyz.end(),
-                          { std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t) });
-    }
-  m.points.xyz.insert(m.points.xyz.end(), { 0, 0, -1 });
-  const int last = m.points.count() - 1;
-  auto at = [&](int r, int a) { return 1 + (r - 1) * around + a % around; };
-  auto triangle = [&](int a, int b, int c) {
-    m.faces.data.insert(m.faces.data.end(), { a, b, c });
-    m.faces.pointer.push_back(static_cast<int>(m.faces.data.size()));
-  };
-  for (int a = 0; a < around; a++) {
-    triangle(0, at(1, a), at(1, a + 1));
-    for (int r = 1; r + 1 < rings; r++) {
-      triangle(at(r, a), at(r + 1, a), at(r + 1, a + 1));
-      triangle(at(r, a), at(r + 1, a + 1), at(r, a + 1));
-    }
-    triangle(last, at(rings - 1, a + 1), at(rings - 1, a));
-  }
-  return m;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::seconds_since;
+using bench::sphere;
 
 xyzio::result<xyzio::mesh> read(const std::string &format, const std::string &file)
 {
